@@ -1,0 +1,103 @@
+#include "ConvertLog.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+inline bool IsLeadByte(unsigned char b) noexcept {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+}  // namespace
+
+bool IsLeadByteAt(std::string_view text, std::size_t k) {
+    if (k < 1 || k > text.size()) return false;
+    const std::size_t at = k - 1;
+    // A run of lead-set bytes alternates lead and trail from its start; an odd
+    // run right before byte k means byte k completes the last pair.
+    std::size_t run = 0;
+    while (run < at && IsLeadByte(static_cast<unsigned char>(text[at - run - 1]))) ++run;
+    if (run % 2 == 1) return false;
+    return IsLeadByte(static_cast<unsigned char>(text[at]));
+}
+
+std::size_t FindSpeechMarker(std::string_view line) noexcept {
+    // ':' is rare before the marker in real names, while the marker's first
+    // byte 0x82 starts every hiragana: scan for ':' and look back.
+    constexpr std::size_t colonAt = 6;
+    const char* const begin = line.data();
+    const std::size_t size = line.size();
+    if (size < kSpeechMarker.size()) return 0;
+    std::size_t from = colonAt;
+    const std::size_t lastColon = size - (kSpeechMarker.size() - colonAt);
+    while (from <= lastColon) {
+        const void* hit = std::memchr(begin + from, ':', lastColon - from + 1);
+        if (hit == nullptr) return 0;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+        if (std::memcmp(begin + at - colonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
+            return at - colonAt + 1;
+        from = at + 1;
+    }
+    return 0;
+}
+
+LogConverter::LogConverter(const TConvertOptions& options)
+    : options_(options), separator_(options.TabSeparator ? '\t' : ' ') {
+    if (options_.ShortenNames) width_ = static_cast<long long>(options_.WidthIndex) + 1;
+}
+
+void LogConverter::Measure(std::string_view line) noexcept {
+    if (IsMessageLine(line)) return;
+    width_ = std::max(width_, static_cast<long long>(FindSpeechMarker(line)));
+}
+
+void LogConverter::Start() {
+    const long long blank = width_ + (options_.DropTime ? 0 : static_cast<long long>(kTimeFieldBytes));
+    blankPrefix_.assign(static_cast<std::size_t>(std::max(blank, 0LL)), ' ');
+    pendingName_.clear();
+    pendingName_.reserve(static_cast<std::size_t>(std::max(width_, 0LL)) + kTimeFieldBytes + 1);
+}
+
+void LogConverter::TakeSpeakerLine(std::string_view line) {
+    const std::size_t p = FindSpeechMarker(line);
+    // Every speaker line replaces the pending name, so a line without the
+    // marker (an empty one too) cancels a name still waiting for its text.
+    pendingName_.assign(line.substr(0, p > 1 ? p - 1 : 0));
+    if (p == 0) return;
+
+    const std::size_t width = static_cast<std::size_t>(std::max(width_, 0LL));
+    if (pendingName_.size() < width) {
+        pendingName_.append(width - pendingName_.size(), ' ');
+    } else if (width >= 1 && IsLeadByteAt(line, width)) {
+        // Cutting at byte W would split a double-byte character: keep W - 1
+        // bytes and fill the column with the separator itself.
+        pendingName_.resize(width - 1);
+        pendingName_.push_back(separator_);
+    } else {
+        pendingName_.resize(width);
+    }
+    if (!options_.DropTime)
+        pendingName_.append(line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)));
+}
+
+TConvertResult ConvertLog(const TLineList& input, const TConvertOptions& options) {
+    TConvertResult result;
+    if (input.empty()) {
+        result.NoData = true;
+        result.Lines.emplace_back(kNoDataNotice);
+        return result;
+    }
+    LogConverter converter(options);
+    if (converter.NeedsMeasure())
+        for (const std::string& line : input) converter.Measure(line);
+    converter.Start();
+    for (const std::string& line : input) {
+        converter.Feed(line, [&result](std::string_view prefix, char separator, std::string_view text) {
+            std::string& out = result.Lines.emplace_back();
+            out.reserve(prefix.size() + 1 + text.size());
+            out.append(prefix).append(1, separator).append(text);
+        });
+    }
+    return result;
+}
