@@ -12,10 +12,16 @@
 
 #include "ConvertLog.h"
 
+// The largest file Load accepts, in bytes. PLACEHOLDER until measured.
+inline constexpr std::size_t kMaxPaneBytes = 64u << 20;
+
 // A file's bytes as pane text: every break (CR LF, LF or CR) becomes '\n'.
+// Every byte is kept: nothing is cut at a NUL or within a long line.
 QString FileBytesToPaneText(std::string_view bytes);
 
-// The pane's lines as code page 932 byte text, cut by the shared line rule.
+// The pane's lines as code page 932 byte text, cut by the shared line rule
+// (LineSplit.h): a break at the very end makes no extra line, and a stray
+// '\r' breaks a line as it would in a file.
 TLineList PaneTextToLines(QStringView text);
 
 // Output lines as pane text, every line followed by '\n'.
