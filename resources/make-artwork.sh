@@ -21,50 +21,63 @@ height=606
 horizon=352          # a bit below the middle
 sea=$((height - horizon))
 
-# Sky: deep blue at the top fading to a pale haze at the horizon.
-convert -size "${width}x${horizon}" gradient:'#2f6fc4-#cfe6f7' "$work/sky.png"
+# Sky: deep blue at the top fading to a pale haze at the horizon, with soft
+# clouds made from coarse noise blown up and blurred, fading towards the
+# horizon. Fixed seeds keep the picture the same on every run.
+convert -size "${width}x${horizon}" gradient:'#2a66c0-#d4eaf8' "$work/sky.png"
+convert -size 120x60 xc: -seed 11 +noise Random \
+  -channel G -separate +channel -blur 0x3 -auto-level \
+  -resize "${width}x${horizon}!" -blur 0x14 -auto-level -level 55%,100% \
+  \( -size "${width}x${horizon}" gradient:white-gray20 \) \
+  -compose Multiply -composite "$work/clouds.png"
+convert "$work/sky.png" \( -size "${width}x${horizon}" xc:white \) \
+  \( "$work/clouds.png" -evaluate Multiply 0.55 \) \
+  -compose Over -composite "$work/sky-clouds.png"
 
 # Sea: blue-green, darker towards the viewer, with soft horizontal waves made
-# from noise stretched sideways (a fixed seed keeps the picture reproducible).
-convert -size "${width}x${sea}" gradient:'#3f8f9a-#0f4a5c' "$work/sea-base.png"
-convert -size "${width}x${sea}" xc:gray50 -seed 7 +noise Gaussian \
-  -colorspace Gray -blur 0x1 -resize 100x100% \
-  -motion-blur 0x18+0 -motion-blur 0x18+180 \
-  -level 35%,65% "$work/waves.png"
+# from noise smeared sideways. The noise is drawn wider than the picture and
+# cropped, since motion blur leaves streaks at the edges.
+convert -size "${width}x${sea}" gradient:'#4a9ca6-#155a6c' "$work/sea-base.png"
+convert -size "$((width + 200))x${sea}" xc:gray50 -seed 7 +noise Gaussian \
+  -colorspace Gray -blur 0x1 -motion-blur 0x30+0 -motion-blur 0x30+180 \
+  -gravity center -crop "${width}x${sea}+0+0" +repage \
+  -auto-level -level 15%,85% "$work/waves.png"
 convert "$work/sea-base.png" "$work/waves.png" \
   -compose SoftLight -composite "$work/sea.png"
 
 # Stack, soften the whole picture and write a baseline (not progressive) JPEG.
-convert "$work/sky.png" "$work/sea.png" -append \
-  -blur 0x3 \
+convert "$work/sky-clouds.png" "$work/sea.png" -append \
+  -blur 0x2.5 \
   -strip -interlace none -sampling-factor 2x2 -quality 82 \
   "JPEG:background.jpg"
 
 # --- Icon ------------------------------------------------------------------
 # Drawn at 8x on a 256 x 256 canvas and scaled down, so that curves come out
-# smooth, then reduced to a palette with one fully transparent entry.
+# smooth: red ears, a round yellow face, red eyes with a highlight, orange
+# cheeks, a small nose and a mouth.
 convert -size 256x256 xc:none \
-  -stroke '#7a1010' -strokewidth 6 \
-  -fill '#e02020' -draw 'polygon 36,120 52,10 122,68' \
-  -fill '#e02020' -draw 'polygon 220,120 204,10 134,68' \
-  -stroke '#8a6a00' -strokewidth 6 \
-  -fill '#ffd21f' -draw 'circle 128,142 128,246' \
-  -stroke none \
-  -fill '#ff9090' -draw 'polygon 48,112 58,44 104,78' \
-  -fill '#ff9090' -draw 'polygon 208,112 198,44 152,78' \
-  -stroke '#600000' -strokewidth 4 \
-  -fill '#e01010' -draw 'circle 92,132 92,156' \
-  -fill '#e01010' -draw 'circle 164,132 164,156' \
+  -stroke '#7a1010' -strokewidth 8 -fill '#e02020' \
+  -draw 'polygon 30,128 46,8 124,70' -draw 'polygon 226,128 210,8 132,70' \
+  -stroke '#7a5a00' -strokewidth 8 -fill '#ffd21f' \
+  -draw 'circle 128,146 128,248' \
+  -stroke none -fill '#ff8080' \
+  -draw 'polygon 46,104 54,40 100,76' -draw 'polygon 210,104 202,40 156,76' \
+  -stroke '#600000' -strokewidth 6 -fill '#e01010' \
+  -draw 'circle 88,136 88,164' -draw 'circle 168,136 168,164' \
   -stroke none -fill white \
-  -draw 'circle 84,124 84,132' -draw 'circle 156,124 156,132' \
-  -fill '#f08030' -draw 'circle 42,176 42,190' -draw 'circle 214,176 214,190' \
-  -stroke '#5a3a00' -strokewidth 6 -fill none \
-  -draw 'arc 96,168 128,200 0,180' -draw 'arc 128,168 160,200 0,180' \
-  -stroke none -fill '#5a3a00' -draw 'circle 128,170 128,178' \
+  -draw 'circle 80,126 80,136' -draw 'circle 160,126 160,136' \
+  -fill '#ff7a3a' \
+  -draw 'ellipse 44,186 18,13 0,360' -draw 'ellipse 212,186 18,13 0,360' \
+  -fill '#4a2a00' -draw 'ellipse 128,180 9,6 0,360' \
+  -stroke '#4a2a00' -strokewidth 8 -fill none \
+  -draw 'path "M 100,192 Q 114,214 128,192 Q 142,214 156,192"' \
   "$work/icon-large.png"
 
+# Half-transparent edge pixels become fully clear or fully opaque (a palette
+# PNG keeps one transparent entry), and the colours are reduced without
+# dithering so the flat face stays flat.
 convert "$work/icon-large.png" -filter Lanczos -resize 32x32 \
-  -channel A -threshold 50% +channel \
+  -channel A -threshold 50% +channel +dither -colors 64 \
   -strip "PNG8:icon.png"
 # PaletteAlpha keeps the icon at 8 bits per pixel (256 colours) with the
 # transparency in the icon's mask, instead of a 32-bit true-colour entry.

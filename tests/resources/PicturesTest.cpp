@@ -192,15 +192,15 @@ QByteArray HeaderOnly(const QByteArray& good) {
     return good.left(ReadHeader(good).scanData);
 }
 
-// A run of 1 bits (0xFF is stuffed as 0xFF 0x00 inside a scan) is no
-// Huffman code at all, so the decoder cannot read past it.
-QByteArray OnesInScan(const QByteArray& good) {
+// Bytes changed inside the scan that form no marker decode to a different
+// picture without complaint: JPEG has no checksum, and libjpeg-turbo's fast
+// Huffman path reads an invalid code as zero. What a decoder can notice is
+// structure, so the scan is damaged with a stray end-of-image marker halfway.
+QByteArray MarkerInScan(const QByteArray& good) {
     QByteArray bad = good;
     const qsizetype middle = (ReadHeader(good).scanData + good.size()) / 2;
-    for (qsizetype i = 0; i < 64; i += 2) {
-        bad[middle + i] = '\xFF';
-        bad[middle + i + 1] = '\x00';
-    }
+    bad[middle] = '\xFF';
+    bad[middle + 1] = '\xD9';
     return bad;
 }
 
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"Garbage", Garbage, "Not a JPEG file"},
                     DamageCase{"CutHalfway", HalfwayCut, "Premature end of JPEG file"},
                     DamageCase{"HeaderOnly", HeaderOnly, "Premature end of JPEG file"},
-                    DamageCase{"OnesInScan", OnesInScan, "Corrupt JPEG data"},
+                    DamageCase{"MarkerInScan", MarkerInScan, "Corrupt JPEG data"},
                     DamageCase{"EndMarkerMissing", WithoutEndMarker, "Premature end of JPEG file"}),
     CaseName{});
 
