@@ -22,6 +22,12 @@
 
 #include "CaseName.h"
 
+// Names a status in failure messages.
+void PrintTo(TFileStatus status, std::ostream* os) {
+    static const char* const names[] = {"Ok", "CannotOpen", "TooLarge", "CannotCreate", "WriteFailed"};
+    *os << names[static_cast<int>(status)];
+}
+
 namespace {
 
 using namespace std::string_literals;
@@ -205,7 +211,8 @@ TEST_P(SaveFails, LeavingTheOldFileAndNoStrayFile) {
         status = SaveFileBytes(path, bytes);
     }
     EXPECT_EQ(status, GetParam().status);
-    EXPECT_EQ(folder.Read("old.txt"), kOldBytes);
+    const std::string old = folder.Read("old.txt");
+    EXPECT_TRUE(old == kOldBytes) << "old.txt now holds " << old.size() << " other bytes";
     EXPECT_EQ(folder.Listing(), before);
     ::chmod(QFile::encodeName(folder.Path("locked")).constData(), 0700);  // let the folder go
 }
