@@ -14,6 +14,10 @@
 
 namespace {
 
+// The same ceiling as Qt's own image readers (QImageReader::allocationLimit):
+// a damaged header can claim up to 65500 x 65500 pixels, some 12 GB.
+constexpr unsigned long long kMostBytes = 256ull * 1024 * 1024;
+
 struct ErrorManager {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it is ours
     std::jmp_buf jump;
@@ -53,6 +57,12 @@ bool DecodeInto(jpeg_decompress_struct* info, ErrorManager* errors,
     jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(info, TRUE);
+    if (3ull * info->image_width * info->image_height > kMostBytes) {
+        std::snprintf(errors->message, sizeof errors->message,
+                      "The JPEG picture is too large (%ux%u)",
+                      info->image_width, info->image_height);
+        return false;
+    }
     info->out_color_space = JCS_RGB;  // greyscale and YCbCr alike come out as RGB
     jpeg_start_decompress(info);
 

@@ -206,6 +206,15 @@ QByteArray MarkerInScan(const QByteArray& good) {
 
 QByteArray WithoutEndMarker(const QByteArray& good) { return good.left(good.size() - 2); }
 
+// The frame header (SOF0) claims 65500 x 65500 pixels, some 12 GB.
+QByteArray HugeSize(const QByteArray& good) {
+    QByteArray bad = good;
+    const qsizetype frame = bad.indexOf(QByteArray("\xFF\xC0", 2));
+    // marker (2), length (2), precision (1), then height and width, 2 bytes each
+    bad.replace(frame + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));
+    return bad;
+}
+
 QByteArray Empty(const QByteArray&) { return {}; }
 
 QByteArray Garbage(const QByteArray&) { return QByteArray("this is no picture at all\n"); }
@@ -233,8 +242,45 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"CutHalfway", HalfwayCut, "Premature end of JPEG file"},
                     DamageCase{"HeaderOnly", HeaderOnly, "Premature end of JPEG file"},
                     DamageCase{"MarkerInScan", MarkerInScan, "Corrupt JPEG data"},
-                    DamageCase{"EndMarkerMissing", WithoutEndMarker, "Premature end of JPEG file"}),
+                    DamageCase{"EndMarkerMissing", WithoutEndMarker, "Premature end of JPEG file"},
+                    DamageCase{"HugeSize", HugeSize, "too large"}),
     CaseName{});
+
+// However short the file is cut, the missing rest is noticed: in the
+// headers, in the scan, or in the end marker's place.
+TEST(DamagedJpeg, EveryCutOfTheFileRaisesAnError) {
+    const QByteArray good = Background();
+    int decoded = 0;
+    for (qsizetype length = 1; length < good.size(); length += 97) {
+        try {
+            DecodeJpeg(good.left(length));
+            ++decoded;
+            ADD_FAILURE() << "cut at " << length << " bytes decoded";
+        } catch (const std::runtime_error&) {
+        }
+        if (decoded > 3) break;  // one fault, not hundreds of lines
+    }
+}
+
+// Changed bytes anywhere may or may not be noticed (see MarkerInScan), but
+// they never end the process or escape as anything but std::runtime_error.
+TEST(DamagedJpeg, ChangedBytesNeverCrash) {
+    const QByteArray good = Background();
+    unsigned state = 12345;  // a fixed sequence, so a failure can be replayed
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bad = good;
+        for (int n = 0; n < 8; ++n) {
+            const auto at = static_cast<qsizetype>(next() % static_cast<unsigned>(bad.size()));
+            bad[at] = static_cast<char>(next() >> 24);
+        }
+        try {
+            const QImage image = DecodeJpeg(bad);
+            EXPECT_FALSE(image.isNull()) << "round " << round;
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
 
 TEST(Icon, IsA32By32PalettePictureWithATransparentBackground) {
     QImage icon;
