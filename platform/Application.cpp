@@ -1,1 +1,81 @@
 #include "Application.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+TApplication::TErrorPresenter& ErrorPresenter() {
+    static TApplication::TErrorPresenter presenter;
+    return presenter;
+}
+
+void ShowErrorBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+QString ApplicationTitleFromPath(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.isEmpty()) return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(const QString& message) {
+    // Compared as one UTF-16 code unit, as the platform's string order does.
+    if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+    return message;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // The one net for errors of commands: Qt lets an exception that leaves a
+    // slot unwind to here (measured on Qt 6.4.2); handlers catch nothing.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowError(QString());
+    }
+    return false;
+}
+
+bool TApplication::LoadJapaneseTranslations() {
+    auto* translator = new QTranslator(this);
+    // The locale is passed explicitly: CI and many desktops run in "C".
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return installTranslator(translator);
+}
+
+QString TApplication::Title() {
+    return ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
+}
+
+void TApplication::ShowError(const QString& message) {
+    const QString text = ErrorBoxText(message);
+    if (ErrorPresenter())
+        ErrorPresenter()(Title(), text);
+    else
+        ShowErrorBox(Title(), text);
+}
+
+void TApplication::SetErrorPresenter(TErrorPresenter presenter) {
+    ErrorPresenter() = std::move(presenter);
+}

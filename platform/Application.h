@@ -1,1 +1,54 @@
+// The application object: runs the event loop and is the one place where an
+// error raised by a command is caught and shown to the user (the error box).
 #pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+// An error whose message is already the user's text. Commands may equally
+// throw std::runtime_error with a UTF-8 message.
+class TError : public std::runtime_error {
+public:
+    explicit TError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The application's title from the executable's path: the file name cut
+// before its first ".", first character upper case, the rest lower case
+// ("/usr/bin/mirelo-log-editor" -> "Mirelo-log-editor").
+QString ApplicationTitleFromPath(const QString& executablePath);
+
+// The error box's text for an error message: "." is appended when the last
+// character sorts after "." (so "…開けません" ends with "."), an empty message
+// stays empty.
+QString ErrorBoxText(const QString& message);
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Shows an error to the user; tests put a recorder here instead of the
+    // modal box, which would wait for a person.
+    using TErrorPresenter = std::function<void(const QString& caption, const QString& text)>;
+
+    TApplication(int& argc, char** argv);
+
+    // Catches what a handler throws while its event is delivered, shows it in
+    // the error box and lets the program go on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Loads Qt's Japanese texts for its standard dialogs and context menus,
+    // whatever the system locale. Returns false when they are not installed
+    // (the English texts then stay). Call before any widget exists.
+    bool LoadJapaneseTranslations();
+
+    // The caption of the error box: the title made from the executable's name.
+    static QString Title();
+
+    // Shows an error message in the error box (modal, stop icon, OK button),
+    // through the presenter when one is set.
+    static void ShowError(const QString& message);
+
+    static void SetErrorPresenter(TErrorPresenter presenter);
+};

@@ -1,0 +1,87 @@
+// The panes' fixed-pitch font must draw every code page 932 character in the
+// columns its bytes count for, or converted columns would not line up.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QString>
+
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+
+#include "WindowFixture.h"
+
+namespace {
+
+// One code page 932 character as text, or nothing when the code is not valid.
+class Cp932Decoder {
+public:
+    Cp932Decoder() : cd_(iconv_open("UTF-8", "CP932")) {}
+    ~Cp932Decoder() { iconv_close(cd_); }
+    Cp932Decoder(const Cp932Decoder&) = delete;
+    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+
+    std::optional<QString> Decode(std::string bytes) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char* src = bytes.data();
+        std::size_t srcLeft = bytes.size();
+        char* dst = out;
+        std::size_t dstLeft = sizeof out;
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0)
+            return std::nullopt;
+        return QString::fromUtf8(out, static_cast<qsizetype>(sizeof out - dstLeft));
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool IsLeadByte(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The user-defined area F040-F9FC maps to private-use characters that no
+// font draws; its width is whatever the missing-glyph box is.
+bool IsUserDefined(int lead) { return lead >= 0xF0 && lead <= 0xF9; }
+
+using PaneFont = WindowTest;
+
+TEST_F(PaneFont, DoubleByteCharactersAreExactlyTwoColumnsWide) {
+    const QFontMetrics metrics(form->Memo1->font());
+    const int column = metrics.horizontalAdvance(u' ');
+    ASSERT_GT(column, 0);
+    Cp932Decoder decoder;
+    int checked = 0;
+    QStringList wrong;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLeadByte(lead) || IsUserDefined(lead)) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const auto text = decoder.Decode({static_cast<char>(lead), static_cast<char>(trail)});
+            if (!text) continue;
+            ++checked;
+            if (metrics.horizontalAdvance(*text) != 2 * column)
+                wrong << QStringLiteral("%1%2 %3").arg(lead, 2, 16).arg(trail, 2, 16).arg(*text);
+        }
+    }
+    EXPECT_GT(checked, 7000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " off: " << wrong.join(u", ").toStdString();
+}
+
+TEST_F(PaneFont, SingleByteCharactersAreOneColumnWide) {
+    const QFontMetrics metrics(form->Memo1->font());
+    const int column = metrics.horizontalAdvance(u' ');
+    Cp932Decoder decoder;
+    QStringList wrong;
+    // Printable ASCII and the half-width katakana A1-DF.
+    for (int b = 0x20; b <= 0xDF; ++b) {
+        if (b >= 0x7F && b <= 0xA0) continue;
+        const auto text = decoder.Decode({static_cast<char>(b)});
+        ASSERT_TRUE(text) << b;
+        if (metrics.horizontalAdvance(*text) != column)
+            wrong << QStringLiteral("%1 %2").arg(b, 2, 16).arg(*text);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u", ").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "Unit1.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QVariant>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Application.h"
+#include "JpegImage.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
+// order), replacing the sky blue the layout stores.
+constexpr QColor kOptionColour{182, 223, 225};
+
+// Tab stops every 8 single-byte columns, so TAB-separated output lines up.
+constexpr int kTabColumns = 8;
+
+void SetBackground(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+}
+
+void SetTabColumns(QPlainTextEdit& pane) {
+    pane.setTabStopDistance(kTabColumns * QFontMetricsF(pane.font()).horizontalAdvance(u' '));
+}
+
+}  // namespace
+
+int ShownEntryIndex(const QComboBox& box) {
+    return box.findText(box.currentText(), Qt::MatchExactly);
+}
+
+void ApplyPixelFontSizes(QWidget& form) {
+    // The form first: its children inherit the size unless they set their own.
+    QList<QWidget*> widgets{&form};
+    widgets += form.findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        const QVariant pixels = widget->property("fontPixelSize");
+        if (!pixels.isValid()) continue;
+        QFont font = widget->font();
+        font.setPixelSize(pixels.toInt());
+        widget->setFont(font);
+    }
+}
+
+void FitLabelTexts(QWidget& form) {
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.isEmpty()) continue;
+        QFont font = label->font();
+        const int needed = QFontMetrics(font).horizontalAdvance(text);
+        if (needed <= label->width()) continue;
+        // Stretch is a percentage; condense just enough, and never so far
+        // that the text stops being readable.
+        font.setStretch(std::max(60, label->width() * 100 / needed));
+        label->setFont(font);
+    }
+}
+
+QPixmap LoadJpegPicture(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TError(QStringLiteral("画像 %1 を読み込めません").arg(path));
+    return QPixmap::fromImage(DecodeJpeg(file.readAll()));
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    // A normal resizable window with minimize and close boxes but no maximize
+    // box; uic takes only the form's size, so its place on screen is set here.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    move(73, 84);
+    ApplyPixelFontSizes(*this);
+    FitLabelTexts(*this);
+    SetTabColumns(*Memo1);
+    SetTabColumns(*Memo2);
+    // Typed text completes from the list in place; it never adds an entry.
+    ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+
+    setWindowIcon(QIcon(QStringLiteral(":/mirelo/icon.png")));
+    Image1->setPixmap(LoadJpegPicture(QStringLiteral(":/mirelo/background.jpg")));
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The program's show() sends a non-spontaneous event; restoring from
+    // minimized sends a spontaneous one, which must not clear the panes.
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The picture is aligned to the top edge: it spans the client width.
+    Image1->resize(width(), Image1->height());
+}
+
+void TForm1::FormShow() {
+    SetBackground(*CheckBox1, kOptionColour);
+    SetBackground(*CheckBox2, kOptionColour);
+    SetBackground(*CheckBox3, kOptionColour);
+    Memo1->clear();
+    Memo2->clear();
+    CheckBox1->setChecked(true);
+    CheckBox2->setChecked(true);
+    CheckBox3->setChecked(true);
+    Button2->setEnabled(false);
+    Button4->setEnabled(false);
+}
+
+void TForm1::Button1Click() {}
+
+void TForm1::Button3Click() {}
+
+void TForm1::Button2Click() {}
+
+void TForm1::Button4Click() {}
+
+void TForm1::Button6Click() {}

@@ -1,0 +1,61 @@
+// The main window of the log editor.
+//
+// The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
+// output pane Memo2, the options and five command buttons. Its handlers move
+// text along one road: a file's code page 932 bytes become Memo1's text
+// (platform: TextFile, PaneText), Memo1's lines and the options go through
+// ConvertLog (conversion), its lines become Memo2's text, and Memo2's text is
+// written back as code page 932 bytes. Handlers catch nothing: an error they
+// throw reaches the error box of TApplication (platform), and the program
+// goes on.
+#pragma once
+
+#include <QWidget>
+
+#include "FileDialog.h"
+#include "ui_Unit1.h"
+
+class QComboBox;
+class QResizeEvent;
+class QShowEvent;
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The file-choice dialog of Load and Save (not a widget of the layout).
+    TOpenDialog OpenDialog1{this};
+
+    void Button1Click();  // Load: a file into Memo1
+    void FormShow();      // the start-up state of the options and panes
+    void Button3Click();  // Convert: Memo1 and the options into Memo2
+    void Button2Click();  // Save: Memo2 into a file
+    void Button4Click();  // Select all of Memo2, for Ctrl+C
+    void Button6Click();  // Clear input: Memo1
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The one main window, created at start-up.
+extern TForm1* Form1;
+
+// The index of the entry whose text the combo box's field shows, -1 when the
+// typed text matches no entry (the field, not the last list choice, is what
+// the user sees as chosen).
+int ShownEntryIndex(const QComboBox& box);
+
+// Applies the layout's "fontPixelSize" properties: the layout gives font sizes
+// in pixels, which Designer's font property cannot hold.
+void ApplyPixelFontSizes(QWidget& form);
+
+// The labels keep their stored sizes, which were made for the original fonts;
+// where a stand-in font draws a text wider than its label, the label's font is
+// condensed until the text fits instead of being cut off.
+void FitLabelTexts(QWidget& form);
+
+// Decodes a JPEG picture from a file or resource. Throws std::runtime_error
+// when it cannot be read or decoded.
+QPixmap LoadJpegPicture(const QString& path);
