@@ -1,0 +1,342 @@
+// Runs the built mirelo-log-convert as a user would: options, standard input
+// and output, files, exit codes, messages, and failures part way.
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CaseName.h"
+#include "ConvertText.h"
+#include "RunProgram.h"
+#include "Sjis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = MIRELO_LOG_CONVERT;
+
+// The sample log: 太郎 is 4 bytes, ながいなまえのひと 18 bytes.
+std::string SampleLog() {
+    return Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\r\n"
+                "ながいなまえのひとの発言:(12:35:01)\r\n はい\r\n\r\n 続き\r\n");
+}
+
+std::string Saved(const std::vector<std::string>& utf8Lines) {
+    std::string text;
+    for (const std::string& line : utf8Lines) text += Sjis(line) + "\r\n";
+    return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class CommandLine : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mirelo-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+struct OptionsCase {
+    const char* name;
+    friend void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+};
+
+class Options : public CommandLine, public testing::WithParamInterface<OptionsCase> {};
+
+TEST_P(Options, ChangeTheOutputAsInTheWindow) {
+    const fs::path in = dir_ / "log.txt";
+    WriteFile(in, SampleLog());
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    argv.push_back(in.string());
+    const TRunResult result = RunProgram(argv);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.Stdout, Saved(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, Options,
+    testing::Values(
+        OptionsCase{"StartUpDefaults", {},
+                    {"太郎        \t こんにちは", "            \t 元気？", "ながいなまえ\t はい",
+                     "            \t 続き"}},
+        OptionsCase{"KeepTimeNoShortenSpace", {"--keep-time", "--no-shorten", "--space"},
+                    {"太郎               (12:34:56)  こんにちは", "                               元気？",
+                     "ながいなまえのひと (12:35:01)  はい", "                               続き"}},
+        OptionsCase{"Width11Space", {"--width", "11", "--space"},
+                    {"太郎         こんにちは", "             元気？", "ながいなま   はい",
+                     "             続き"}},
+        OptionsCase{"Width11Tab", {"--width=11"},
+                    {"太郎       \t こんにちは", "           \t 元気？", "ながいなま\t\t はい",
+                     "           \t 続き"}},
+        OptionsCase{"WidthZeroIsNoEntry", {"--width", "0"},
+                    {"\t こんにちは", "\t 元気？", "\t はい", "\t 続き"}}),
+    CaseName());
+
+TEST_F(CommandLine, ReadsStandardInputWithoutFileOrWithDash) {
+    const std::string expected = Saved({"太郎        \t こんにちは", "            \t 元気？",
+                                        "ながいなまえ\t はい", "            \t 続き"});
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{kProgram}, {kProgram, "-"}}) {
+        TRunOptions run;
+        run.Stdin = SampleLog();
+        const TRunResult result = RunProgram(argv, run);
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Stdout, expected) << argv.size();
+    }
+}
+
+TEST_F(CommandLine, EmptyInputGivesTheNotice) {
+    const fs::path empty = dir_ / "empty.txt";
+    WriteFile(empty, "");
+    const std::string notice = Saved({"変換するデータ無し"});
+    EXPECT_EQ(RunProgram({kProgram}).Stdout, notice);
+    const TRunResult fromFile = RunProgram({kProgram, "--no-shorten", empty.string()});
+    EXPECT_EQ(fromFile.ExitCode, 0);
+    EXPECT_EQ(fromFile.Stdout, notice);
+}
+
+TEST_F(CommandLine, LargeInputThroughAPipeMatchesTheEngine) {
+    // Several megabytes: the input block grows while reading the pipe, and the
+    // output crosses the writer's block size many times.
+    std::string log;
+    for (int i = 0; log.size() < 5'000'000; ++i)
+        log += SampleLog() + Sjis("名前" + std::to_string(i) + "の発言:(00:00:00)\n ") + std::string(static_cast<std::size_t>(i % 9000), 'x') + "\r";
+    struct StringOut {
+        std::string bytes;
+        void Append(std::string_view s) { bytes.append(s); }
+        void Append(char c) { bytes.push_back(c); }
+    } expected;
+    TConvertOptions options;
+    options.ShortenNames = false;
+    ConvertText(log, options, expected);
+
+    TRunOptions run;
+    run.Stdin = log;
+    const TRunResult result = RunProgram({kProgram, "--no-shorten"}, run);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(result.Stdout == expected.bytes) << "output differs; sizes " << result.Stdout.size() << " and "
+                                                 << expected.bytes.size();
+}
+
+TEST_F(CommandLine, WritesTheOutputFileAndNothingElse) {
+    const fs::path in = dir_ / "log.txt", out = dir_ / "out.txt";
+    WriteFile(in, SampleLog());
+    const TRunResult result = RunProgram({kProgram, "-o", out.string(), in.string()});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(ReadFile(out), RunProgram({kProgram, in.string()}).Stdout);
+    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"log.txt", "out.txt"}));
+
+    // A new file gets the usual permission bits, not the 0600 of a
+    // temporary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(CommandLine, ReplacedOutputKeepsItsPermissionBits) {
+    const fs::path in = dir_ / "log.txt", out = dir_ / "out.txt";
+    WriteFile(in, SampleLog());
+    WriteFile(out, "old");
+    fs::permissions(out, static_cast<fs::perms>(0640));
+    ASSERT_EQ(RunProgram({kProgram, "-o", out.string(), in.string()}).ExitCode, 0);
+    EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0640));
+    EXPECT_NE(ReadFile(out), "old");
+}
+
+TEST_F(CommandLine, OutputThroughALinkReplacesItsTarget) {
+    const fs::path in = dir_ / "log.txt", target = dir_ / "target.txt", link = dir_ / "link.txt";
+    WriteFile(in, SampleLog());
+    WriteFile(target, "old");
+    fs::create_symlink(target, link);
+    ASSERT_EQ(RunProgram({kProgram, "-o", link.string(), in.string()}).ExitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), RunProgram({kProgram, in.string()}).Stdout);
+}
+
+TEST_F(CommandLine, InputMayBeOverwrittenByItsOwnOutput) {
+    const fs::path file = dir_ / "log.txt";
+    WriteFile(file, SampleLog());
+    const std::string expected = RunProgram({kProgram, file.string()}).Stdout;
+    ASSERT_EQ(RunProgram({kProgram, "-o", file.string(), file.string()}).ExitCode, 0);
+    EXPECT_EQ(ReadFile(file), expected);
+}
+
+TEST_F(CommandLine, HelpPrintsTheUsage) {
+    const TRunResult result = RunProgram({kProgram, "--help"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(result.Stdout.starts_with("使い方: mirelo-log-convert")) << result.Stdout;
+    EXPECT_EQ(result.Stderr, "");
+}
+
+struct FailureCase {
+    const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+    // Prepares the folder and returns the arguments after the program name.
+    std::function<std::vector<std::string>(const fs::path& dir)> setUp;
+    int exitCode;
+    std::string message;  // what standard error must contain, "{dir}" for the folder
+};
+
+class Failures : public CommandLine, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, ExplainAndExitWithoutOutput) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> argv = {kProgram};
+    const std::vector<std::string> args = c.setUp(dir_);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::set<std::string> before = FilesIn(dir_);
+
+    TRunOptions run;
+    run.Timeout = std::chrono::seconds(10);
+    const TRunResult result = RunProgram(argv, run);
+
+    ASSERT_FALSE(result.TimedOut) << "the program blocked";
+    EXPECT_EQ(result.ExitCode, c.exitCode) << result.Stderr;
+    EXPECT_EQ(result.Stdout, "");
+    std::string message = c.message;
+    if (const std::size_t at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, dir_.string());
+    EXPECT_NE(result.Stderr.find(message), std::string::npos) << result.Stderr;
+    EXPECT_EQ(FilesIn(dir_), before) << "a file was left behind";
+}
+
+std::vector<std::string> WithLog(const fs::path& dir, std::vector<std::string> args) {
+    WriteFile(dir / "log.txt", SampleLog());
+    args.push_back((dir / "log.txt").string());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    testing::Values(
+        FailureCase{"MissingInput", [](const fs::path& d) { return std::vector<std::string>{(d / "none.txt").string()}; },
+                    1, "ファイル {dir}/none.txt は開けません: No such file or directory"},
+        FailureCase{"FolderAsInput", [](const fs::path& d) { return std::vector<std::string>{d.string()}; }, 1,
+                    "ファイル {dir} は開けません"},
+        FailureCase{"FifoAsInput",
+                    [](const fs::path& d) {
+                        ::mkfifo((d / "fifo").c_str(), 0600);
+                        return std::vector<std::string>{(d / "fifo").string()};
+                    },
+                    1, "ファイル {dir}/fifo は開けません"},
+        FailureCase{"OutputInMissingFolder",
+                    [](const fs::path& d) { return WithLog(d, {"-o", (d / "no" / "out.txt").string()}); }, 1,
+                    "ファイル {dir}/no/out.txt を作成できません: No such file or directory"},
+        FailureCase{"OutputIsAFolder",
+                    [](const fs::path& d) {
+                        fs::create_directory(d / "sub");
+                        return WithLog(d, {"-o", (d / "sub").string()});
+                    },
+                    1, "ファイル {dir}/sub を作成できません: Is a directory"},
+        FailureCase{"OutputUnderAFile",
+                    [](const fs::path& d) { return WithLog(d, {"-o", (d / "log.txt" / "out.txt").string()}); }, 1,
+                    "を作成できません: Not a directory"},
+        FailureCase{"BadUsagePrintsUsage",
+                    [](const fs::path& d) { return WithLog(d, {"--width", "3", "--no-shorten"}); }, 2,
+                    "使い方: mirelo-log-convert"},
+        FailureCase{"UnknownOption", [](const fs::path&) { return std::vector<std::string>{"--fast"}; }, 2,
+                    "--fast"}),
+    CaseName());
+
+TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {
+    const fs::path in = dir_ / "log.txt", out = dir_ / "out.txt";
+    std::string log;
+    while (log.size() < 200'000) log += SampleLog();
+    WriteFile(in, log);
+    const std::string old = "the old output, kept byte for byte\r\n";
+    WriteFile(out, old);
+
+    // SIGXFSZ keeps its default (die) here: the program must ignore it itself
+    // and see the write fail instead.
+    TRunOptions run;
+    run.FileSizeLimit = 16 * 1024;
+    const TRunResult result = RunProgram({kProgram, "-o", out.string(), in.string()}, run);
+    EXPECT_EQ(result.Signal, 0);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー: " + out.string() + ": File too large"), std::string::npos)
+        << result.Stderr;
+    EXPECT_EQ(ReadFile(out), old);
+    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"log.txt", "out.txt"}));
+}
+
+TEST_F(CommandLine, WriteErrorOnStandardOutput) {
+    const fs::path in = dir_ / "log.txt";
+    WriteFile(in, SampleLog());
+    TRunOptions run;
+    run.StdoutPath = "/dev/full";
+    const TRunResult result = RunProgram({kProgram, in.string()}, run);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー"), std::string::npos) << result.Stderr;
+}
+
+class Interrupted : public CommandLine, public testing::WithParamInterface<int> {};
+
+// Kills the program while its temporary file exists (seen through inotify)
+// and checks that it removed the file and died of the signal.
+TEST_P(Interrupted, RemovesTheTemporaryFileAndDiesOfTheSignal) {
+    const int signal = GetParam();
+    const fs::path in = dir_ / "log.txt", out = dir_ / "out.txt";
+    std::string log;
+    while (log.size() < 32'000'000) log += SampleLog();
+    WriteFile(in, log);
+    WriteFile(out, "old");
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    const int pid = StartProgram({kProgram, "-o", out.string(), in.string()});
+    pollfd ready{watch, POLLIN, 0};
+    const bool created = ::poll(&ready, 1, 20'000) == 1;
+    if (created) ::kill(pid, signal);
+    const TRunResult result = WaitProgram(pid);
+    ::close(watch);
+
+    ASSERT_TRUE(created) << "no temporary file appeared";
+    if (result.ExitCode == 0) GTEST_SKIP() << "the program finished before the signal arrived";
+    EXPECT_EQ(result.Signal, signal);
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"log.txt", "out.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(row.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "RunProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string(what) + " failed: " + std::to_string(errno));
+}
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the child, after fork: only async-signal-safe calls until exec.
+[[noreturn]] void ExecChild(char* const* argv, int in, int out, int err, long fileSizeLimit) {
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    if (fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(argv[0], argv);
+    ::_exit(127);
+}
+
+void Decode(int status, TRunResult& result) {
+    if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+    int in[2], out[2], err[2];
+    Check(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0, "pipe");
+    int outTarget = out[1];
+    if (!options.StdoutPath.empty()) {
+        outTarget = ::open(options.StdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Check(outTarget >= 0, "open stdout file");
+    }
+    std::vector<char*> args = ArgvOf(argv);
+    const pid_t pid = ::fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0) ExecChild(args.data(), in[0], outTarget, err[1], options.FileSizeLimit);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (outTarget != out[1]) ::close(outTarget);
+
+    // A child that stops reading its input must not kill this process.
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    TRunResult result;
+    std::size_t written = 0;
+    int stdinFd = in[1];
+    // Non-blocking, so that a child busy writing its output is never waited
+    // for while this process is stuck writing its input.
+    ::fcntl(stdinFd, F_SETFL, O_NONBLOCK);
+    if (options.Stdin.empty()) {
+        ::close(stdinFd);
+        stdinFd = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + options.Timeout;
+    int openReaders = 2;
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {stdinFd, POLLOUT, 0}};
+    while (openReaders > 0 || fds[2].fd >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.TimedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (i == 0 ? result.Stdout : result.Stderr).append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --openReaders;
+            }
+        }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n = ::write(fds[2].fd, options.Stdin.data() + written, options.Stdin.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == options.Stdin.size()) {
+                ::close(fds[2].fd);
+                fds[2].fd = -1;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0) ::close(fd.fd);
+    std::signal(SIGPIPE, oldPipe);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Decode(status, result);
+    return result;
+}
+
+int StartProgram(const std::vector<std::string>& argv, const std::string& stdoutPath) {
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    Check(null >= 0, "open /dev/null");
+    int out = null;
+    if (!stdoutPath.empty()) {
+        out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Check(out >= 0, "open stdout file");
+    }
+    std::vector<char*> args = ArgvOf(argv);
+    const pid_t pid = ::fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0) ExecChild(args.data(), null, out, null, -1);
+    ::close(null);
+    if (out != null) ::close(out);
+    return pid;
+}
+
+TRunResult WaitProgram(int pid) {
+    TRunResult result;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Decode(status, result);
+    return result;
+}

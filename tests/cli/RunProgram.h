@@ -1,0 +1,34 @@
+// Runs a program as a child process with the given standard input and
+// collects what it writes, so that tests can drive the real executable.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct TRunOptions {
+    std::string Stdin;             // bytes fed to standard input (then closed)
+    std::string StdoutPath;        // when set, standard output goes to this file
+    long FileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, -1 = unchanged
+    std::chrono::seconds Timeout{30};
+};
+
+struct TRunResult {
+    int ExitCode = -1;   // -1 when the child did not exit normally
+    int Signal = 0;      // the signal that killed the child, 0 if none
+    bool TimedOut = false;
+    std::string Stdout;
+    std::string Stderr;
+};
+
+// argv[0] is the program's path. The child keeps the SIGXFSZ disposition of
+// this process (the default: die), so a program that meets a file-size limit
+// without ignoring that signal is killed by it.
+TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options = {});
+
+// Starts a program with standard input and output closed to /dev/null
+// (output to stdoutPath when given) and returns its process id.
+int StartProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = {});
+
+// Waits for a child started by StartProgram.
+TRunResult WaitProgram(int pid);
