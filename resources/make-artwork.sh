@@ -8,6 +8,7 @@
 #                   background: a yellow animal face with red ears and eyes
 #   icon.ico        the same icon for the Windows resource script
 #
+# Needs ImageMagick 6 (Debian package imagemagick); the build does not.
 # Usage: resources/make-artwork.sh
 set -euo pipefail
 cd "$(dirname "$0")"
