@@ -17,9 +17,19 @@ namespace {
 constexpr char16_t kKeptByteHigh = 0xDB80;
 constexpr char16_t kKeptByteLow = 0xDC00;
 
-enum class TByteKind : std::uint8_t { Single, Lead, Invalid };
+// In the decoding tables: a byte that needs more than a look-up (a lead byte
+// without a valid second byte, a byte that is not valid, a line break that is
+// translated).
+constexpr char16_t kSpecial = 0xFFFF;  // a noncharacter; no code decodes to it
+// In the encoding table: a surrogate, which needs its neighbour.
+constexpr std::uint16_t kSurrogate = 0xFFFF;  // no lead byte is 0xFF, so no code is
 
-constexpr std::uint16_t kNoCode = 0xFFFF;  // no lead byte is 0xFF, so no code is
+// The lead bytes of code page 932, by arithmetic: the decoding loop's speed
+// is the chain from one character's first byte to the next one's, and a
+// table look-up in that chain would cost a load's latency per character.
+constexpr unsigned IsLead(unsigned b) noexcept {
+    return static_cast<unsigned>(b - 0x81u < 0x1Fu) | static_cast<unsigned>(b - 0xE0u < 0x1Du);
+}
 
 class TTables {
 public:
@@ -28,16 +38,16 @@ public:
         BuildEncoding();
     }
 
-    TByteKind Kind(unsigned char b) const noexcept { return kind_[b]; }
-    char16_t Single(unsigned char b) const noexcept { return single_[b]; }
-    // The character of a lead byte and a second byte, 0 when the pair is not
-    // a valid code.
-    char16_t Pair(unsigned char lead, unsigned char trail) const noexcept {
-        return pair_[static_cast<std::size_t>(leadRow_[lead]) * 256 + trail];
-    }
+    // The character of a single byte, or kSpecial. With translate, CR and LF
+    // are kSpecial too.
+    const char16_t* Singles(bool translate) const noexcept { return singles_[translate].data(); }
+    // The character of a lead byte and its second byte, indexed by
+    // lead * 256 + second; kSpecial when the two bytes are not one valid code.
+    const char16_t* Pairs() const noexcept { return pairs_.data(); }
     // The code of a character of the Basic Multilingual Plane: one byte
-    // (0x00-0xFF) or lead * 256 + trail; kNoCode when there is none.
-    std::uint16_t Code(char16_t c) const noexcept { return code_[c]; }
+    // (0x00-0xFF) or lead * 256 + second byte; "?" for a character code page
+    // 932 cannot hold, kSurrogate for a surrogate.
+    const std::uint16_t* Codes() const noexcept { return codes_.data(); }
 
 private:
     // One iconv descriptor, closed again when the tables are built.
@@ -67,46 +77,44 @@ private:
         iconv_t cd_;
     };
 
-    // The one UTF-32LE character in out, or 0 when out is not exactly one
-    // character of the Basic Multilingual Plane outside the surrogates.
+    // The one UTF-32LE character in out, or kSpecial when out is not exactly
+    // one character of the Basic Multilingual Plane outside the surrogates.
     static char16_t OneChar(const unsigned char* out, std::size_t size) {
-        if (size != 4) return 0;
+        if (size != 4) return kSpecial;
         const std::uint32_t c = out[0] | (out[1] << 8) | (static_cast<std::uint32_t>(out[2]) << 16) |
                                 (static_cast<std::uint32_t>(out[3]) << 24);
-        if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+        if (c >= 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return kSpecial;
         return static_cast<char16_t>(c);
     }
 
     void BuildDecoding() {
         TIconv cd("UTF-32LE", "CP932");
         unsigned char out[16];
-        std::size_t leads = 0;
+        std::array<bool, 256> lead{};
         for (unsigned b = 0; b < 256; ++b) {
             const char in[1] = {static_cast<char>(b)};
             std::size_t outSize = sizeof out;
-            kind_[b] = TByteKind::Invalid;
-            single_[b] = 0;
-            if (cd.Convert(in, 1, reinterpret_cast<char*>(out), outSize)) {
-                const char16_t c = OneChar(out, outSize);
-                if (c != 0 || b == 0) {
-                    kind_[b] = TByteKind::Single;
-                    single_[b] = c;
-                }
-            } else if (errno == EINVAL) {  // cut short: the first byte of a pair
-                kind_[b] = TByteKind::Lead;
-                leadRow_[b] = static_cast<std::uint8_t>(++leads);
-            }
+            singles_[0][b] = kSpecial;
+            if (cd.Convert(in, 1, reinterpret_cast<char*>(out), outSize))
+                singles_[0][b] = OneChar(out, outSize);
+            else
+                lead[b] = errno == EINVAL;  // cut short: the first byte of a pair
         }
-        // Row 0 stays all zeros; it is never looked up, as only lead bytes
-        // reach Pair().
-        pair_.assign((leads + 1) * 256, 0);
-        for (unsigned lead = 0; lead < 256; ++lead) {
-            if (kind_[lead] != TByteKind::Lead) continue;
-            for (unsigned trail = 0; trail < 256; ++trail) {
-                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        singles_[1] = singles_[0];
+        singles_[1]['\r'] = singles_[1]['\n'] = kSpecial;
+
+        for (unsigned b = 0; b < 256; ++b)
+            if (lead[b] != (IsLead(b) != 0))
+                throw std::runtime_error("the CP932 table of iconv has other lead bytes than code page 932");
+
+        pairs_.assign(0x10000, kSpecial);
+        for (unsigned first = 0; first < 256; ++first) {
+            if (!lead[first]) continue;
+            for (unsigned second = 0; second < 256; ++second) {
+                const char in[2] = {static_cast<char>(first), static_cast<char>(second)};
                 std::size_t outSize = sizeof out;
-                if (cd.Convert(in, 2, reinterpret_cast<char*>(out), outSize))
-                    pair_[static_cast<std::size_t>(leadRow_[lead]) * 256 + trail] = OneChar(out, outSize);
+                if (!cd.Convert(in, 2, reinterpret_cast<char*>(out), outSize)) continue;
+                pairs_[first << 8 | second] = OneChar(out, outSize);
             }
         }
     }
@@ -117,29 +125,29 @@ private:
     // characters glibc writes one way only (U+301C WAVE DASH as 0x8160).
     void BuildEncoding() {
         TIconv cd("CP932", "UTF-32LE");
-        code_.fill(kNoCode);
-        code_[0] = 0;
+        codes_.assign(0x10000, '?');
+        codes_[0] = 0;
         unsigned char out[16];
         for (std::uint32_t c = 1; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                codes_[c] = kSurrogate;
+                continue;
+            }
             const char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8), 0, 0};
             std::size_t outSize = sizeof out;
             if (!cd.Convert(in, 4, reinterpret_cast<char*>(out), outSize)) continue;
             // Keep only codes that decode again, so that encoding never
             // writes a byte this codec would read as invalid.
-            if (outSize == 1 && kind_[out[0]] == TByteKind::Single) {
-                code_[c] = out[0];
-            } else if (outSize == 2 && kind_[out[0]] == TByteKind::Lead && Pair(out[0], out[1]) != 0) {
-                code_[c] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
-            }
+            if (outSize == 1 && singles_[0][out[0]] != kSpecial)
+                codes_[c] = out[0];
+            else if (outSize == 2 && IsLead(out[0]) && pairs_[out[0] << 8 | out[1]] != kSpecial)
+                codes_[c] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
         }
     }
 
-    std::array<TByteKind, 256> kind_{};
-    std::array<char16_t, 256> single_{};
-    std::array<std::uint8_t, 256> leadRow_{};
-    std::vector<char16_t> pair_;
-    std::array<std::uint16_t, 0x10000> code_{};
+    std::array<std::array<char16_t, 256>, 2> singles_{};
+    std::vector<char16_t> pairs_;
+    std::vector<std::uint16_t> codes_;
 };
 
 // Built on first use; C++ makes the initialisation of a function's static
@@ -149,89 +157,81 @@ const TTables& Tables() {
     return tables;
 }
 
+// The common case, a valid character, takes no branch that depends on the
+// text (Japanese mixes one- and two-byte characters at random); everything
+// else is marked kSpecial in the tables and handled apart.
 template <bool kTranslate>
 char16_t* Decode(std::string_view bytes, char16_t* out) {
     const TTables& t = Tables();
+    const char16_t* const singles = t.Singles(kTranslate);
+    const char16_t* const pairs = t.Pairs();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
-        const unsigned char b = *p;
-        if constexpr (kTranslate) {
-            if (b == '\r' || b == '\n') {
-                *out++ = u'\n';
-                p += (b == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-                continue;
-            }
-        }
-        switch (t.Kind(b)) {
-        case TByteKind::Single:
-            *out++ = t.Single(b);
+        const unsigned b = *p;
+        // After the last byte comes, in effect, a NUL: never a second byte.
+        const unsigned next = p + 1 < end ? p[1] : 0;
+        const unsigned lead = IsLead(b);
+        const unsigned pairMask = 0u - lead;  // all ones for a lead byte
+        const auto c = static_cast<char16_t>((pairs[b << 8 | next] & pairMask) | (singles[b] & ~pairMask));
+        if (c != kSpecial) [[likely]] {
+            *out++ = c;
+            p += 1 + lead;
+        } else if (kTranslate && (b == '\r' || b == '\n')) {
+            *out++ = u'\n';
+            p += (b == '\r' && next == '\n') ? 2 : 1;
+        } else {
+            // Not valid here: a lead byte whose second byte is bad or
+            // missing keeps only itself, and decoding goes on at the next.
+            *out++ = kKeptByteHigh;
+            *out++ = static_cast<char16_t>(kKeptByteLow + b);
             ++p;
-            continue;
-        case TByteKind::Lead:
-            if (p + 1 < end) {
-                if (const char16_t c = t.Pair(b, p[1])) {
-                    *out++ = c;
-                    p += 2;
-                    continue;
-                }
-            }
-            break;  // a bad second byte, or none: only the lead byte is kept
-        case TByteKind::Invalid:
-            break;
         }
-        *out++ = kKeptByteHigh;
-        *out++ = static_cast<char16_t>(kKeptByteLow + b);
-        ++p;
     }
     return out;
 }
 
-// Walks text and hands every byte of its encoding to put(byte).
-template <bool kTranslate, class Put>
-void Encode(QStringView text, Put&& put) {
-    const TTables& t = Tables();
+// Writes the code page 932 form of text to out (when kWrite) and returns its
+// size in bytes. out needs one byte more than that: every character writes
+// two bytes and moves on by one or two, so that no branch depends on the text.
+template <bool kTranslate, bool kWrite>
+std::size_t Encode(QStringView text, char* out) {
+    const std::uint16_t* const codes = Tables().Codes();
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
+    std::size_t n = 0;
     while (p < end) {
         const char16_t c = *p++;
-        if (c < 0xD800 || c > 0xDFFF) {
-            if constexpr (kTranslate) {
-                if (c == u'\n') {
-                    put('\r');
-                    put('\n');
-                    continue;
-                }
-            }
-            const std::uint16_t code = t.Code(c);
-            if (code == kNoCode) {
-                put('?');
-            } else if (code > 0xFF) {
-                put(static_cast<char>(code >> 8));
-                put(static_cast<char>(code & 0xFF));
+        unsigned code = codes[c];
+        if (kTranslate && c == u'\n') code = 0x0D0A;  // CR LF, written like a two-byte code
+        if (code == kSurrogate) [[unlikely]] {
+            if (c == kKeptByteHigh && p < end && *p >= kKeptByteLow && *p <= kKeptByteLow + 0xFF) {
+                code = static_cast<unsigned>(*p++ - kKeptByteLow);
             } else {
-                put(static_cast<char>(code));
+                // A character outside the Basic Multilingual Plane is one "?";
+                // a lone surrogate is one too.
+                if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) ++p;
+                code = '?';
             }
-        } else if (c == kKeptByteHigh && p < end && *p >= kKeptByteLow && *p <= kKeptByteLow + 0xFF) {
-            put(static_cast<char>(*p++ - kKeptByteLow));
-        } else if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-            ++p;  // a character outside the Basic Multilingual Plane
-            put('?');
-        } else {
-            put('?');  // a lone surrogate
         }
+        const unsigned two = code > 0xFF;
+        if constexpr (kWrite) {
+            out[n] = static_cast<char>(code >> (two * 8));
+            out[n + 1] = static_cast<char>(code & 0xFF);
+        }
+        n += 1 + two;
     }
+    return n;
 }
 
 template <bool kTranslate>
 std::string EncodeAll(QStringView text) {
-    // Counting first costs a second pass of table look-ups, but leaves a
-    // string of the exact size instead of one twice too large.
-    std::size_t size = 0;
-    Encode<kTranslate>(text, [&size](char) { ++size; });
-    std::string bytes(size, '\0');
-    char* out = bytes.data();
-    Encode<kTranslate>(text, [&out](char b) { *out++ = b; });
+    // Counting first costs a second pass of look-ups, but leaves a string of
+    // the exact size instead of one twice too large.
+    const std::size_t size = Encode<kTranslate, false>(text, nullptr);
+    std::string bytes(size + 1, '\0');
+    Encode<kTranslate, true>(text, bytes.data());
+    bytes.resize(size);
     return bytes;
 }
 
