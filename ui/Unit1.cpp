@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextCursor>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QIcon>
@@ -12,10 +15,14 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "Application.h"
+#include "ConvertLog.h"
 #include "JpegImage.h"
+#include "PaneText.h"
+#include "TextFile.h"
 
 TForm1* Form1 = nullptr;
 
@@ -68,6 +75,37 @@ void FitLabelTexts(QWidget& form) {
         // that the text stops being readable.
         font.setStretch(std::max(60, label->width() * 100 / needed));
         label->setFont(font);
+    }
+}
+
+namespace {
+
+QString FullName(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+}  // namespace
+
+QString ReadPaneFile(const QString& path) {
+    const TReadResult read = ReadFileBytes(path, kMaxPaneBytes);
+    switch (read.Status) {
+    case TFileStatus::Ok:
+        return FileBytesToPaneText(read.Bytes);
+    case TFileStatus::TooLarge:
+        throw TError(QStringLiteral("文字列の大きさが メモ の制限を越えました"));
+    default:
+        throw TError(QStringLiteral("ファイル %1 は開けません").arg(FullName(path)));
+    }
+}
+
+void SavePaneFile(const QString& path, const QString& text) {
+    switch (SaveFileBytes(path, PaneTextToFileBytes(text))) {
+    case TFileStatus::Ok:
+        return;
+    case TFileStatus::WriteFailed:
+        throw TError(QStringLiteral("ストリームへの書き込みエラー"));
+    default:
+        throw TError(QStringLiteral("ファイル %1 を作成できません").arg(FullName(path)));
     }
 }
 
@@ -129,12 +167,50 @@ void TForm1::FormShow() {
     Button4->setEnabled(false);
 }
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+    const std::optional<QString> path = OpenDialog1.Execute();
+    if (!path) return;
+    Memo1->clear();
+    Memo1->setPlainText(ReadPaneFile(*path));
+    Button3->setFocus();
+}
 
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() {
+    Memo2->clear();
+    TConvertOptions options;
+    options.DropTime = CheckBox1->isChecked();
+    options.ShortenNames = CheckBox2->isChecked();
+    options.WidthIndex = ShownEntryIndex(*ComboBox1);
+    options.TabSeparator = CheckBox3->isChecked();
+    const TConvertResult result = ConvertLog(PaneTextToLines(Memo1->toPlainText()), options);
+    // Built and set once: appending line by line costs ~100 µs a line.
+    Memo2->setPlainText(LinesToPaneText(result.Lines));
+    if (result.NoData) return;
+    if (!result.Lines.empty()) {
+        Button2->setEnabled(true);
+        Button4->setEnabled(true);
+    }
+}
 
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() {
+    const std::optional<QString> path = OpenDialog1.Execute();
+    if (!path) return;
+    SavePaneFile(*path, Memo2->toPlainText());
+    Memo1->clear();
+    Memo2->clear();
+    Button2->setEnabled(false);
+    Button4->setEnabled(false);
+}
 
-void TForm1::Button4Click() {}
+void TForm1::Button4Click() {
+    Memo2->setFocus();
+    QTextCursor all(Memo2->document());
+    // Anchor at the start, caret at the end of the text.
+    all.select(QTextCursor::Document);
+    Memo2->setTextCursor(all);
+    Memo2->ensureCursorVisible();
+}
 
-void TForm1::Button6Click() {}
+void TForm1::Button6Click() {
+    Memo1->clear();
+}

@@ -56,6 +56,15 @@ void ApplyPixelFontSizes(QWidget& form);
 // condensed until the text fits instead of being cut off.
 void FitLabelTexts(QWidget& form);
 
+// A file's text for a pane. Throws TError with the user's message when the
+// file cannot be read or is too large for a pane.
+QString ReadPaneFile(const QString& path);
+
+// Writes a pane's text to a file as code page 932 with CR LF breaks, replacing
+// the old file only when every byte was written. Throws TError with the
+// user's message on failure.
+void SavePaneFile(const QString& path, const QString& text);
+
 // Decodes a JPEG picture from a file or resource. Throws std::runtime_error
 // when it cannot be read or decoded.
 QPixmap LoadJpegPicture(const QString& path);

@@ -1,0 +1,353 @@
+// The five commands, driven through the real buttons with a chooser in place
+// of the person at the file dialog and a recorder in place of the error box.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "CaseName.h"
+#include "ConvertLog.h"
+#include "LineSplit.h"
+#include "PaneText.h"
+#include "Sjis.h"
+#include "WindowFixture.h"
+
+namespace {
+
+std::string ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return file.readAll().toStdString();
+}
+
+void WriteBytes(const QString& path, std::string_view bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+// What saving the conversion of a file must give: every output line of
+// ConvertLog over the file's lines followed by CR LF, as the command-line
+// converter writes it.
+std::string ExpectedSave(std::string_view fileBytes, const TConvertOptions& options = {}) {
+    std::string out;
+    for (const std::string& line : ConvertLog(SplitLines(fileBytes), options).Lines) out += line + "\r\n";
+    return out;
+}
+
+QString PaneText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+const char* const kLogUtf8 =
+    "太郎の発言:(12:34:56)\n こんにちは\n 元気？\nながいなまえのひとの発言:(12:35:01)\n はい\n";
+
+class Commands : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        form->OpenDialog1.SetChooser([this](const QString& lastName) {
+            offered.push_back(lastName);
+            return next;
+        });
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // The next choice the "person" makes in the dialog; nothing = cancel.
+    void Choose(std::optional<QString> name) { next = std::move(name); }
+
+    void Load(const QString& path) { Choose(path); Click(form->Button1); }
+    void Save(const QString& path) { Choose(path); Click(form->Button2); }
+
+    bool SaveAndSelectAllEnabled() const {
+        EXPECT_EQ(form->Button2->isEnabled(), form->Button4->isEnabled());
+        return form->Button2->isEnabled();
+    }
+
+    QTemporaryDir dir;
+    std::optional<QString> next;
+    QStringList offered;
+};
+
+TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
+    // CR-only breaks, a NUL inside a remark and bytes that are not code page
+    // 932 text (0x80, 0xFF, a lead byte 0x81 before a space) must all survive.
+    const std::string log = Sjis("太郎の発言:(12:34:56)") + "\r" + " " + Sjis("こんにちは") +
+                            std::string("\0x", 2) + "\r" + " bad\x80\xFF\x81 byte\r" +
+                            Sjis("花子の発言:(12:35:00)") + "\r" + " " + Sjis("はい");
+    WriteBytes(Path("log.txt"), log);
+
+    Load(Path("log.txt"));
+    EXPECT_EQ(QApplication::focusWidget(), form->Button3);
+    EXPECT_EQ(PaneTextToFileBytes(form->Memo1->toPlainText()),
+              Sjis("太郎の発言:(12:34:56)") + "\r\n " + Sjis("こんにちは") + std::string("\0x", 2) +
+                  "\r\n bad\x80\xFF\x81 byte\r\n" + Sjis("花子の発言:(12:35:00)") + "\r\n " + Sjis("はい"));
+
+    Click(form->Button3);
+    EXPECT_TRUE(SaveAndSelectAllEnabled());
+    // In the pane every output line is followed by a line break.
+    EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()), ExpectedSave(log));
+
+    Save(Path("out"));  // no extension: saved under exactly that name
+    EXPECT_EQ(ReadBytes(Path("out")), ExpectedSave(log));
+    EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
+    EXPECT_FALSE(SaveAndSelectAllEnabled());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Commands, ConvertReadsTheOptionsAtTheClickAndGivesTheSameOutputTwice) {
+    form->Memo1->setPlainText(PaneText(kLogUtf8));
+    Click(form->Button3);
+    const QString first = form->Memo2->toPlainText();
+    Click(form->Button3);
+    EXPECT_EQ(form->Memo2->toPlainText(), first);
+    EXPECT_EQ(PaneTextToFileBytes(first), ExpectedSave(Sjis(kLogUtf8)));
+
+    form->CheckBox1->setChecked(false);  // keep the time
+    form->CheckBox3->setChecked(false);  // space separator
+    form->ComboBox1->lineEdit()->setText(QStringLiteral("05"));
+    Click(form->Button3);
+    TConvertOptions options;
+    options.DropTime = false;
+    options.WidthIndex = 4;
+    options.TabSeparator = false;
+    EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()),
+              ExpectedSave(Sjis(kLogUtf8), options));
+}
+
+TEST_F(Commands, EmptyInputGivesOnlyTheNoticeAndKeepsTheButtons) {
+    for (const bool enabledBefore : {false, true}) {
+        SCOPED_TRACE(enabledBefore ? "enabled before" : "disabled before");
+        form->Button2->setEnabled(enabledBefore);
+        form->Button4->setEnabled(enabledBefore);
+        form->Memo1->clear();
+        form->Memo2->setPlainText(QStringLiteral("前の出力"));
+        Click(form->Button3);
+        EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("変換するデータ無し\n"));
+        EXPECT_EQ(SaveAndSelectAllEnabled(), enabledBefore);
+    }
+}
+
+enum class Command { Load, Convert, Save, SelectAll, ClearInput };
+
+struct StateCase {
+    std::string name;
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+    bool enabledBefore;
+    const char* input;  // Memo1's text before the command (UTF-8)
+    Command command;
+    bool enabledAfter;
+};
+
+class ButtonStates : public Commands, public testing::WithParamInterface<StateCase> {};
+
+TEST_P(ButtonStates, SaveAndSelectAllFollowTheCommands) {
+    const StateCase& c = GetParam();
+    WriteBytes(Path("in.txt"), Sjis(kLogUtf8));
+    form->Memo1->setPlainText(PaneText(c.input));
+    form->Memo2->setPlainText(QStringLiteral("出力\n"));
+    form->Button2->setEnabled(c.enabledBefore);
+    form->Button4->setEnabled(c.enabledBefore);
+    switch (c.command) {
+    case Command::Load: Load(Path("in.txt")); break;
+    case Command::Convert: Click(form->Button3); break;
+    case Command::Save: Save(Path("out.txt")); break;
+    case Command::SelectAll: Click(form->Button4); break;
+    case Command::ClearInput: Click(form->Button6); break;
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(SaveAndSelectAllEnabled(), c.enabledAfter);
+}
+
+const char* const kSpeakerLinesOnly = "太郎の発言:(12:34:56)\n花子の発言:(12:35:00)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ButtonStates,
+    testing::Values(
+        StateCase{"ConvertWithOutputEnables", false, kLogUtf8, Command::Convert, true},
+        StateCase{"ConvertWithoutOutputLeavesDisabled", false, kSpeakerLinesOnly, Command::Convert, false},
+        StateCase{"ConvertWithoutOutputNeverDisables", true, kSpeakerLinesOnly, Command::Convert, true},
+        StateCase{"ConvertEmptyInputLeavesDisabled", false, "", Command::Convert, false},
+        StateCase{"ConvertEmptyInputNeverDisables", true, "", Command::Convert, true},
+        StateCase{"SaveDisables", true, kLogUtf8, Command::Save, false},
+        StateCase{"LoadKeepsEnabled", true, "", Command::Load, true},
+        StateCase{"LoadKeepsDisabled", false, "", Command::Load, false},
+        StateCase{"SelectAllKeepsEnabled", true, kLogUtf8, Command::SelectAll, true},
+        StateCase{"ClearInputKeepsEnabled", true, kLogUtf8, Command::ClearInput, true},
+        StateCase{"ClearInputKeepsDisabled", false, kLogUtf8, Command::ClearInput, false}),
+    CaseName());
+
+TEST_F(Commands, SelectAllAfterClearInputSelectsTheWholeOutput) {
+    form->Memo1->setPlainText(PaneText(kLogUtf8));
+    Click(form->Button3);
+    const QString output = form->Memo2->toPlainText();
+    Click(form->Button6);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(form->Memo2->toPlainText(), output);
+
+    form->Memo2->moveCursor(QTextCursor::Start);
+    Click(form->Button4);
+    EXPECT_EQ(QApplication::focusWidget(), form->Memo2);
+    const QTextCursor cursor = form->Memo2->textCursor();
+    EXPECT_EQ(cursor.anchor(), 0);
+    EXPECT_EQ(cursor.position(), output.size());  // the caret at the end
+    EXPECT_EQ(cursor.selectedText().size(), output.size());
+}
+
+TEST_F(Commands, DialogStartsAtTheNameChosenLastByEitherCommand) {
+    WriteBytes(Path("in.txt"), Sjis(kLogUtf8));
+    Load(Path("in.txt"));
+    Click(form->Button3);
+    Save(Path("out.txt"));
+    Choose(std::nullopt);
+    Click(form->Button1);
+    EXPECT_EQ(offered, QStringList({QString(), Path("in.txt"), Path("out.txt")}));
+}
+
+TEST_F(Commands, CancelledLoadLeavesTheInputAlone) {
+    form->Memo1->setPlainText(QStringLiteral("手で貼り付けたログ"));
+    Choose(std::nullopt);
+    Click(form->Button1);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("手で貼り付けたログ"));
+    EXPECT_NE(QApplication::focusWidget(), form->Button3);
+    EXPECT_TRUE(errors.empty());
+}
+
+enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge };
+
+struct LoadFailureCase {
+    std::string name;
+    friend void PrintTo(const LoadFailureCase& c, std::ostream* os) { *os << c.name; }
+    BadInput input;
+};
+
+class LoadFailures : public Commands, public testing::WithParamInterface<LoadFailureCase> {};
+
+TEST_P(LoadFailures, ShowTheFullNameAndLeaveTheInputEmpty) {
+    QString chosen = Path("bad.txt");
+    QString message = QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(chosen));
+    switch (GetParam().input) {
+    case BadInput::Missing: break;
+    case BadInput::MissingRelative:
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        chosen = QStringLiteral("bad.txt");
+        break;
+    case BadInput::Folder: ASSERT_TRUE(QDir().mkdir(chosen)); break;
+    case BadInput::Fifo:  // no writer: opening it would block for ever
+        ASSERT_EQ(mkfifo(chosen.toLocal8Bit().constData(), 0600), 0);
+        break;
+    case BadInput::TooLarge: {
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxPaneBytes) + 1));  // sparse
+        message = QStringLiteral("文字列の大きさが メモ の制限を越えました.");
+        break;
+    }
+    }
+    form->Memo1->setPlainText(QStringLiteral("前の入力"));
+    Load(chosen);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Caption, TApplication::Title());
+    EXPECT_EQ(errors[0].Text, message);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), form->Button1) << "focus must not move to Convert";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, LoadFailures,
+                         testing::Values(LoadFailureCase{"MissingFile", BadInput::Missing},
+                                         LoadFailureCase{"RelativeNameShownInFull", BadInput::MissingRelative},
+                                         LoadFailureCase{"Folder", BadInput::Folder},
+                                         LoadFailureCase{"FifoWithoutWriter", BadInput::Fifo},
+                                         LoadFailureCase{"LargerThanAPane", BadInput::TooLarge}),
+                         CaseName());
+
+// Keeps the file size limit for the test's writes and restores it after.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // else the process is killed
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+enum class BadTarget { MissingFolder, FolderAtTheName, WriteCutShort };
+
+struct SaveFailureCase {
+    std::string name;
+    friend void PrintTo(const SaveFailureCase& c, std::ostream* os) { *os << c.name; }
+    BadTarget target;
+};
+
+class SaveFailures : public Commands, public testing::WithParamInterface<SaveFailureCase> {};
+
+TEST_P(SaveFailures, ShowTheMessageKeepTheOldFileAndThePanes) {
+    const std::string oldBytes = "old file\r\n";
+    WriteBytes(Path("old.txt"), oldBytes);
+    QString chosen = Path("old.txt");
+    QString message;
+    std::optional<FileSizeLimit> limit;
+    switch (GetParam().target) {
+    case BadTarget::MissingFolder:
+        chosen = Path("no-such-folder/out.txt");
+        message = QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(chosen));
+        break;
+    case BadTarget::FolderAtTheName:
+        chosen = Path("folder.txt");
+        ASSERT_TRUE(QDir().mkdir(chosen));
+        message = QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(chosen));
+        break;
+    case BadTarget::WriteCutShort:
+        message = QStringLiteral("ストリームへの書き込みエラー.");
+        break;
+    }
+    form->Memo1->setPlainText(PaneText(kLogUtf8));
+    Click(form->Button3);
+    const QString output = form->Memo2->toPlainText();
+    {
+        if (GetParam().target == BadTarget::WriteCutShort) limit.emplace(16);
+        Save(chosen);
+        limit.reset();
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, message);
+    EXPECT_EQ(ReadBytes(Path("old.txt")), oldBytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"}) << "no stray temporary file";
+    EXPECT_EQ(form->Memo1->toPlainText(), PaneText(kLogUtf8));
+    EXPECT_EQ(form->Memo2->toPlainText(), output);
+    EXPECT_TRUE(SaveAndSelectAllEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveFailures,
+                         testing::Values(SaveFailureCase{"MissingFolder", BadTarget::MissingFolder},
+                                         SaveFailureCase{"FolderAtTheName", BadTarget::FolderAtTheName},
+                                         SaveFailureCase{"WriteCutShort", BadTarget::WriteCutShort}),
+                         CaseName());
+
+}  // namespace
