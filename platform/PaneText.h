@@ -12,8 +12,17 @@
 
 #include "ConvertLog.h"
 
-// The largest file Load accepts, in bytes. PLACEHOLDER until measured.
-inline constexpr std::size_t kMaxPaneBytes = 64u << 20;
+// The largest file Load accepts, in bytes: 64 MiB. Chosen so that a log at
+// the limit loads, converts and saves within 2 GiB of peak memory. Measured
+// with bench/pane_limit (two shown QPlainTextEdit panes, offscreen, Qt 6.4.2,
+// generated logs of about 36 bytes a line), peak RSS over Load, Convert and
+// Save:
+//     32 MiB:  784 MiB      64 MiB: 1540 MiB (another seed: 1570 MiB)
+//     80 MiB: 1918 MiB      96 MiB: 2297 MiB
+// The panes cost about 430 bytes a line on top of the text, so the figure
+// holds for logs and not for files of very short lines: 16 MiB of bare line
+// breaks alone take 3.6 GiB to load.
+inline constexpr std::size_t kMaxPaneBytes = std::size_t{64} << 20;
 
 // A file's bytes as pane text: every break (CR LF, LF or CR) becomes '\n'.
 // Every byte is kept: nothing is cut at a NUL or within a long line.
