@@ -10,6 +10,7 @@
 class TBlockWriter {
 public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+    static constexpr std::size_t kQuickCopy = 64;
 
     explicit TBlockWriter(int fd, std::size_t capacity = kDefaultCapacity);
     TBlockWriter(const TBlockWriter&) = delete;
@@ -21,6 +22,20 @@ public:
             used_ += bytes.size();
         } else {
             AppendLarge(bytes);
+        }
+    }
+
+    // Appends a piece of a larger buffer that can be read for at least
+    // `readable` bytes from bytes.data(). A piece of up to 64 bytes is then
+    // moved as one fixed 64-byte copy (the bytes past it are overwritten
+    // later): unlike memcpy of a varying length, that costs no branch that
+    // the processor mispredicts on every other line.
+    void AppendPiece(std::string_view bytes, std::size_t readable) {
+        if (bytes.size() <= kQuickCopy && readable >= kQuickCopy && capacity_ - used_ >= kQuickCopy) {
+            std::memcpy(block_.get() + used_, bytes.data(), kQuickCopy);
+            used_ += bytes.size();
+        } else {
+            Append(bytes);
         }
     }
 

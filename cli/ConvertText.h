@@ -1,5 +1,5 @@
-// The conversion loop of the command line: a whole text in, the bytes the
-// window would save out.
+// The conversion loop of the command line: the input's bytes in, the bytes
+// the window would save out.
 #pragma once
 
 #include <string_view>
@@ -9,27 +9,71 @@
 
 inline constexpr std::string_view kCrLf{"\r\n", 2};
 
-// Cuts text into lines with the panes' rule, converts them with the shared
-// engine and appends every output line followed by CR LF to out (anything
-// with Append(std::string_view) and Append(char)). A text with no lines gives
-// the no-data notice, as a conversion of an empty pane does.
+// Converts a text while it is being read, so that each piece is cut and
+// converted while it is still in the processor's cache. Lines are cut with
+// the panes' rule and converted with the shared engine; every output line is
+// appended to out (anything with Append(std::string_view) and Append(char))
+// followed by CR LF. A text with no lines gives the no-data notice, as a
+// conversion of an empty pane does.
+//
+// With a measured width (names not shortened) the arriving lines are only
+// measured; the output is made in a second pass when the text is complete.
+template <class Out>
+class TStreamConversion {
+public:
+    TStreamConversion(const TConvertOptions& options, Out& out) : converter_(options), out_(out) {
+        if (!converter_.NeedsMeasure()) converter_.Start();
+    }
+
+    // Call whenever the text has grown; textSoFar starts with the same bytes
+    // as the last call's (it may have moved).
+    void Take(std::string_view textSoFar) {
+        textEnd_ = textSoFar.data() + textSoFar.size();
+        if (converter_.NeedsMeasure())
+            cutter_.Take(textSoFar, [this](std::string_view line) { converter_.Measure(line); });
+        else
+            cutter_.Take(textSoFar, [this](std::string_view line) { Convert(line); });
+    }
+
+    // Call once, with the whole text.
+    void Finish(std::string_view text) {
+        textEnd_ = text.data() + text.size();
+        // The cutter yields no line exactly when the text is empty.
+        if (text.empty()) {
+            out_.Append(kNoDataNotice);
+            out_.Append(kCrLf);
+            return;
+        }
+        if (converter_.NeedsMeasure()) {
+            cutter_.Finish(text, [this](std::string_view line) { converter_.Measure(line); });
+            converter_.Start();
+            ForEachLine(text, [this](std::string_view line) { Convert(line); });
+        } else {
+            cutter_.Finish(text, [this](std::string_view line) { Convert(line); });
+        }
+    }
+
+private:
+    void Convert(std::string_view line) {
+        converter_.Feed(line, [this](std::string_view prefix, char separator, std::string_view text) {
+            out_.Append(prefix);
+            out_.Append(separator);
+            if constexpr (requires { out_.AppendPiece(text, std::size_t{}); })
+                out_.AppendPiece(text, static_cast<std::size_t>(textEnd_ - text.data()));
+            else
+                out_.Append(text);
+            out_.Append(kCrLf);
+        });
+    }
+
+    LogConverter converter_;
+    TLineCutter cutter_;
+    const char* textEnd_ = nullptr;  // the end of the text the lines come from
+    Out& out_;
+};
+
+// Converts a complete text in one go.
 template <class Out>
 void ConvertText(std::string_view text, const TConvertOptions& options, Out& out) {
-    // ForEachLine yields no line exactly when the text is empty.
-    if (text.empty()) {
-        out.Append(kNoDataNotice);
-        out.Append(kCrLf);
-        return;
-    }
-    LogConverter converter(options);
-    if (converter.NeedsMeasure())
-        ForEachLine(text, [&converter](std::string_view line) { converter.Measure(line); });
-    converter.Start();
-    auto write = [&out](std::string_view prefix, char separator, std::string_view line) {
-        out.Append(prefix);
-        out.Append(separator);
-        out.Append(line);
-        out.Append(kCrLf);
-    };
-    ForEachLine(text, [&converter, &write](std::string_view line) { converter.Feed(line, write); });
+    TStreamConversion<Out>(options, out).Finish(text);
 }

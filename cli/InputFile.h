@@ -1,40 +1,38 @@
-// Reads the whole input into one block of memory.
+// Reads the whole input into one block of memory, handing over each piece as
+// it arrives.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "IoError.h"
 
-// Bytes in a block from malloc, so that input of unknown size can grow with
-// realloc: glibc moves a large block with mremap instead of copying it.
-class TByteBlock {
+class TInputFile {
 public:
-    TByteBlock() = default;
-    TByteBlock(char* data, std::size_t size) : data_(data), size_(size) {}
+    TInputFile() = default;
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+    ~TInputFile();
 
-    std::string_view View() const noexcept { return {data_.get(), size_}; }
+    // Empty path: standard input, which may be a pipe. A path that does not
+    // name a regular file is refused before it is opened, so that a FIFO
+    // without a writer cannot block.
+    TIoError Open(const std::string& path);
+
+    // Reads to the end, calling onData(all bytes so far) after every piece.
+    // The block comes from malloc, so input of unknown size grows with
+    // realloc: glibc moves a large block with mremap instead of copying it.
+    TIoError Read(const std::function<void(std::string_view)>& onData);
+
+    std::string_view Bytes() const noexcept { return {data_, size_}; }
 
 private:
-    struct Free {
-        void operator()(char* p) const noexcept { std::free(p); }
-    };
-    std::unique_ptr<char, Free> data_;
+    int fd_ = 0;
+    bool ownsFd_ = false;
+    std::size_t sizeHint_ = 0;  // the expected size, 0 when unknown
+    char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
-
-struct TInput {
-    TByteBlock Bytes;
-    TIoError Error;
-};
-
-// Reads the file at path, or standard input when path is empty. A path that
-// does not name a regular file is refused before it is opened, so a FIFO
-// without a writer cannot block; standard input itself may be a pipe.
-TInput ReadInput(const std::string& path);
-
-// Reads fd to its end. sizeHint is the expected size (0 when unknown).
-TInput ReadAll(int fd, std::size_t sizeHint);

@@ -1,8 +1,9 @@
 // mirelo-log-convert: the window's Load, Convert and Save in one command.
-// Reads the whole log (argument parsing: Arguments, reading: InputFile),
-// converts it with the shared engine (ConvertText) through one large output
-// block (BlockWriter) into standard output or a file replaced atomically
-// (OutputFile). Only this file turns failures into messages.
+// Parses the arguments (Arguments), reads the whole log into one block
+// (InputFile), converting each piece as it arrives with the shared engine
+// (ConvertText), writes through one large output block (BlockWriter) into
+// standard output or a file replaced atomically (OutputFile). Only this file
+// turns failures into messages.
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,13 +54,16 @@ int Fail(const std::string& message, int code) {
 }
 
 TIoError Run(const TCommandLine& command) {
-    const TInput input = ReadInput(command.Input);
-    if (input.Error) return input.Error;
-
+    TInputFile input;
+    if (const TIoError error = input.Open(command.Input)) return error;
     TOutputFile output;
     if (const TIoError error = output.Open(command.Output)) return error;
+
     TBlockWriter writer(output.Descriptor());
-    ConvertText(input.Bytes.View(), command.Options, writer);
+    TStreamConversion conversion(command.Options, writer);
+    if (const TIoError error = input.Read([&conversion](std::string_view soFar) { conversion.Take(soFar); }))
+        return error;  // the temporary file goes, an existing output stays as it was
+    conversion.Finish(input.Bytes());
     if (const int error = writer.Flush()) return {TIoError::TKind::WriteError, error};
     return output.Commit();
 }

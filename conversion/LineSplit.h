@@ -18,57 +18,100 @@
 
 namespace line_split_detail {
 
-// Bit i of the result is set when byte i of the 64 bytes at p is CR or LF.
-inline std::uint64_t BreakMask64(const char* p) noexcept {
+// The breaks among the 64 bytes at p, as bits (bit i for byte i): every CR
+// and every LF, except an LF right after a CR, which belongs to that CR's
+// CR LF. afterCr tells whether the byte before p is a CR.
+inline std::uint64_t BreakMask64(const char* p, bool afterCr) noexcept {
+    std::uint64_t cr = 0, lf = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    // Written out four times: GCC 12 at -O2 keeps a loop here.
+    const auto bits = [p](int i, __m128i c) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << (16 * i);
-    }
-    return mask;
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c))))
+               << (16 * i);
+    };
+    cr = bits(0, crs) | bits(1, crs) | bits(2, crs) | bits(3, crs);
+    lf = bits(0, lfs) | bits(1, lfs) | bits(2, lfs) | bits(3, lfs);
 #else
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i)
-        if (p[i] == '\r' || p[i] == '\n') mask |= std::uint64_t{1} << i;
-    return mask;
+    for (int i = 0; i < 64; ++i) {
+        cr |= std::uint64_t{p[i] == '\r'} << i;
+        lf |= std::uint64_t{p[i] == '\n'} << i;
+    }
 #endif
+    const std::uint64_t lfOfCrLf = lf & ((cr << 1) | std::uint64_t{afterCr});
+    return (cr | lf) & ~lfOfCrLf;
 }
 
 }  // namespace line_split_detail
 
-// Calls f(std::string_view line) for every line of text, in order, with views
-// into text. Linear in the text's size whatever its breaks.
-template <class F>
-void ForEachLine(std::string_view text, F&& f) {
-    const char* const begin = text.data();
-    const std::size_t size = text.size();
-    // The breaks are found 64 bytes at a time as a bit mask, so that a log of
-    // short lines costs one scan of its bytes instead of a search per line.
-    std::size_t lineStart = 0;
-    for (std::size_t block = 0; block < size; block += 64) {
-        std::uint64_t mask;
-        if (size - block >= 64) {
-            mask = line_split_detail::BreakMask64(begin + block);
-        } else {
-            char tail[64] = {};
-            std::memcpy(tail, begin + block, size - block);
-            mask = line_split_detail::BreakMask64(tail) & ((std::uint64_t{1} << (size - block)) - 1);
-        }
-        while (mask != 0) {
-            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
-            mask &= mask - 1;
-            if (at < lineStart) continue;  // the LF of a CR LF already taken
-            f(std::string_view(begin + lineStart, at - lineStart));
-            const bool crLf = begin[at] == '\r' && at + 1 < size && begin[at + 1] == '\n';
-            lineStart = at + (crLf ? 2 : 1);
+// Cuts a text into lines while the text is still arriving: Take() reports
+// the lines whose break has been seen, Finish() the rest once the text is
+// complete. Each call gets the whole text so far (the same bytes, possibly at
+// another address, followed by new ones), so the caller may grow its buffer
+// with realloc. Linear in the text's size whatever its breaks: the breaks are
+// found 64 bytes at a time as a bit mask, one scan of the bytes for a log of
+// short lines instead of a search per line.
+class TLineCutter {
+public:
+    template <class F>
+    void Take(std::string_view text, F&& f) {
+        // The last byte stays unread: a CR there may be the first half of a
+        // CR LF whose LF has not arrived yet.
+        const std::size_t known = text.empty() ? 0 : text.size() - 1;
+        while (scanned_ + 64 <= known) {
+            Report(text, line_split_detail::BreakMask64(text.data() + scanned_, AfterCr(text)), f);
+            scanned_ += 64;
         }
     }
-    // A break at the very end starts no extra line.
-    if (lineStart < size) f(std::string_view(begin + lineStart, size - lineStart));
+
+    template <class F>
+    void Finish(std::string_view text, F&& f) {
+        const std::size_t size = text.size();
+        while (scanned_ + 64 <= size) {
+            Report(text, line_split_detail::BreakMask64(text.data() + scanned_, AfterCr(text)), f);
+            scanned_ += 64;
+        }
+        if (scanned_ < size) {
+            char tail[64] = {};
+            std::memcpy(tail, text.data() + scanned_, size - scanned_);
+            const std::uint64_t inText = (std::uint64_t{1} << (size - scanned_)) - 1;
+            Report(text, line_split_detail::BreakMask64(tail, AfterCr(text)) & inText, f);
+            scanned_ = size;
+        }
+        // A break at the very end starts no extra line.
+        if (lineStart_ < size) f(std::string_view(text.data() + lineStart_, size - lineStart_));
+        lineStart_ = size;
+    }
+
+private:
+    bool AfterCr(std::string_view text) const noexcept { return scanned_ > 0 && text[scanned_ - 1] == '\r'; }
+
+    // One line per bit: the mask holds only the first byte of every break.
+    template <class F>
+    void Report(std::string_view text, std::uint64_t mask, F& f) {
+        const char* const begin = text.data();
+        while (mask != 0) {
+            const std::size_t at = scanned_ + static_cast<std::size_t>(std::countr_zero(mask));
+            mask &= mask - 1;
+            f(std::string_view(begin + lineStart_, at - lineStart_));
+            // Without branches: the byte after a break at the very end is
+            // taken to be the break itself, which is never an LF after a CR.
+            const char after = begin[at + 1 < text.size() ? at + 1 : at];
+            lineStart_ = at + 1 + static_cast<std::size_t>((begin[at] == '\r') & (after == '\n'));
+        }
+    }
+
+    std::size_t lineStart_ = 0;  // where the line not yet reported starts
+    std::size_t scanned_ = 0;    // bytes whose breaks have been reported
+};
+
+// Calls f(std::string_view line) for every line of text, in order, with views
+// into text.
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
+    TLineCutter().Finish(text, f);
 }
 
 // The lines of text as a list of copies.

@@ -1,0 +1,127 @@
+// Throughput of the conversion over a generated 16 MB log: ConvertLog over a
+// list of lines (the window's road), the streaming path of the command line
+// (cutting and converting into one output block), and the line cutting
+// alone. Each reports bytes/s and, as "x_copy", its time per pass against a
+// plain copy of the same bytes measured in the same run, the floor for
+// anything that reads the log and writes about as much.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConvertLog.h"
+#include "ConvertText.h"
+#include "LineSplit.h"
+#include "LogGenerator.h"
+
+namespace {
+
+constexpr std::size_t kLogBytes = 16u << 20;
+
+const std::string& Log() {
+    static const std::string log = GenerateLog(kLogBytes, 1);
+    return log;
+}
+
+// Seconds for one plain copy of the log, best of several.
+double CopySeconds() {
+    static const double seconds = [] {
+        const std::string& log = Log();
+        std::string copy(log.size(), '\0');
+        double best = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::memcpy(copy.data(), log.data(), log.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+TConvertOptions Options(bool measured) {
+    TConvertOptions options;  // the window's start-up options
+    if (measured) {
+        options.ShortenNames = false;
+        options.DropTime = false;
+    }
+    return options;
+}
+
+// Keeps the last block's worth of output, as a writer to a fast device would.
+struct DiscardingOut {
+    std::size_t bytes = 0;
+    char block[1 << 16];
+    std::size_t used = 0;
+    void Append(std::string_view s) {
+        if (s.size() > sizeof block - used) used = 0;
+        const std::size_t n = std::min(s.size(), sizeof block);
+        std::memcpy(block + used, s.data(), n);
+        used += n;
+        bytes += s.size();
+    }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
+};
+
+// Runs body once per iteration and reports throughput and the ratio to a copy.
+template <class Body>
+void Measure(benchmark::State& state, Body&& body) {
+    const double floor = CopySeconds();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Log().size()));
+    state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / floor;
+}
+
+void Copy(benchmark::State& state) {
+    std::string copy(Log().size(), '\0');
+    Measure(state, [&] {
+        std::memcpy(copy.data(), Log().data(), Log().size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+void CutLines(benchmark::State& state) {
+    Measure(state, [] {
+        std::size_t lines = 0;
+        ForEachLine(Log(), [&lines](std::string_view line) { lines += line.size() != 0; });
+        benchmark::DoNotOptimize(lines);
+    });
+}
+
+void ConvertLines(benchmark::State& state) {
+    const TLineList lines = SplitLines(Log());
+    const TConvertOptions options = Options(state.range(0) != 0);
+    Measure(state, [&] {
+        TConvertResult result = ConvertLog(lines, options);
+        benchmark::DoNotOptimize(result.Lines.data());
+    });
+}
+
+void StreamConvert(benchmark::State& state) {
+    const TConvertOptions options = Options(state.range(0) != 0);
+    Measure(state, [&] {
+        DiscardingOut out;
+        ConvertText(Log(), options, out);
+        benchmark::DoNotOptimize(out.bytes);
+    });
+}
+
+}  // namespace
+
+BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(CutLines)->Unit(benchmark::kMillisecond);
+// Argument 0: the start-up options; 1: names measured and the time kept.
+BENCHMARK(ConvertLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Times the command-line converter on a generated log against `wc -l` (the
+# floor: one pass over the bytes) and against awk doing the same job, and
+# measures its peak memory against the log's size. Best of 3 runs each, from
+# the page cache; ratios, not absolute times, compare across machines.
+#
+# Usage: bench/cli-vs-wc.sh [BUILD_DIR] [BYTES]   (defaults: build, 100000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+bytes=${2:-100000000}
+convert=$build/cli/mirelo-log-convert
+generate=$build/bench/mirelo-log-generate
+for program in "$convert" "$generate"; do
+  [ -x "$program" ] || { echo "missing $program: build first (cmake --build $build)" >&2; exit 1; }
+done
+# GNU time (Debian package "time") reports the peak memory.
+[ -x /usr/bin/time ] || scripts/install-deps.sh time
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+log=$tmp/log.txt
+"$generate" "$bytes" 1 >"$log"
+cat "$log" >/dev/null  # into the page cache before anything is timed
+
+# The conversion with the start-up options (time removed, names cut to 12
+# bytes, TAB), written for mawk or gawk in the C locale, byte by byte.
+awk_job='
+BEGIN {
+  RS = "\r\n|\n|\r"; ORS = "\r\n"; W = 12; S = "\t"
+  marker = "\202\314\224\255\214\276:("
+  B = sprintf("%" W "s", "")
+  for (i = 1; i < 256; i++) code[sprintf("%c", i)] = i
+}
+function lead(c,  b) { b = code[c]; return (b >= 129 && b <= 159) || (b >= 224 && b <= 252) }
+function leadAt(s, k,  r, j) {
+  r = 0
+  for (j = k - 1; j >= 1 && lead(substr(s, j, 1)); j--) r++
+  return r % 2 == 0 && lead(substr(s, k, 1))
+}
+substr($0, 1, 1) == " " { print (N != "" ? N : B) S $0; N = ""; next }
+{
+  p = index($0, marker)
+  N = p > 1 ? substr($0, 1, p - 1) : ""
+  if (p) {
+    if (length(N) < W) N = N substr(B, 1, W - length(N))
+    else if (leadAt($0, W)) N = substr($0, 1, W - 1) S
+    else N = substr($0, 1, W)
+  }
+}
+END { if (NR == 0) print "\225\317\212\267\202\267\202\351\203\146\201\133\203\136\226\263\202\265" }
+'
+
+# Best wall time of 3 runs of a command, in seconds.
+best_of_3() {
+  local best=0 start end elapsed
+  for _ in 1 2 3; do
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    elapsed=$((end - start))
+    if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+  done
+  awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+wc_time=$(best_of_3 wc -l "$log")
+default_time=$(best_of_3 "$convert" "$log")
+full_time=$(best_of_3 "$convert" --no-shorten --keep-time "$log")
+awk_time=$(best_of_3 env LC_ALL=C awk "$awk_job" "$log")
+
+"$convert" "$log" >"$tmp/converted"
+LC_ALL=C awk "$awk_job" "$log" >"$tmp/awk"
+cmp -s "$tmp/converted" "$tmp/awk" && awk_same="same output" || awk_same="output differs"
+
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+default_kb=$(peak_kb "$convert" "$log")
+full_kb=$(peak_kb "$convert" --no-shorten --keep-time "$log")
+
+printf 'log: %s bytes, %s lines (%s)\n' "$bytes" "$(wc -l <"$log")" "$(awk --version 2>/dev/null | head -n 1 || awk -W version 2>&1 | head -n 1)"
+printf '%-44s %8s s  %7s x wc -l\n' \
+  "wc -l" "$wc_time" "1.00" \
+  "mirelo-log-convert (defaults)" "$default_time" "$(ratio "$default_time" "$wc_time")" \
+  "mirelo-log-convert --no-shorten --keep-time" "$full_time" "$(ratio "$full_time" "$wc_time")" \
+  "awk, same job as the defaults ($awk_same)" "$awk_time" "$(ratio "$awk_time" "$wc_time")"
+printf 'peak memory (max RSS): defaults %s KiB = %s x the log, --no-shorten --keep-time %s KiB = %s x the log\n' \
+  "$default_kb" "$(ratio $((default_kb * 1024)) "$bytes")" "$full_kb" "$(ratio $((full_kb * 1024)) "$bytes")"
