@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
         TApplication::setApplicationName(QStringLiteral("mirelo-log-editor"));
         TApplication::setApplicationDisplayName(QStringLiteral("Mirelo Log Editor"));
         TApplication::setApplicationVersion(QString::fromUtf8(kMireloVersion));
-        TApplication::setOrganizationName(QString());
         InstallFontSubstitutions();
         application.LoadJapaneseTranslations();
         auto form = std::make_unique<TForm1>();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 
@@ -102,6 +103,13 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
 
     Save(Path("out"));  // no extension: saved under exactly that name
     EXPECT_EQ(ReadBytes(Path("out")), ExpectedSave(log));
+    // The command-line converter writes the very same bytes.
+    QProcess converter;
+    converter.start(QStringLiteral(MIRELO_LOG_CONVERT),
+                    {QStringLiteral("-o"), Path("cli-out"), Path("log.txt")});
+    ASSERT_TRUE(converter.waitForFinished(10000));
+    EXPECT_EQ(converter.exitCode(), 0);
+    EXPECT_EQ(ReadBytes(Path("cli-out")), ReadBytes(Path("out")));
     EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
