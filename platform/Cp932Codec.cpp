@@ -140,7 +140,7 @@ private:
             // writes a byte this codec would read as invalid.
             if (outSize == 1 && singles_[0][out[0]] != kSpecial)
                 codes_[c] = out[0];
-            else if (outSize == 2 && IsLead(out[0]) && pairs_[out[0] << 8 | out[1]] != kSpecial)
+            else if (outSize == 2 && IsLead(out[0]) && pairs_[static_cast<std::size_t>(out[0] << 8 | out[1])] != kSpecial)
                 codes_[c] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
         }
     }

@@ -35,8 +35,8 @@ bool ReadAll(int fd, std::string& bytes, std::size_t& filled, std::size_t maxByt
             // The file may have grown since it was measured: go on in steps,
             // one byte past the limit at most, enough to tell it is too large.
             if (filled > maxBytes) return true;
-            const std::size_t step = filled / 2 + 4096;
-            bytes.resize(filled + std::min(step, maxBytes + 1 - filled));
+            const std::size_t room = maxBytes - filled;  // what may still come, less one byte
+            bytes.resize(filled + 1 + std::min(filled / 2 + 4095, room));
         }
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n == 0) return true;
