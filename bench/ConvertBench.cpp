@@ -1,13 +1,13 @@
 // Throughput of the conversion over a generated 16 MB log: ConvertLog over a
 // list of lines (the window's road), the streaming path of the command line
 // (cutting and converting into one output block), and the line cutting
-// alone. Each reports bytes/s and, as "x_copy", its time per pass against a
-// plain copy of the same bytes measured in the same run, the floor for
-// anything that reads the log and writes about as much.
+// alone. Each reports bytes/s and, as "x_copy", its processor time per pass
+// against a plain copy of the same bytes measured in the same run, the floor
+// for anything that reads the log and writes about as much.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +26,14 @@ const std::string& Log() {
     return log;
 }
 
+// The time this thread has run, in seconds: on a shared machine a thread's
+// own processor time moves much less with the load than the wall clock does.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds for one plain copy of the log, best of several.
 double CopySeconds() {
     static const double seconds = [] {
@@ -33,11 +41,11 @@ double CopySeconds() {
         std::string copy(log.size(), '\0');
         double best = 1e9;
         for (int i = 0; i < 20; ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             std::memcpy(copy.data(), log.data(), log.size());
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            best = std::min(best, ThreadSeconds() - start);
         }
         return best;
     }();
@@ -68,15 +76,19 @@ struct DiscardingOut {
     void Append(char c) { Append(std::string_view(&c, 1)); }
 };
 
-// Runs body once per iteration and reports throughput and the ratio to a copy.
+// Runs body once per iteration and reports throughput and the ratio of its
+// processor time to that of a copy. A first, untimed run takes the page
+// faults of fresh heap memory, which would otherwise fall on whichever
+// benchmark happens to run first.
 template <class Body>
 void Measure(benchmark::State& state, Body&& body) {
     const double floor = CopySeconds();
+    body();
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += ThreadSeconds() - start;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Log().size()));
     state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / floor;

@@ -92,6 +92,10 @@ TConvertResult ConvertLog(const TLineList& input, const TConvertOptions& options
     if (converter.NeedsMeasure())
         for (const std::string& line : input) converter.Measure(line);
     converter.Start();
+    // One output line per message line: sized once, the list never moves
+    // its strings while it grows.
+    result.Lines.reserve(static_cast<std::size_t>(
+        std::count_if(input.begin(), input.end(), [](const std::string& line) { return IsMessageLine(line); })));
     for (const std::string& line : input) {
         converter.Feed(line, [&result](std::string_view prefix, char separator, std::string_view text) {
             std::string& out = result.Lines.emplace_back();

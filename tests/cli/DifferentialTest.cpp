@@ -5,6 +5,7 @@
 // twice, runs of lead bytes, and every option combination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,29 @@ TEST(Differential, EngineMatchesTheRulesOnRandomLogs) {
         ConvertText(log, Engine(o), streamed);
         ASSERT_EQ(streamed.bytes, reference::Saved(expected)) << "log " << i << "\n" << Describe(log, o);
         ASSERT_EQ(ConvertLog(SplitLines(log), Engine(o)).Lines, expected) << "log " << i << "\n" << Describe(log, o);
+    }
+}
+
+// The command line converts the input piece by piece as it is read, and a
+// pipe's input moves when its block grows: feed random pieces, each time from
+// a fresh copy, and compare with the rules applied to the whole text.
+TEST(Differential, ConversionInPiecesMatchesTheRules) {
+    const std::vector<RefOptions> options = AllOptions();
+    RandomLog random(4242);
+    for (int i = 0; i < 3000; ++i) {
+        const RefOptions& o = options[static_cast<std::size_t>(i) % options.size()];
+        const std::string log = random.Make(WidthFor(o, random));
+        StringOut out;
+        TStreamConversion<StringOut> conversion(Engine(o), out);
+        const std::uint32_t largestPiece = 1 + random.Below(i % 2 == 0 ? 8 : 200);
+        for (std::size_t have = 0; have < log.size();) {
+            have = std::min(log.size(), have + 1 + random.Below(largestPiece));
+            const std::string moved = log.substr(0, have);
+            conversion.Take(moved);
+        }
+        conversion.Finish(std::string(log));
+        ASSERT_EQ(out.bytes, reference::Saved(reference::Convert(reference::Lines(log), o)))
+            << "log " << i << ", pieces up to " << largestPiece << " bytes\n" << Describe(log, o);
     }
 }
 
