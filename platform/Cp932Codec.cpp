@@ -138,10 +138,11 @@ private:
             if (!cd.Convert(in, 4, reinterpret_cast<char*>(out), outSize)) continue;
             // Keep only codes that decode again, so that encoding never
             // writes a byte this codec would read as invalid.
-            if (outSize == 1 && singles_[0][out[0]] != kSpecial)
-                codes_[c] = out[0];
-            else if (outSize == 2 && IsLead(out[0]) && pairs_[static_cast<std::size_t>(out[0] << 8 | out[1])] != kSpecial)
-                codes_[c] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
+            const auto code = static_cast<std::uint16_t>(outSize == 2 ? out[0] << 8 | out[1] : out[0]);
+            if (outSize == 1 && singles_[0][code] != kSpecial)
+                codes_[c] = code;
+            else if (outSize == 2 && IsLead(out[0]) && pairs_[code] != kSpecial)
+                codes_[c] = code;
         }
     }
 
