@@ -20,7 +20,7 @@ constexpr char16_t kKeptByteLow = 0xDC00;
 // In the decoding tables: a byte that needs more than a look-up (a lead byte
 // without a valid second byte, a byte that is not valid, a line break that is
 // translated).
-constexpr char16_t kSpecial = 0xFFFF;  // a noncharacter; no code decodes to it
+constexpr char16_t kBeyondTable = 0xFFFF;  // a noncharacter; no code decodes to it
 // In the encoding table: a surrogate, which needs its neighbour.
 constexpr std::uint16_t kSurrogate = 0xFFFF;  // no lead byte is 0xFF, so no code is
 
@@ -38,11 +38,11 @@ public:
         BuildEncoding();
     }
 
-    // The character of a single byte, or kSpecial. With translate, CR and LF
-    // are kSpecial too.
+    // The character of a single byte, or kBeyondTable. With translate, CR and LF
+    // are kBeyondTable too.
     const char16_t* Singles(bool translate) const noexcept { return singles_[translate].data(); }
     // The character of a lead byte and its second byte, indexed by
-    // lead * 256 + second; kSpecial when the two bytes are not one valid code.
+    // lead * 256 + second; kBeyondTable when the two bytes are not one valid code.
     const char16_t* Pairs() const noexcept { return pairs_.data(); }
     // The code of a character of the Basic Multilingual Plane: one byte
     // (0x00-0xFF) or lead * 256 + second byte; "?" for a character code page
@@ -77,13 +77,13 @@ private:
         iconv_t cd_;
     };
 
-    // The one UTF-32LE character in out, or kSpecial when out is not exactly
+    // The one UTF-32LE character in out, or kBeyondTable when out is not exactly
     // one character of the Basic Multilingual Plane outside the surrogates.
     static char16_t OneChar(const unsigned char* out, std::size_t size) {
-        if (size != 4) return kSpecial;
+        if (size != 4) return kBeyondTable;
         const std::uint32_t c = out[0] | (out[1] << 8) | (static_cast<std::uint32_t>(out[2]) << 16) |
                                 (static_cast<std::uint32_t>(out[3]) << 24);
-        if (c >= 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return kSpecial;
+        if (c >= 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return kBeyondTable;
         return static_cast<char16_t>(c);
     }
 
@@ -94,20 +94,20 @@ private:
         for (unsigned b = 0; b < 256; ++b) {
             const char in[1] = {static_cast<char>(b)};
             std::size_t outSize = sizeof out;
-            singles_[0][b] = kSpecial;
+            singles_[0][b] = kBeyondTable;
             if (cd.Convert(in, 1, reinterpret_cast<char*>(out), outSize))
                 singles_[0][b] = OneChar(out, outSize);
             else
                 lead[b] = errno == EINVAL;  // cut short: the first byte of a pair
         }
         singles_[1] = singles_[0];
-        singles_[1]['\r'] = singles_[1]['\n'] = kSpecial;
+        singles_[1]['\r'] = singles_[1]['\n'] = kBeyondTable;
 
         for (unsigned b = 0; b < 256; ++b)
             if (lead[b] != (IsLead(b) != 0))
                 throw std::runtime_error("the CP932 table of iconv has other lead bytes than code page 932");
 
-        pairs_.assign(0x10000, kSpecial);
+        pairs_.assign(0x10000, kBeyondTable);
         for (unsigned first = 0; first < 256; ++first) {
             if (!lead[first]) continue;
             for (unsigned second = 0; second < 256; ++second) {
@@ -139,9 +139,9 @@ private:
             // Keep only codes that decode again, so that encoding never
             // writes a byte this codec would read as invalid.
             const auto code = static_cast<std::uint16_t>(outSize == 2 ? out[0] << 8 | out[1] : out[0]);
-            if (outSize == 1 && singles_[0][code] != kSpecial)
+            if (outSize == 1 && singles_[0][code] != kBeyondTable)
                 codes_[c] = code;
-            else if (outSize == 2 && IsLead(out[0]) && pairs_[code] != kSpecial)
+            else if (outSize == 2 && IsLead(out[0]) && pairs_[code] != kBeyondTable)
                 codes_[c] = code;
         }
     }
@@ -160,7 +160,7 @@ const TTables& Tables() {
 
 // The common case, a valid character, takes no branch that depends on the
 // text (Japanese mixes one- and two-byte characters at random); everything
-// else is marked kSpecial in the tables and handled apart.
+// else is marked kBeyondTable in the tables and handled apart.
 template <bool kTranslate>
 char16_t* Decode(std::string_view bytes, char16_t* out) {
     const TTables& t = Tables();
@@ -175,7 +175,7 @@ char16_t* Decode(std::string_view bytes, char16_t* out) {
         const unsigned lead = IsLead(b);
         const unsigned pairMask = 0u - lead;  // all ones for a lead byte
         const auto c = static_cast<char16_t>((pairs[b << 8 | next] & pairMask) | (singles[b] & ~pairMask));
-        if (c != kSpecial) [[likely]] {
+        if (c != kBeyondTable) [[likely]] {
             *out++ = c;
             p += 1 + lead;
         } else if (kTranslate && (b == '\r' || b == '\n')) {
