@@ -28,7 +28,8 @@ QString ApplicationTitleFromPath(const QString& executablePath) {
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0) name.truncate(dot);
     if (name.isEmpty()) return name;
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    // The first character stays as it is; only the rest is lower-cased.
+    return name.left(1) + name.mid(1).toLower();
 }
 
 QString ErrorBoxText(const QString& message) {

@@ -16,8 +16,8 @@ public:
 };
 
 // The application's title from the executable's path: the file name cut
-// before its first ".", first character upper case, the rest lower case
-// ("/usr/bin/mirelo-log-editor" -> "Mirelo-log-editor").
+// before its first ".", the first character as it is, the rest lower case
+// ("/usr/bin/mirelo-log-editor" -> "mirelo-log-editor", "PROJECT1.EXE" -> "Project1").
 QString ApplicationTitleFromPath(const QString& executablePath);
 
 // The error box's text for an error message: "." is appended when the last

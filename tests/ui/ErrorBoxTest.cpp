@@ -29,10 +29,11 @@ TEST_P(ApplicationTitle, IsTheFileNameBeforeItsFirstDot) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ApplicationTitle,
     testing::Values(
-        TitleCase{"InstalledProgram", "/usr/bin/mirelo-log-editor", "Mirelo-log-editor"},
+        TitleCase{"InstalledProgram", "/usr/bin/mirelo-log-editor", "mirelo-log-editor"},
         TitleCase{"WindowsExecutable", "C:/Tools/PROJECT1.EXE", "Project1"},
-        TitleCase{"CutAtFirstDotNotLast", "/opt/a.b/mirelo.log.editor", "Mirelo"},
-        TitleCase{"DotInFolderIgnored", "/home/me/v1.2/tool", "Tool"},
+        TitleCase{"CutAtFirstDotNotLast", "/opt/a.b/mirelo.log.editor", "mirelo"},
+        TitleCase{"DotInFolderIgnored", "/home/me/v1.2/tool", "tool"},
+        TitleCase{"FirstCharacterKeptAsItIs", "/x/mIXED.bin", "mixed"},
         TitleCase{"JapaneseName", "/x/ﾛｸﾞ編集.exe", "ﾛｸﾞ編集"},
         TitleCase{"NameStartsWithDot", "/x/.hidden", ""}),
     CaseName());
