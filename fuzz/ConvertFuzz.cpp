@@ -1,0 +1,99 @@
+// Fuzz target for the conversion and the line cutting. The first three bytes
+// choose the options and the size of the pieces for the streaming path; the
+// rest is the log. Every property aborts when it fails, so that libFuzzer
+// reports the input:
+//   - one output line per message line, each ending with the separator and
+//     that message line; the notice alone when there is no line;
+//   - the same result twice;
+//   - ConvertLog over SplitLines agrees, byte for byte, with the command
+//     line's streaming conversion of the whole text and of the text in pieces;
+//   - SplitLines joined with "\n" gives the text back when it has only LF
+//     breaks and no break at the end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ConvertLog.h"
+#include "ConvertText.h"
+#include "LineSplit.h"
+
+namespace {
+
+void Require(bool holds, const char* property) {
+    if (holds) return;
+    std::fprintf(stderr, "property failed: %s\n", property);
+    std::abort();
+}
+
+struct StringOut {
+    std::string bytes;
+    void Append(std::string_view s) { bytes.append(s); }
+    void Append(char c) { bytes.push_back(c); }
+};
+
+std::string Saved(const TLineList& lines) {
+    std::string text;
+    for (const std::string& line : lines) text.append(line).append("\r\n");
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    TConvertOptions options;
+    options.DropTime = (data[0] & 1) != 0;
+    options.ShortenNames = (data[0] & 2) != 0;
+    options.TabSeparator = (data[0] & 4) != 0;
+    options.WidthIndex = data[1] % 21 - 1;  // -1 (no entry) to 19 (entry "20")
+    const std::size_t piece = 1 + data[2];
+    const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+    const TLineList lines = SplitLines(text);
+    const TConvertResult result = ConvertLog(lines, options);
+
+    if (lines.empty()) {
+        Require(result.NoData && result.Lines == TLineList{std::string(kNoDataNotice)}, "notice for no lines");
+    } else {
+        Require(!result.NoData, "NoData only without lines");
+        const char separator = options.TabSeparator ? '\t' : ' ';
+        std::size_t out = 0;
+        for (const std::string& line : lines) {
+            if (!IsMessageLine(line)) continue;
+            Require(out < result.Lines.size(), "an output line for every message line");
+            const std::string& converted = result.Lines[out++];
+            Require(converted.size() > line.size() && converted.ends_with(line) &&
+                        converted[converted.size() - line.size() - 1] == separator,
+                    "output line ends with the separator and its message line");
+        }
+        Require(out == result.Lines.size(), "no output line without a message line");
+    }
+
+    const TConvertResult again = ConvertLog(lines, options);
+    Require(again.Lines == result.Lines && again.NoData == result.NoData, "same result twice");
+
+    const std::string expected = Saved(result.Lines);
+    StringOut whole;
+    ConvertText(text, options, whole);
+    Require(whole.bytes == expected, "streaming conversion agrees with ConvertLog");
+
+    StringOut pieces;
+    TStreamConversion<StringOut> conversion(options, pieces);
+    for (std::size_t have = piece; have < text.size(); have += piece)
+        conversion.Take(std::string_view(text).substr(0, have));
+    conversion.Finish(text);
+    Require(pieces.bytes == expected, "conversion in pieces agrees with ConvertLog");
+
+    if (text.find('\r') == std::string::npos && !text.ends_with('\n')) {
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += lines[i];
+        }
+        Require(joined == text, "LF-only lines join back into the text");
+    }
+    return 0;
+}
