@@ -1,7 +1,12 @@
 #include "ConvertLog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -24,21 +29,43 @@ bool IsLeadByteAt(std::string_view text, std::size_t k) {
 
 std::size_t FindSpeechMarker(std::string_view line) noexcept {
     // ':' is rare before the marker in real names, while the marker's first
-    // byte 0x82 starts every hiragana: scan for ':' and look back.
+    // byte 0x82 starts every hiragana: look for ':' and compare around it.
     constexpr std::size_t colonAt = 6;
     const char* const begin = line.data();
     const std::size_t size = line.size();
     if (size < kSpeechMarker.size()) return 0;
-    std::size_t from = colonAt;
     const std::size_t lastColon = size - (kSpeechMarker.size() - colonAt);
-    while (from <= lastColon) {
-        const void* hit = std::memchr(begin + from, ':', lastColon - from + 1);
-        if (hit == nullptr) return 0;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
-        if (std::memcmp(begin + at - colonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
-            return at - colonAt + 1;
-        from = at + 1;
+    const auto markerWithColonAt = [begin](std::size_t at) {
+        return std::memcmp(begin + at - colonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0;
+    };
+    std::size_t from = colonAt;
+#if defined(__SSE2__) || defined(_M_X64)
+    // 16 candidates at a time, inline: a speaker line is a few dozen bytes,
+    // where a call to memchr costs more than the search. Every load lies
+    // within the line; the last one overlaps the one before.
+    constexpr std::size_t kStep = 16;
+    const __m128i colons = _mm_set1_epi8(':');
+    const auto colonBits = [begin, &colons](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, colons)));
+    };
+    for (; from + kStep <= lastColon + 1; from += kStep) {
+        for (unsigned bits = colonBits(from); bits != 0; bits &= bits - 1) {
+            const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(bits));
+            if (markerWithColonAt(at)) return at - colonAt + 1;
+        }
     }
+    if (from <= lastColon && lastColon + 1 >= kStep) {
+        const std::size_t start = lastColon + 1 - kStep;
+        for (unsigned bits = colonBits(start) & (~0u << (from - start)); bits != 0; bits &= bits - 1) {
+            const std::size_t at = start + static_cast<std::size_t>(std::countr_zero(bits));
+            if (markerWithColonAt(at)) return at - colonAt + 1;
+        }
+        return 0;
+    }
+#endif
+    for (; from <= lastColon; ++from)
+        if (begin[from] == ':' && markerWithColonAt(from)) return from - colonAt + 1;
     return 0;
 }
 

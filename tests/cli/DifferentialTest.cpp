@@ -285,6 +285,27 @@ TEST(Differential, ConversionInPiecesMatchesTheRules) {
     }
 }
 
+// The marker search looks at 16 bytes at a time and finishes with a load
+// that overlaps the one before: sweep the marker over every position of
+// lines of every length up to 70 bytes, with colons as decoys before and
+// after it and a marker cut short at the end.
+TEST(Differential, MarkerSearchMatchesFind) {
+    const std::string& marker = reference::kMarker;
+    for (std::size_t length = 0; length <= 70; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string line(length, 'x');
+            for (std::size_t i = 0; i < length; i += 5) line[i] = ':';
+            if (at + marker.size() <= length)
+                line.replace(at, marker.size(), marker);
+            else
+                line.replace(at, length - at, marker.substr(0, length - at));
+            const std::size_t found = line.find(marker);
+            ASSERT_EQ(FindSpeechMarker(line), found == std::string::npos ? 0 : found + 1)
+                << "length " << length << ", marker at " << at;
+        }
+    }
+}
+
 std::vector<std::string> CommandFor(const RefOptions& o) {
     std::vector<std::string> argv = {MIRELO_LOG_CONVERT};
     if (!o.dropTime) argv.emplace_back("--keep-time");
