@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,45 @@ void AdviseLarge(char* data, std::size_t capacity) {
     (void)capacity;
 #endif
 }
+
+// Faults a block's pages in on a second thread, ahead of the reads. The
+// kernel zeroes every fresh page before handing it over, which for a 100 MB
+// log costs about as much as reading it; done here, that work runs beside the
+// reading and converting instead of inside it. MADV_POPULATE_WRITE (Linux
+// 5.14) never changes what a page holds, so it may race with the reads.
+class TPrefault {
+public:
+    TPrefault(char* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::size_t kWorthIt = std::size_t{16} << 20;
+        if (size < kWorthIt) return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+        if (end <= start) return;
+        thread_ = std::thread([this, start, end] {
+            constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
+            for (std::uintptr_t at = start; at < end && !stop_.load(std::memory_order_relaxed); at += kStep) {
+                // An older kernel refuses the advice: the reads fault as usual.
+                if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) break;
+            }
+        });
+#else
+        (void)data;
+        (void)size;
+#endif
+    }
+    ~TPrefault() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    TPrefault(const TPrefault&) = delete;
+    TPrefault& operator=(const TPrefault&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -70,6 +111,8 @@ TIoError TInputFile::Read(const std::function<void(std::string_view)>& onData) {
     data_ = static_cast<char*>(std::malloc(capacity_));
     if (data_ == nullptr) return {TIoError::TKind::OutOfMemory, ENOMEM};
     AdviseLarge(data_, capacity_);
+    // Only a block that will not move: a pipe's block is grown with realloc.
+    const TPrefault prefault(data_, sizeHint_);
     for (;;) {
         if (size_ == capacity_) {
             const std::size_t grown = capacity_ * 2;
