@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -49,13 +51,25 @@ public:
         const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
         const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
         if (end <= start) return;
-        thread_ = std::thread([this, start, end] {
-            constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
-            for (std::uintptr_t at = start; at < end && !stop_.load(std::memory_order_relaxed); at += kStep) {
-                // An older kernel refuses the advice: the reads fault as usual.
-                if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) break;
-            }
-        });
+        // The thread is started with every signal blocked, so that a Ctrl+C
+        // always reaches the main thread, whose handler knows the temporary
+        // output file.
+        sigset_t all, saved;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &saved);
+        try {
+            thread_ = std::thread([this, start, end] {
+                constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
+                for (std::uintptr_t at = start; at < end && !stop_.load(std::memory_order_relaxed); at += kStep) {
+                    // An older kernel refuses the advice: the reads fault as usual.
+                    if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0)
+                        break;
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the reads fault the pages in themselves.
+        }
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 #else
         (void)data;
         (void)size;
