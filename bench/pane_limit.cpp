@@ -2,8 +2,7 @@
 //
 // Peak memory (max RSS) of one log going the window's road at a given size:
 // Load (read, decode, setPlainText on the input pane), Convert (toPlainText,
-// PaneTextToLines, the 4096-byte cut, ConvertLog, LinesToPaneText,
-// setPlainText on the output pane) and Save (toPlainText, PaneTextToFileBytes,
+// ConvertPaneText, setPlainText on the output pane) and Save (toPlainText, PaneTextToFileBytes,
 // SaveFileBytes, both panes cleared), with two shown QPlainTextEdit panes,
 // offscreen. Each step keeps its temporaries alive until the step ends, as a
 // handler does. The largest file Load accepts is chosen from these figures.
@@ -123,12 +122,9 @@ int main(int argc, char** argv) {
     std::size_t outputLines = 0;
     {
         output->clear();
-        TLineList lines = PaneTextToLines(input->toPlainText());
-        for (std::string& line : lines)
-            if (line.size() > 4096) line.resize(4096);
-        const TConvertResult result = ConvertLog(lines, TConvertOptions{});
-        outputLines = result.Lines.size();
-        output->setPlainText(LinesToPaneText(result.Lines));
+        const TPaneConversion result = ConvertPaneText(input->toPlainText(), TConvertOptions{});
+        outputLines = static_cast<std::size_t>(result.Text.count(u'\n'));
+        output->setPlainText(result.Text);
     }
     QApplication::processEvents();
     Report("convert", timer);

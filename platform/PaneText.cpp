@@ -33,6 +33,32 @@ QString LinesToPaneText(const TLineList& lines) {
     return text;
 }
 
+TPaneConversion ConvertPaneText(QStringView input, const TConvertOptions& options) {
+    const std::string bytes = EncodeCp932(input);
+    TPaneConversion result;
+    if (bytes.empty()) {  // the only text that has no lines
+        result.NoData = true;
+        result.Text = DecodeCp932(kNoDataNotice) + u'\n';
+        return result;
+    }
+    LogConverter converter(options);
+    if (converter.NeedsMeasure())
+        ForEachLine(bytes, [&converter](std::string_view line) { converter.Measure(line); });
+    converter.Start();
+    // The output lines hold no break, so decoding them joined by '\n' in one
+    // go gives the same text as decoding line by line: no code pairs a byte
+    // with '\n'.
+    std::string output;
+    output.reserve(bytes.size() + bytes.size() / 2);
+    ForEachLine(bytes, [&](std::string_view line) {
+        converter.Feed(line, [&output](std::string_view prefix, char separator, std::string_view text) {
+            output.append(prefix).append(1, separator).append(text).append(1, '\n');
+        });
+    });
+    result.Text = DecodeCp932(output);
+    return result;
+}
+
 std::string PaneTextToFileBytes(QStringView text) {
     return EncodeCp932(text, TLineBreaks::Translate);
 }

@@ -36,5 +36,17 @@ TLineList PaneTextToLines(QStringView text);
 // Output lines as pane text, every line followed by '\n'.
 QString LinesToPaneText(const TLineList& lines);
 
+// The output pane's text for a conversion of the input pane's text.
+struct TPaneConversion {
+    QString Text;         // every output line followed by '\n'
+    bool NoData = false;  // the input had no lines; Text holds only the notice
+};
+
+// Converts the input pane's text with the shared engine in one pass over its
+// code page 932 bytes: the same lines ConvertLog gives for PaneTextToLines,
+// without a copy of every line on the way in and out (about half the time of
+// going through line lists on a 10 MB log).
+TPaneConversion ConvertPaneText(QStringView input, const TConvertOptions& options);
+
 // Pane text as file bytes: code page 932, every '\n' written as CR LF.
 std::string PaneTextToFileBytes(QStringView text);

@@ -182,11 +182,11 @@ void TForm1::Button3Click() {
     options.ShortenNames = CheckBox2->isChecked();
     options.WidthIndex = ShownEntryIndex(*ComboBox1);
     options.TabSeparator = CheckBox3->isChecked();
-    const TConvertResult result = ConvertLog(PaneTextToLines(Memo1->toPlainText()), options);
+    const TPaneConversion result = ConvertPaneText(Memo1->toPlainText(), options);
     // Built and set once: appending line by line costs ~100 µs a line.
-    Memo2->setPlainText(LinesToPaneText(result.Lines));
+    Memo2->setPlainText(result.Text);
     if (result.NoData) return;
-    if (!result.Lines.empty()) {
+    if (!result.Text.isEmpty()) {
         Button2->setEnabled(true);
         Button4->setEnabled(true);
     }
