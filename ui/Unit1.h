@@ -3,9 +3,10 @@
 // The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
 // output pane Memo2, the options and five command buttons. Its handlers move
 // text along one road: a file's code page 932 bytes become Memo1's text
-// (platform: TextFile, PaneText), Memo1's lines and the options go through
-// ConvertLog (conversion), its lines become Memo2's text, and Memo2's text is
-// written back as code page 932 bytes. Handlers catch nothing: an error they
+// (platform: TextFile, PaneText), Memo1's text as code page 932 bytes and the
+// options go through the conversion engine (conversion: the same rules as
+// ConvertLog and the command line), the output becomes Memo2's text, and
+// Memo2's text is written back as code page 932 bytes. Handlers catch nothing: an error they
 // throw reaches the error box of TApplication (platform), and the program
 // goes on.
 #pragma once
