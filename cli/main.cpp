@@ -4,8 +4,6 @@
 // (ConvertText), writes through one large output block (BlockWriter) into
 // standard output or a file replaced atomically (OutputFile). Only this file
 // turns failures into messages.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
