@@ -52,17 +52,19 @@ substr($0, 1, 1) == " " { print (N != "" ? N : B) S $0; N = ""; next }
 END { if (NR == 0) print "\225\317\212\267\202\267\202\351\203\146\201\133\203\136\226\263\202\265" }
 '
 
-# Best wall time of 3 runs of a command, in seconds.
+# Best wall time of 3 runs of a command, in seconds. EPOCHREALTIME (bash 5)
+# reads the clock without starting a process, which `date` would add to
+# every time.
 best_of_3() {
   local best=0 start end elapsed
   for _ in 1 2 3; do
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null
-    end=$(date +%s%N)
+    end=${EPOCHREALTIME/[.,]/}
     elapsed=$((end - start))
     if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
   done
-  awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
+  awk -v us="$best" 'BEGIN { printf "%.4f", us / 1e6 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
