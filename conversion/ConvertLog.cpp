@@ -74,11 +74,6 @@ LogConverter::LogConverter(const TConvertOptions& options)
     if (options_.ShortenNames) width_ = static_cast<long long>(options_.WidthIndex) + 1;
 }
 
-void LogConverter::Measure(std::string_view line) noexcept {
-    if (IsMessageLine(line)) return;
-    width_ = std::max(width_, static_cast<long long>(FindSpeechMarker(line)));
-}
-
 void LogConverter::Start() {
     const long long blank = width_ + (options_.DropTime ? 0 : static_cast<long long>(kTimeFieldBytes));
     blankPrefix_.assign(static_cast<std::size_t>(std::max(blank, 0LL)), ' ');

@@ -68,7 +68,11 @@ public:
     // With ShortenNames off the width is one more than the longest name, so
     // every speaker line must be measured before any output is produced.
     bool NeedsMeasure() const noexcept { return !options_.ShortenNames; }
-    void Measure(std::string_view line) noexcept;
+    void Measure(std::string_view line) noexcept {
+        if (IsMessageLine(line)) return;
+        const auto p = static_cast<long long>(FindSpeechMarker(line));
+        if (p > width_) width_ = p;
+    }
 
     // Fixes the width and the continuation prefix; call once, after measuring.
     void Start();

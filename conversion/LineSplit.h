@@ -91,16 +91,21 @@ private:
     // One line per bit: the mask holds only the first byte of every break.
     template <class F>
     void Report(std::string_view text, std::uint64_t mask, F& f) {
+        // Locals: f writes bytes through char pointers, which could alias
+        // the members, so the members would be reloaded after every line.
         const char* const begin = text.data();
+        const std::size_t size = text.size(), block = scanned_;
+        std::size_t lineStart = lineStart_;
         while (mask != 0) {
-            const std::size_t at = scanned_ + static_cast<std::size_t>(std::countr_zero(mask));
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
             mask &= mask - 1;
-            f(std::string_view(begin + lineStart_, at - lineStart_));
+            f(std::string_view(begin + lineStart, at - lineStart));
             // Without branches: the byte after a break at the very end is
             // taken to be the break itself, which is never an LF after a CR.
-            const char after = begin[at + 1 < text.size() ? at + 1 : at];
-            lineStart_ = at + 1 + static_cast<std::size_t>((begin[at] == '\r') & (after == '\n'));
+            const char after = begin[at + 1 < size ? at + 1 : at];
+            lineStart = at + 1 + static_cast<std::size_t>((begin[at] == '\r') & (after == '\n'));
         }
+        lineStart_ = lineStart;
     }
 
     std::size_t lineStart_ = 0;  // where the line not yet reported starts
