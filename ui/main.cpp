@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     try {
         TApplication::setApplicationName(QStringLiteral("mirelo-log-editor"));
-        TApplication::setApplicationDisplayName(QStringLiteral("Mirelo Log Editor"));
+        // No display name: Qt would append it to the window's caption on X11.
         TApplication::setApplicationVersion(QString::fromUtf8(kMireloVersion));
         InstallFontSubstitutions();
         application.LoadJapaneseTranslations();
