@@ -1,15 +1,19 @@
 #include "TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
 namespace {
 
 // Closes a descriptor when the read ends, also early.
@@ -74,6 +78,21 @@ TReadResult ReadFileBytes(const QString& path, std::size_t maxBytes) {
     result.Bytes.resize(filled);
     return result;
 }
+#else
+// Elsewhere there are no FIFOs that block on opening; Qt's file classes do.
+TReadResult ReadFileBytes(const QString& path, std::size_t maxBytes) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return {TFileStatus::CannotOpen, {}};
+    if (static_cast<std::size_t>(info.size()) > maxBytes) return {TFileStatus::TooLarge, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {TFileStatus::CannotOpen, {}};
+    // One byte past the limit tells a file that grew since it was measured.
+    const QByteArray bytes = file.read(static_cast<qint64>(maxBytes) + 1);
+    if (file.error() != QFileDevice::NoError) return {TFileStatus::CannotOpen, {}};
+    if (static_cast<std::size_t>(bytes.size()) > maxBytes) return {TFileStatus::TooLarge, {}};
+    return {TFileStatus::Ok, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+}
+#endif
 
 TFileStatus SaveFileBytes(const QString& path, std::string_view bytes) {
     QSaveFile file(path);
@@ -86,11 +105,13 @@ TFileStatus SaveFileBytes(const QString& path, std::string_view bytes) {
         file.cancelWriting();
         return TFileStatus::WriteFailed;
     }
+#ifdef Q_OS_UNIX
     // commit() syncs too, but ignores a failure; a file system that cannot
     // sync at all (EINVAL) is no reason to refuse the save.
     if (::fsync(file.handle()) != 0 && errno != EINVAL) {
         file.cancelWriting();
         return TFileStatus::WriteFailed;
     }
+#endif
     return file.commit() ? TFileStatus::Ok : TFileStatus::WriteFailed;
 }
