@@ -1,7 +1,8 @@
 #include "Cp932Codec.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
+
+#include <QList>
 
 #include <optional>
 #include <random>
@@ -10,37 +11,22 @@
 
 #include "CaseName.h"
 #include "PrintQString.h"
+#include "Sjis.h"
 
 namespace {
 
 using namespace std::string_literals;
 using namespace Qt::StringLiterals;
 
-// The character glibc iconv reads from one whole code, asked for each code on
-// its own: the reference the codec's tables must agree with.
-class IconvReference {
-public:
-    IconvReference() : cd_(iconv_open("UTF-32LE", "CP932")) {}
-    ~IconvReference() { iconv_close(cd_); }
-    IconvReference(const IconvReference&) = delete;
-    IconvReference& operator=(const IconvReference&) = delete;
-
-    std::optional<char32_t> Char(const std::string& code) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(code.data());
-        std::size_t srcLeft = code.size();
-        unsigned char out[16];
-        char* dst = reinterpret_cast<char*>(out);
-        std::size_t dstLeft = sizeof out;
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
-            srcLeft != 0 || sizeof out - dstLeft != 4)
-            return std::nullopt;
-        return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    }
-
-private:
-    iconv_t cd_;
-};
+// The one character glibc iconv reads from one whole code: the reference
+// the codec's tables must agree with.
+std::optional<char32_t> ReferenceChar(const std::string& code) {
+    const std::optional<std::string> utf8 = Cp932ToUtf8(code);
+    if (!utf8) return std::nullopt;
+    const QList<uint> chars = QString::fromUtf8(*utf8).toUcs4();
+    if (chars.size() != 1) return std::nullopt;
+    return static_cast<char32_t>(chars.front());
+}
 
 QString Ucs4(char32_t c) { return QString::fromUcs4(&c, 1); }
 
@@ -51,13 +37,12 @@ bool IsLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 
 // Windows' preferred code for that character; an invalid one keeps its lead
 // byte as U+F0000 + byte, goes on at the next byte, and encodes back exactly.
 TEST(Cp932Sweep, EveryCodeDecodesAndEncodesBack) {
-    IconvReference reference;
     std::set<unsigned> invalidSingles;
     int validPairs = 0;
     int preferredElsewhere = 0;
     for (unsigned first = 0; first < 256; ++first) {
         const std::string single(1, static_cast<char>(first));
-        if (const auto c = reference.Char(single)) {
+        if (const auto c = ReferenceChar(single)) {
             EXPECT_EQ(DecodeCp932(single), Ucs4(*c)) << "byte " << first;
             EXPECT_EQ(EncodeCp932(Ucs4(*c)), single) << "byte " << first;
         } else {
@@ -71,7 +56,7 @@ TEST(Cp932Sweep, EveryCodeDecodesAndEncodesBack) {
             SCOPED_TRACE(testing::Message() << std::hex << "code " << first << ' ' << second);
             const std::string code{static_cast<char>(first), static_cast<char>(second)};
             const QString text = DecodeCp932(code);
-            if (const auto c = reference.Char(code)) {
+            if (const auto c = ReferenceChar(code)) {
                 ++validPairs;
                 EXPECT_EQ(text, Ucs4(*c));
                 const std::string back = EncodeCp932(text);

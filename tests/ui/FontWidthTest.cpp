@@ -5,38 +5,20 @@
 #include <QFontMetrics>
 #include <QString>
 
-#include <iconv.h>
-
 #include <optional>
 #include <string>
 
+#include "Sjis.h"
 #include "WindowFixture.h"
 
 namespace {
 
 // One code page 932 character as text, or nothing when the code is not valid.
-class Cp932Decoder {
-public:
-    Cp932Decoder() : cd_(iconv_open("UTF-8", "CP932")) {}
-    ~Cp932Decoder() { iconv_close(cd_); }
-    Cp932Decoder(const Cp932Decoder&) = delete;
-    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-
-    std::optional<QString> Decode(std::string bytes) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char out[16];
-        char* src = bytes.data();
-        std::size_t srcLeft = bytes.size();
-        char* dst = out;
-        std::size_t dstLeft = sizeof out;
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0)
-            return std::nullopt;
-        return QString::fromUtf8(out, static_cast<qsizetype>(sizeof out - dstLeft));
-    }
-
-private:
-    iconv_t cd_;
-};
+std::optional<QString> Decode(const std::string& bytes) {
+    const std::optional<std::string> utf8 = Cp932ToUtf8(bytes);
+    if (!utf8) return std::nullopt;
+    return QString::fromStdString(*utf8);
+}
 
 bool IsLeadByte(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -50,14 +32,13 @@ TEST_F(PaneFont, DoubleByteCharactersAreExactlyTwoColumnsWide) {
     const QFontMetrics metrics(form->Memo1->font());
     const int column = metrics.horizontalAdvance(u' ');
     ASSERT_GT(column, 0);
-    Cp932Decoder decoder;
     int checked = 0;
     QStringList wrong;
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!IsLeadByte(lead) || IsUserDefined(lead)) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F) continue;
-            const auto text = decoder.Decode({static_cast<char>(lead), static_cast<char>(trail)});
+            const auto text = Decode({static_cast<char>(lead), static_cast<char>(trail)});
             if (!text) continue;
             ++checked;
             if (metrics.horizontalAdvance(*text) != 2 * column)
@@ -71,12 +52,11 @@ TEST_F(PaneFont, DoubleByteCharactersAreExactlyTwoColumnsWide) {
 TEST_F(PaneFont, SingleByteCharactersAreOneColumnWide) {
     const QFontMetrics metrics(form->Memo1->font());
     const int column = metrics.horizontalAdvance(u' ');
-    Cp932Decoder decoder;
     QStringList wrong;
     // Printable ASCII and the half-width katakana A1-DF.
     for (int b = 0x20; b <= 0xDF; ++b) {
         if (b >= 0x7F && b <= 0xA0) continue;
-        const auto text = decoder.Decode({static_cast<char>(b)});
+        const auto text = Decode({static_cast<char>(b)});
         ASSERT_TRUE(text) << b;
         if (metrics.horizontalAdvance(*text) != column)
             wrong << QStringLiteral("%1 %2").arg(b, 2, 16).arg(*text);
