@@ -1,7 +1,7 @@
 // Throughput of the conversion over a generated 16 MB log: ConvertLog over a
 // list of lines (the window's road), the streaming path of the command line
-// (cutting and converting into one output block), and the line cutting
-// alone. Each reports bytes/s and, as "x_copy", its processor time per pass
+// (cutting and converting into one output block), the line cutting alone,
+// and the measuring of the name width line by line and over the whole text. Each reports bytes/s and, as "x_copy", its processor time per pass
 // against a plain copy of the same bytes measured in the same run, the floor
 // for anything that reads the log and writes about as much.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include "ConvertText.h"
 #include "LineSplit.h"
 #include "LogGenerator.h"
+#include "NameWidth.h"
 
 namespace {
 
@@ -111,6 +112,22 @@ void CutLines(benchmark::State& state) {
     });
 }
 
+// The name width measured line by line, and over the whole text at once.
+void MeasureLines(benchmark::State& state) {
+    Measure(state, [] {
+        LogConverter converter(Options(true));
+        ForEachLine(Log(), [&converter](std::string_view line) { converter.Measure(line); });
+        benchmark::DoNotOptimize(converter.Width());
+    });
+}
+
+void MeasureText(benchmark::State& state) {
+    Measure(state, [] {
+        std::size_t width = MeasureNameWidth(Log());
+        benchmark::DoNotOptimize(width);
+    });
+}
+
 void ConvertLines(benchmark::State& state) {
     const TLineList lines = SplitLines(Log());
     const TConvertOptions options = Options(state.range(0) != 0);
@@ -133,6 +150,8 @@ void StreamConvert(benchmark::State& state) {
 
 BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(CutLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeasureLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeasureText)->Unit(benchmark::kMillisecond);
 // Argument 0: the start-up options; 1: names measured and the time kept.
 BENCHMARK(ConvertLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

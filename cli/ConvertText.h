@@ -6,6 +6,7 @@
 
 #include "ConvertLog.h"
 #include "LineSplit.h"
+#include "NameWidth.h"
 
 inline constexpr std::string_view kCrLf{"\r\n", 2};
 
@@ -16,8 +17,9 @@ inline constexpr std::string_view kCrLf{"\r\n", 2};
 // followed by CR LF. A text with no lines gives the no-data notice, as a
 // conversion of an empty pane does.
 //
-// With a measured width (names not shortened) the arriving lines are only
-// measured; the output is made in a second pass when the text is complete.
+// With a measured width (names not shortened) the arriving text is only
+// measured, without cutting it into lines; the output is made in a second
+// pass when the text is complete.
 template <class Out>
 class TStreamConversion {
 public:
@@ -30,7 +32,7 @@ public:
     void Take(std::string_view textSoFar) {
         textEnd_ = textSoFar.data() + textSoFar.size();
         if (converter_.NeedsMeasure())
-            cutter_.Take(textSoFar, [this](std::string_view line) { converter_.Measure(line); });
+            measure_.Take(textSoFar);
         else
             cutter_.Take(textSoFar, [this](std::string_view line) { Convert(line); });
     }
@@ -45,7 +47,7 @@ public:
             return;
         }
         if (converter_.NeedsMeasure()) {
-            cutter_.Finish(text, [this](std::string_view line) { converter_.Measure(line); });
+            converter_.TakeMeasuredWidth(measure_.Finish(text));
             converter_.Start();
             ForEachLine(text, [this](std::string_view line) { Convert(line); });
         } else {
@@ -68,6 +70,7 @@ private:
 
     LogConverter converter_;
     TLineCutter cutter_;
+    TNameWidthMeasure measure_;
     const char* textEnd_ = nullptr;  // the end of the text the lines come from
     Out& out_;
 };

@@ -73,6 +73,13 @@ public:
         const auto p = static_cast<long long>(FindSpeechMarker(line));
         if (p > width_) width_ = p;
     }
+    // Measuring a whole text at once instead: width is what
+    // MeasureNameWidth() or TNameWidthMeasure found in it (NameWidth.h), the
+    // cheaper way for a caller that holds the text rather than its lines.
+    void TakeMeasuredWidth(std::size_t width) noexcept {
+        const auto w = static_cast<long long>(width);
+        if (w > width_) width_ = w;
+    }
 
     // Fixes the width and the continuation prefix; call once, after measuring.
     void Start();

@@ -1,0 +1,115 @@
+#include "NameWidth.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+#include "ConvertLog.h"
+
+namespace {
+
+// The marker ends in ":(", a pair that real text hardly ever holds, while its
+// first byte 0x82 starts every hiragana: hits on the pair are nearly all
+// markers, so few are compared in full.
+constexpr std::size_t kColonAt = 6;
+static_assert(kSpeechMarker[kColonAt] == ':' && kSpeechMarker[kColonAt + 1] == '(' &&
+              kColonAt + 2 == kSpeechMarker.size());
+
+// Where the line holding byte `to` starts when it starts at or after `from`:
+// just past the last CR or LF in [from, to), or `from` when there is none.
+std::size_t LineStartAfter(const char* p, std::size_t from, std::size_t to) noexcept {
+#if defined(__SSE2__) || defined(_M_X64)
+    // 32 bytes at a time: names are short, so one step nearly always finds
+    // the break, without a branch per byte that mispredicts at every line.
+    constexpr std::size_t kStep = 32;
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const auto breakBits = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, lfs))));
+    };
+    while (to > from && to >= kStep) {
+        const std::size_t at = to - kStep;
+        std::uint32_t bits = breakBits(at) | breakBits(at + 16) << 16;
+        const bool last = at <= from;
+        if (last) bits &= ~std::uint32_t{0} << (from - at);  // bytes before `from` are not ours to look at
+        // Bit k is byte at + k; the line starts one byte after the highest.
+        if (bits != 0) return to - static_cast<std::size_t>(std::countl_zero(bits));
+        if (last) return from;
+        to = at;
+    }
+#endif
+    while (to > from && p[to - 1] != '\n' && p[to - 1] != '\r') --to;
+    return to;
+}
+
+}  // namespace
+
+void TNameWidthMeasure::Take(std::string_view textSoFar) noexcept {
+    Scan(textSoFar, false);
+}
+
+std::size_t TNameWidthMeasure::Finish(std::string_view text) noexcept {
+    Scan(text, true);
+    return width_;
+}
+
+void TNameWidthMeasure::Scan(std::string_view text, bool complete) noexcept {
+    const char* const p = text.data();
+    const std::size_t size = text.size();
+    // A ':' can only be a marker's when the byte after it is known, so the
+    // last byte waits for the next piece: a marker may straddle two pieces.
+    const auto check = [&](std::size_t colon) {
+        if (colon >= kColonAt && std::memcmp(p + colon - kColonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
+            Count(text, colon - kColonAt);
+    };
+    std::size_t at = scanned_;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i colons = _mm_set1_epi8(':');
+    const __m128i parens = _mm_set1_epi8('(');
+    // 16 candidates: a ':' in the bytes at `from` with a '(' in the bytes after.
+    const auto pairBits = [p, &colons, &parens](std::size_t from) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 1));
+        return static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, colons), _mm_cmpeq_epi8(next, parens))));
+    };
+    // 32 at a time, the loop's test taken once for both halves.
+    for (; at + 33 <= size; at += 32) {
+        for (std::uint32_t bits = pairBits(at) | pairBits(at + 16) << 16; bits != 0; bits &= bits - 1)
+            check(at + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    if (!complete) {
+        scanned_ = at;
+        return;
+    }
+#else
+    (void)complete;
+#endif
+    for (; at + 1 < size; ++at)
+        if (p[at] == ':' && p[at + 1] == '(') check(at);
+    scanned_ = at;
+}
+
+void TNameWidthMeasure::Count(std::string_view text, std::size_t markerAt) noexcept {
+    // Looking back no further than the last marker keeps the whole search
+    // linear, however many markers a long line holds: reaching it without a
+    // break means this marker shares its line.
+    const std::size_t start = LineStartAfter(text.data(), markerEnd_, markerAt);
+    const bool laterInLine = markerEnd_ != 0 && start == markerEnd_;
+    markerEnd_ = markerAt + kSpeechMarker.size();
+    // Only a line's first marker ends its name; a later one lies further
+    // right and would make the column too wide.
+    if (laterInLine || IsMessageLine(text.substr(start))) return;
+    width_ = std::max(width_, markerAt - start + 1);
+}
+
+std::size_t MeasureNameWidth(std::string_view text) noexcept {
+    return TNameWidthMeasure().Finish(text);
+}
