@@ -2,6 +2,7 @@
 
 #include "Cp932Codec.h"
 #include "LineSplit.h"
+#include "NameWidth.h"
 
 QString FileBytesToPaneText(std::string_view bytes) {
     return DecodeCp932(bytes, TLineBreaks::Translate);
@@ -42,8 +43,7 @@ TPaneConversion ConvertPaneText(QStringView input, const TConvertOptions& option
         return result;
     }
     LogConverter converter(options);
-    if (converter.NeedsMeasure())
-        ForEachLine(bytes, [&converter](std::string_view line) { converter.Measure(line); });
+    if (converter.NeedsMeasure()) converter.TakeMeasuredWidth(MeasureNameWidth(bytes));
     converter.Start();
     // The output lines hold no break, so decoding them joined by '\n' in one
     // go gives the same text as decoding line by line: no code pairs a byte
