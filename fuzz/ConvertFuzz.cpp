@@ -5,6 +5,8 @@
 //   - one output line per message line, each ending with the separator and
 //     that message line; the notice alone when there is no line;
 //   - the same result twice;
+//   - the name width measured over the whole text, at once and in pieces,
+//     equals the width measured line by line;
 //   - ConvertLog over SplitLines agrees, byte for byte, with the command
 //     line's streaming conversion of the whole text and of the text in pieces;
 //   - SplitLines joined with "\n" gives the text back when it has only LF
@@ -19,6 +21,7 @@
 #include "ConvertLog.h"
 #include "ConvertText.h"
 #include "LineSplit.h"
+#include "NameWidth.h"
 
 namespace {
 
@@ -71,6 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Require(out == result.Lines.size(), "no output line without a message line");
     }
+
+    TConvertOptions measured = options;
+    measured.ShortenNames = false;
+    LogConverter byLine(measured);
+    for (const std::string& line : lines) byLine.Measure(line);
+    const auto width = static_cast<std::size_t>(byLine.Width());
+    Require(MeasureNameWidth(text) == width, "name width of the whole text agrees with the line-by-line one");
+    TNameWidthMeasure measure;
+    for (std::size_t have = piece; have < text.size(); have += piece)
+        measure.Take(std::string_view(text).substr(0, have));
+    Require(measure.Finish(text) == width, "name width measured in pieces agrees with the line-by-line one");
 
     const TConvertResult again = ConvertLog(lines, options);
     Require(again.Lines == result.Lines && again.NoData == result.NoData, "same result twice");
