@@ -21,6 +21,7 @@
 #include <string>
 
 #include "CaseName.h"
+#include "FileSizeLimit.h"
 
 // Names a status in failure messages.
 void PrintTo(TFileStatus status, std::ostream* os) {
@@ -160,30 +161,6 @@ TEST(Read, FollowsSymlinksAndReadsEmptyFiles) {
 }
 
 // ---- Saving --------------------------------------------------------------
-
-// Makes every write of this process past `bytes` come back short and then
-// fail with EFBIG (instead of killing the process with SIGXFSZ) until the
-// guard goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-};
 
 struct SaveFailure {
     const char* name;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "CaseName.h"
+#include "FileSizeLimit.h"
 #include "ConvertLog.h"
 #include "LineSplit.h"
 #include "PaneText.h"
@@ -282,28 +283,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LoadFailures,
                                          LoadFailureCase{"FifoWithoutWriter", BadInput::Fifo},
                                          LoadFailureCase{"LargerThanAPane", BadInput::TooLarge}),
                          CaseName());
-
-// Keeps the file size limit for the test's writes and restores it after.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // else the process is killed
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 enum class BadTarget { MissingFolder, FolderAtTheName, WriteCutShort };
 
