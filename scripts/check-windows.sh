@@ -17,12 +17,14 @@ unset DISPLAY WAYLAND_DISPLAY
 # prefix's server before its folder goes.
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-start=$(date +%s)
-wine wineboot --init </dev/null >/dev/null 2>&1
-wineserver -w
-echo "Wine prefix made in $(( $(date +%s) - start )) s"
+# The prefix is made while the build runs; it takes half a minute.
+wine wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1 &
+wineboot=$!
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_GUI=OFF -DMIRELO_BENCH=OFF -DMIRELO_WERROR=ON
 cmake --build "$build"
+
+wait "$wineboot" || { cat "$scratch/wineboot.log"; exit 1; }
+wineserver -w
 ctest --test-dir "$build" --output-on-failure </dev/null
