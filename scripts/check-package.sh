@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
+[ -f "$build/CMakeCache.txt" ] || { echo "no build in $build: run ./test.sh (or configure and build) first" >&2; exit 1; }
 scripts/install-deps.sh dpkg-dev file lintian desktop-file-utils
 
 scratch=$(mktemp -d)
