@@ -21,10 +21,8 @@ int main(int argc, char** argv) {
         Form1->show();
         TApplication::exec();
         Form1 = nullptr;
-    } catch (const std::exception& error) {
-        TApplication::ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
-        TApplication::ShowError(QString());
+        TApplication::ShowError(UserMessage(std::current_exception()));
     }
     return 0;
 }
