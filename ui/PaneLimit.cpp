@@ -7,8 +7,8 @@
 namespace {
 
 // Rounded up from the measurements in PaneLimit.h.
-constexpr std::size_t kBytesPerUnit = 8;
-constexpr std::size_t kBytesPerLine = 480;
+constexpr std::size_t kBytesPerUnit = 6;
+constexpr std::size_t kBytesPerLine = 160;
 constexpr std::size_t kLayoutBytesPerUnit = 48;
 // Lines that can be shown at once in a pane, each laid out whole.
 constexpr std::size_t kShownLines = 40;

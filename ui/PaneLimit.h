@@ -2,17 +2,18 @@
 // will need, so that a Load, a paste or a Convert that would take the window
 // past kPeakBudget is refused before it starts, with the panes as they were.
 //
-// Measured with bench/pane_limit (a shown QPlainTextEdit without wrapping,
-// offscreen, Qt 6.4.2; the text set with setPlainText, the given QString
-// still alive), memory per UTF-16 unit and per line of the text:
-//     bare breaks      446 a line     (1 Mi lines)
-//     " \n" lines      483 a line     (1 Mi lines)
-//     8-byte lines     508 a line     (0.5 Mi lines, 8 units each)
-//     generated log    598 a line     (27 units a line)
-//     one long line    45 a unit      (the one line laid out whole)
-// A line costs far more than its characters: the document keeps a block and
-// its layout data for every line. A line that is shown is also laid out
-// whole, at about 45 bytes a unit, so the longest lines count again.
+// Measured with bench/pane_limit (the window's own panes, shown, offscreen,
+// Qt 6.4.2; the text set with setPlainText while the QString handed to it is
+// still alive), memory per line and per UTF-16 unit of the text:
+//     bare breaks          112 a line    (1 Mi lines)
+//     " \n" lines          149 a line    (1 Mi lines)
+//     generated log        251 a line    (0.78 Mi lines of 27 units)
+//     one long line         45 a unit at the peak while it is laid out,
+//                           10 a unit after
+// A line costs far more than its characters: the document keeps a block for
+// every line. A line that is shown is laid out whole, so the longest lines
+// count again. The model below rounds these up: 160 a line, 6 a unit, and
+// 48 a unit for the longest line as if 40 lines that long were shown.
 #pragma once
 
 #include <QStringView>

@@ -27,6 +27,7 @@
 #include "ConvertLog.h"
 #include "Cp932Codec.h"
 #include "JpegImage.h"
+#include "LineSplit.h"
 #include "PaneText.h"
 #include "TextFile.h"
 
@@ -128,6 +129,15 @@ void SavePaneFile(const QString& path, std::string_view bytes) {
 }
 
 TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window) {
+    // First from the bytes alone, with the fewest units they can decode to,
+    // so that a file far too large is refused before its text is made.
+    TTextSize least;
+    least.Units = bytes->size() / 2;
+    ForEachLine(*bytes, [&least](std::string_view line) {
+        ++least.Lines;
+        least.Longest = std::max(least.Longest, line.size() / 2);
+    });
+    if (!FitsInBudget(LoadPeak(window, bytes->size(), least))) throw TError(kTooLargeForPane);
     TPaneText loaded;
     loaded.Text = FileBytesToPaneText(*bytes);
     if (!FitsInBudget(LoadPeak(window, bytes->size(), SizeOfText(loaded.Text))))

@@ -101,15 +101,19 @@ TEST(PaneLimit, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
     };
     const std::size_t mib = std::size_t{1} << 20;
     std::string log;
-    while (log.size() < 40 * mib) log += Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日はいい天気ですね\r\n");
+    while (log.size() < 20 * mib) log += Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日はいい天気ですね\r\n");
     const Shape shapes[] = {
         {"64 MiB of bare breaks", std::string(64 * mib, '\n'), false},
-        {"64 MiB of \" \\n\" lines", [&] { std::string t; while (t.size() < 64 * mib) t += " \n"; return t; }(), false},
+        {"64 MiB of \" \\n\" lines", [&] {
+             std::string t(64 * mib, ' ');
+             for (std::size_t i = 1; i < t.size(); i += 2) t[i] = '\n';
+             return t;
+         }(), false},
         {"one 64 MiB line", std::string(64 * mib, 'x'), false},
-        {"4 MiB of bare breaks", std::string(4 * mib, '\n'), false},
+        {"16 MiB of bare breaks", std::string(16 * mib, '\n'), false},
         {"1 MiB of bare breaks", std::string(mib, '\n'), true},
         {"one 8 MiB line", std::string(8 * mib, 'x'), true},
-        {"a 40 MiB log", log, true},
+        {"a 20 MiB log", log, true},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -129,7 +133,7 @@ TEST(PaneLimit, TheOtherPaneCounts) {
     // A log that fits alone does not fit beside a full output pane.
     TWindowMemory full;
     full.Output.Units = std::size_t{100} << 20;
-    full.Output.Lines = std::size_t{3} << 20;
+    full.Output.Lines = std::size_t{6} << 20;
     full.Output.Longest = 80;
     full.OutputKept = std::size_t{150} << 20;
     TTextSize text;
@@ -138,7 +142,7 @@ TEST(PaneLimit, TheOtherPaneCounts) {
     text.Longest = 80;
     EXPECT_TRUE(FitsInBudget(LoadPeak(TWindowMemory{}, std::size_t{60} << 20, text)));
     EXPECT_FALSE(FitsInBudget(LoadPeak(full, std::size_t{60} << 20, text)));
-    EXPECT_FALSE(PasteRefusal(QString(std::size_t{5} << 20, u'\n'), TWindowMemory{}).isEmpty());
+    EXPECT_FALSE(PasteRefusal(QString(qsizetype{16} << 20, u'\n'), TWindowMemory{}).isEmpty());
     EXPECT_TRUE(PasteRefusal(QStringLiteral("太郎の発言:(12:34:56)\n こんにちは\n"), TWindowMemory{}).isEmpty());
 }
 

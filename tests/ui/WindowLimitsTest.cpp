@@ -241,8 +241,8 @@ TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {
     WriteBytes(Path("log.txt"), Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
     Load(Path("log.txt"));
     const QString before = form->Memo1->toPlainText();
-    // Five million empty lines: 10 MB of text, gigabytes in a pane.
-    QApplication::clipboard()->setText(QString(qsizetype{5} << 20, u'\n'));
+    // Sixteen million empty lines: 32 MB of text, gigabytes in a pane.
+    QApplication::clipboard()->setText(QString(qsizetype{16} << 20, u'\n'));
     form->Memo1->setFocus();
     QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(errors.size(), 1u);
