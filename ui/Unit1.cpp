@@ -130,12 +130,22 @@ void SavePaneFile(const QString& path, std::string_view bytes) {
 
 TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window) {
     // First from the bytes alone, with the fewest units they can decode to,
-    // so that a file far too large is refused before its text is made.
+    // so that a file far too large is refused before its text is made: a
+    // unit takes two bytes only for a double-byte character, which starts
+    // with a lead byte.
+    const auto leastUnits = [](std::string_view line) {
+        const auto leads = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        }));
+        return line.size() - std::min(leads, line.size() / 2);
+    };
     TTextSize least;
-    least.Units = bytes->size() / 2;
-    ForEachLine(*bytes, [&least](std::string_view line) {
+    ForEachLine(*bytes, [&](std::string_view line) {
+        const std::size_t units = leastUnits(line);
+        least.Units += units;
         ++least.Lines;
-        least.Longest = std::max(least.Longest, line.size() / 2);
+        least.Longest = std::max(least.Longest, units);
     });
     if (!FitsInBudget(LoadPeak(window, bytes->size(), least))) throw TError(kTooLargeForPane);
     TPaneText loaded;
