@@ -236,7 +236,7 @@ TEST_F(Commands, CancelledLoadLeavesTheInputAlone) {
     EXPECT_TRUE(errors.empty());
 }
 
-enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge };
+enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge, TooManyLines };
 
 struct LoadFailureCase {
     std::string name;
@@ -267,6 +267,11 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
                                  "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
         break;
     }
+    case BadInput::TooManyLines:  // 32 MiB, but gigabytes in a pane
+        WriteBytes(chosen, std::string(std::size_t{32} << 20, '\n'));
+        message = QStringLiteral("文字列の大きさが メモ の制限を越えました\n"
+                                 "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
+        break;
     }
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
     Load(chosen);
@@ -282,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LoadFailures,
                                          LoadFailureCase{"RelativeNameShownInFull", BadInput::MissingRelative},
                                          LoadFailureCase{"Folder", BadInput::Folder},
                                          LoadFailureCase{"FifoWithoutWriter", BadInput::Fifo},
-                                         LoadFailureCase{"LargerThanAPane", BadInput::TooLarge}),
+                                         LoadFailureCase{"LargerThanLoadReads", BadInput::TooLarge},
+                                         LoadFailureCase{"TooManyLinesForMemory", BadInput::TooManyLines}),
                          CaseName());
 
 enum class BadTarget { MissingFolder, FolderAtTheName, WriteCutShort };
