@@ -1,148 +1,114 @@
-// pane_limit BYTES [SEED]  |  pane_limit --file PATH
+// pane_limit SHAPE BYTES [SEED]
 //
-// Peak memory (max RSS) of one log going the window's road at a given size:
-// Load (read, decode, setPlainText on the input pane), Convert (toPlainText,
-// ConvertPaneText, setPlainText on the output pane) and Save (toPlainText, PaneTextToFileBytes,
-// SaveFileBytes, both panes cleared), with two shown QPlainTextEdit panes,
-// offscreen. Each step keeps its temporaries alive until the step ends, as a
-// handler does. The largest file Load accepts is chosen from these figures.
+// What a pane's text costs in memory, the figures the window's pane limit is
+// built from. One text of the given shape and size is decoded and set into
+// the input pane of the shown window (offscreen, its two panes as the
+// program shows them), painted, read back with toPlainText and selected whole for a copy.
+// For each step it prints the resident memory the step leaves behind and the
+// peak during the step, both above the resident memory before it (the peak
+// is reset before every step through /proc/self/clear_refs), per UTF-16 unit
+// and per line of the text.
 //
-// With BYTES the log comes from the log generator, made in a child process so
-// that making it does not count towards this process's peak.
+// Shapes: log (generated realistic log), breaks (bare line breaks), spaces
+// (" \n" lines), short (8-byte lines), long (one line of ASCII), longsjis (one
+// line of double-byte characters). The text is made in a child process so
+// that making it does not count here. Run one shape per process.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
+#include <QTextCursor>
 #include <QWidget>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <limits>
 #include <string>
 
-#include "ConvertLog.h"
-#include "LogGenerator.h"
-#include "PaneText.h"
-#include "TextFile.h"
+#include "Cp932Codec.h"
+#include "Application.h"
+#include "Fonts.h"
+#include "MemoryUse.h"
+#include "TextShapes.h"
+#include "Unit1.h"
 
 namespace {
 
-double MiB(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double MiB(double bytes) { return bytes / (1024.0 * 1024.0); }
 
-long long PeakRssBytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<long long>(usage.ru_maxrss) * 1024;  // Linux reports KiB
-}
-
-long long CurrentRssBytes() {
-    long long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
+struct Step {
+    QElapsedTimer timer;
+    long long before = 0;
+    Step() {
+        ResetPeakRss();
+        before = CurrentRss();
+        timer.start();
     }
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
-void Report(const char* step, const QElapsedTimer& timer) {
-    std::printf("%-8s %8.2f s   RSS now %8.1f MiB   peak %8.1f MiB\n", step,
-                static_cast<double>(timer.elapsed()) / 1000.0, MiB(CurrentRssBytes()), MiB(PeakRssBytes()));
-    std::fflush(stdout);
-}
-
-bool WriteGeneratedLog(const std::string& path, std::size_t bytes, std::uint64_t seed) {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        const std::string log = GenerateLog(bytes, seed);
-        std::ofstream out(path, std::ios::binary);
-        out.write(log.data(), static_cast<std::streamsize>(log.size()));
-        ::_exit(out.good() ? 0 : 1);
+    void Report(const char* name, double units, double lines) {
+        const double resident = static_cast<double>(CurrentRss() - before);
+        const double peak = static_cast<double>(PeakRss() - before);
+        std::printf("%-10s %7.2f s  left %8.1f MiB  peak %8.1f MiB  |  per unit: left %6.2f peak %6.2f"
+                    "  per line: left %7.1f peak %7.1f\n",
+                    name, static_cast<double>(timer.elapsed()) / 1000.0, MiB(resident), MiB(peak),
+                    resident / units, peak / units, resident / lines, peak / lines);
+        std::fflush(stdout);
     }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir dir;
-    std::string logPath;
-    if (argc == 3 && std::strcmp(argv[1], "--file") == 0) {
-        logPath = argv[2];
-    } else if (argc == 2 || argc == 3) {
-        const std::size_t bytes = std::strtoull(argv[1], nullptr, 10);
-        const std::uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
-        logPath = dir.filePath("log.txt").toStdString();
-        if (!dir.isValid() || !WriteGeneratedLog(logPath, bytes, seed)) {
-            std::fputs("cannot write the generated log\n", stderr);
-            return 1;
-        }
-    } else {
-        std::fputs("usage: pane_limit BYTES [SEED] | pane_limit --file PATH\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: pane_limit log|breaks|spaces|short|long|longsjis BYTES [SEED]\n", stderr);
+        return 2;
+    }
+    const std::string shape = argv[1];
+    const std::size_t bytes = std::strtoull(argv[2], nullptr, 10);
+    const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
+    std::string file = MakeShapeInChild(shape, bytes, seed);
+    if (file.empty()) {
+        std::fputs("unknown shape or no text\n", stderr);
         return 2;
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    auto* input = new QPlainTextEdit;
-    auto* output = new QPlainTextEdit;
-    layout->addWidget(input);
-    layout->addWidget(output);
-    window.resize(1000, 600);
+    TApplication app(argc, argv);
+    InstallFontSubstitutions();
+    // The window's own panes, shown: the text goes straight in, past the
+    // limit that this measures.
+    TForm1 window;
     window.show();
     QApplication::processEvents();
+    QPlainTextEdit* const input = window.Memo1;
+    DecodeCp932("a");  // the codec's tables are built once; not the pane's cost
 
-    QElapsedTimer timer;
-    timer.start();
-    Report("start", timer);
-
-    std::size_t fileBytes = 0;
+    double units = 0, lines = 0;
     {
-        const TReadResult read = ReadFileBytes(QString::fromStdString(logPath), std::numeric_limits<std::size_t>::max());
-        if (read.Status != TFileStatus::Ok) {
-            std::fputs("cannot read the log\n", stderr);
-            return 1;
-        }
-        fileBytes = read.Bytes.size();
-        input->setPlainText(FileBytesToPaneText(read.Bytes));
+        Step step;
+        const QString text = DecodeCp932(file, TLineBreaks::Translate);
+        units = static_cast<double>(text.size());
+        lines = static_cast<double>(text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1));
+        input->setPlainText(text);
+        QApplication::processEvents();
+        step.Report("set", units, lines);
     }
-    QApplication::processEvents();
-    Report("load", timer);
-
-    std::size_t outputLines = 0;
+    std::printf("%s: %zu bytes, %.0f units, %.0f lines\n", shape.c_str(), file.size(), units, lines);
     {
-        output->clear();
-        const TPaneConversion result = ConvertPaneText(input->toPlainText(), TConvertOptions{});
-        outputLines = static_cast<std::size_t>(result.Text.count(u'\n'));
-        output->setPlainText(result.Text);
+        Step step;
+        const QString copy = input->toPlainText();
+        step.Report("read", units, lines);
     }
-    QApplication::processEvents();
-    Report("convert", timer);
-
     {
-        const std::string bytes = PaneTextToFileBytes(output->toPlainText());
-        if (SaveFileBytes(dir.filePath("saved.txt"), bytes) != TFileStatus::Ok) {
-            std::fputs("cannot save the output\n", stderr);
-            return 1;
-        }
+        Step step;
+        QTextCursor all(input->document());
+        all.select(QTextCursor::Document);
+        const QString selected = all.selectedText();
+        step.Report("select", units, lines);
+    }
+    {
+        Step step;
         input->clear();
-        output->clear();
+        QApplication::processEvents();
+        step.Report("clear", units, lines);
     }
-    QApplication::processEvents();
-    Report("save", timer);
-
-    std::printf("log %zu bytes (%.1f MiB), %zu output lines: peak RSS %.1f MiB (%.2f x the file)\n", fileBytes,
-                MiB(static_cast<long long>(fileBytes)), outputLines, MiB(PeakRssBytes()),
-                static_cast<double>(PeakRssBytes()) / static_cast<double>(std::max<std::size_t>(fileBytes, 1)));
     return 0;
 }

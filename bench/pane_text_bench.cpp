@@ -24,6 +24,7 @@
 
 #include "ConvertLog.h"
 #include "Cp932Codec.h"
+#include "LineSplit.h"
 #include "LogGenerator.h"
 #include "PaneText.h"
 
@@ -60,8 +61,7 @@ int main(int argc, char** argv) {
 
     const QString pane = FileBytesToPaneText(log);
     const QString plain = DecodeCp932(log);
-    const TLineList lines = PaneTextToLines(pane);
-    const TConvertResult converted = ConvertLog(lines, TConvertOptions{});
+    const TLineList lines = SplitLines(log);
 
     std::u16string reused(MaxDecodedUnits(log.size()), u' ');
     const double copyMs = BestMs([&] {
@@ -81,8 +81,6 @@ int main(int argc, char** argv) {
         {"EncodeCp932", [&] { Keep(EncodeCp932(plain)); }},
         {"FileBytesToPaneText", [&] { Keep(FileBytesToPaneText(log)); }},
         {"PaneTextToFileBytes", [&] { Keep(PaneTextToFileBytes(pane)); }},
-        {"PaneTextToLines", [&] { Keep(PaneTextToLines(pane)); }},
-        {"LinesToPaneText (output)", [&] { Keep(LinesToPaneText(converted.Lines)); }},
     };
 
     std::printf("log: %zu bytes, %zu lines, %lld UTF-16 units in the pane\n", log.size(), lines.size(),

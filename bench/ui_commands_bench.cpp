@@ -1,4 +1,8 @@
-// ui_commands_bench [SEED]: the window's Load, Convert and Save handlers,
+// ui_commands_bench [SEED]
+// ui_commands_bench --limit [SEED]
+// ui_commands_bench --shape SHAPE BYTES [SEED]
+//
+// Without options: the window's Load, Convert and Save handlers,
 // driven offscreen on generated logs of 1 MB and 10 MB, each printed as a
 // ratio to a floor measured in the same run:
 //   Load    against reading the file + decoding it + setPlainText of the text
@@ -6,7 +10,19 @@
 //   Save    against toPlainText + encoding + writing the same bytes
 // Best of several runs; ratios, not times, compare across machines. Ends with
 // the process's peak memory per megabyte of the larger log.
+//
+// --limit: the largest generated log (to 1 MiB) that the window's memory
+// model lets Load and then Convert take, from the model alone.
+//
+// --shape: one text of a shape from TextShapes.h through the real window:
+// Load, Convert (names not shortened for the "name" shape), Select all and
+// Ctrl+C (and the copied text read back as UTF-8, as another program would),
+// Save. Each step's time, its outcome (done, or the message that refused
+// it) and the process's peak memory (VmHWM) during it. Run one shape per
+// process: the peak is the process's.
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -15,15 +31,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Application.h"
 #include "ConvertLog.h"
 #include "Fonts.h"
 #include "LogGenerator.h"
 #include "PaneText.h"
+#include "PaneConversion.h"
+#include "PaneLimit.h"
 #include "TextFile.h"
+#include "MemoryUse.h"
+#include "TextShapes.h"
 #include "Unit1.h"
 
 namespace {
@@ -69,13 +93,13 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
     const double load = BestMs(emptyPanes, [&] { form.Button1Click(); }, runs);
     const double loadFloor = BestMs(emptyPanes, [&] {
-        const TReadResult read = ReadFileBytes(input, kMaxPaneBytes);
+        const TReadResult read = ReadFileBytes(input, kMaxLoadBytes);
         form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
     }, runs);
     Row("Load", megabytes, load, loadFloor);
 
     const QString inputText = FileBytesToPaneText(log);
-    const QString outputText = LinesToPaneText(ConvertLog(PaneTextToLines(inputText), TConvertOptions{}).Lines);
+    const QString outputText = ConvertPaneText(inputText, TConvertOptions{}).Text;
     auto inputOnly = [&] {
         form.Memo1->setPlainText(inputText);
         form.Memo2->clear();
@@ -105,10 +129,114 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     Row("Save", megabytes, save, saveFloor);
 }
 
+// Whether Load and then Convert of a generated log of this size pass the
+// window's memory model, with both panes empty before.
+bool LogFits(std::size_t bytes, std::uint64_t seed) {
+    auto log = std::make_shared<const std::string>(GenerateLog(bytes, seed));
+    try {
+        const TPaneText loaded = PaneTextOfFile(log, TWindowMemory{});
+        TWindowMemory afterLoad;
+        afterLoad.Input = SizeOfText(loaded.Text);
+        afterLoad.InputKept = log->size();
+        PrepareConversion(log, QString(), TConvertOptions{}, afterLoad);
+        return true;
+    } catch (const TError&) {
+        return false;
+    }
+}
+
+int FindLimit(std::uint64_t seed) {
+    std::size_t fits = 1, fails = 256;  // MiB
+    while (fails - fits > 1) {
+        const std::size_t middle = (fits + fails) / 2;
+        (LogFits(middle << 20, seed) ? fits : fails) = middle;
+    }
+    std::printf("largest generated log that Load and Convert take: %zu MiB (%zu bytes)\n", fits, fits << 20);
+    return 0;
+}
+
+// One step of the shape run: its time, its outcome and the peak during it.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors) {
+    ResetPeakRss();
+    errors.clear();
+    const double cpuStart = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    // Called as handlers, not through the event loop's net: catch here what
+    // TApplication::notify would show.
+    try {
+        step();
+    } catch (...) {
+        errors.push_back(UserMessage(std::current_exception()));
+    }
+    QApplication::processEvents();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const QString outcome = errors.empty() ? QStringLiteral("done") : QStringLiteral("refused: ") + errors.front().section(u'\n', 0, 0);
+    // CPU time besides the wall clock: on a shared machine the clock also
+    // counts other programs' turns.
+    std::printf("  %-8s %8.2f s (CPU %6.2f s)  peak %7.0f MiB  %s\n", name, elapsed.count(), CpuSeconds() - cpuStart,
+                static_cast<double>(PeakRss()) / (1 << 20), outcome.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes, std::uint64_t seed) {
+    // Made before the application exists, in a child: not this process's peak.
+    QTemporaryDir folder;
+    if (!folder.isValid()) return 1;
+    const QString input = folder.filePath(QStringLiteral("in.txt"));
+    {
+        const std::string text = MakeShapeInChild(shape, bytes, seed);
+        if (text.empty()) return 2;
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+            return 1;
+    }
+    TApplication application(argc, argv);
+    InstallFontSubstitutions();
+    std::vector<QString> errors;
+    TApplication::SetErrorPresenter([&errors](const QString&, const QString& text) { errors.push_back(text); });
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QApplication::processEvents();
+    std::printf("%s, %zu bytes: window shown, %.0f MiB resident\n", shape.c_str(), bytes,
+                static_cast<double>(CurrentRss()) / (1 << 20));
+    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
+    ShapeStep("Load", [&] { form.Button1Click(); }, errors);
+    if (shape == "name") form.CheckBox2->setChecked(false);
+    ShapeStep("Convert", [&] { form.Button3Click(); }, errors);
+    ShapeStep("Copy", [&] {
+        form.Button4Click();
+        form.Memo2->copy();
+        // What another program gets: the text as UTF-8.
+        const QByteArray copied = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+        if (copied.isEmpty() && !form.Memo2->document()->isEmpty()) errors.push_back(QStringLiteral("nothing copied"));
+    }, errors);
+    QApplication::clipboard()->clear();
+    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(folder.filePath(QStringLiteral("out.txt"))); });
+    ShapeStep("Save", [&] { form.Button2Click(); }, errors);
+    Form1 = nullptr;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 2 && std::strcmp(argv[1], "--limit") == 0) {
+        QCoreApplication core(argc, argv);
+        return FindLimit(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "--shape") == 0)
+        return RunShape(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10),
+                        argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
     const std::uint64_t seed = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1;
     TApplication application(argc, argv);
     InstallFontSubstitutions();

@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace {
@@ -38,6 +39,18 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
+QString UserMessage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const TError& known) {
+        return QString::fromUtf8(known.what());
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("メモリが足りません");
+    } catch (...) {
+        return QStringLiteral("処理を続けられないエラーが起きました");
+    }
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -45,10 +58,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     // slot unwind to here (measured on Qt 6.4.2); handlers catch nothing.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
-        ShowError(QString());
+        ShowError(UserMessage(std::current_exception()));
     }
     return false;
 }

@@ -5,15 +5,22 @@
 #include <QApplication>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
-// An error whose message is already the user's text. Commands may equally
-// throw std::runtime_error with a UTF-8 message.
+// An error whose message is already the user's text. It is the only kind of
+// error whose own text reaches the user: the text of any other exception is
+// a library's, often English, and is never shown.
 class TError : public std::runtime_error {
 public:
     explicit TError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+// The user's message for an error a command raised: a TError's own text,
+// "メモリが足りません" for a failed allocation (std::bad_alloc, also from Qt),
+// and a fixed Japanese text for anything else.
+QString UserMessage(std::exception_ptr error);
 
 // The application's title from the executable's path: the file name cut
 // before its first ".", the first character as it is, the rest lower case

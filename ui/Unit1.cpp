@@ -18,12 +18,19 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "Application.h"
+#include "BusyWork.h"
 #include "ConvertLog.h"
+#include "Cp932Codec.h"
 #include "JpegImage.h"
+#include "LineSplit.h"
 #include "PaneText.h"
 #include "TextFile.h"
 
@@ -83,26 +90,38 @@ void FitLabelTexts(QWidget& form) {
 
 namespace {
 
+// A command that the panes cannot hold is refused with one of these; each
+// says what to do instead.
+const QString kTooLargeForPane = QStringLiteral(
+    "文字列の大きさが メモ の制限を越えました\n"
+    "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください");
+const QString kOutputTooLarge = QStringLiteral(
+    "変換結果の大きさが メモ の制限を越えます\n"
+    "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください");
+const QString kPasteTooLarge = QStringLiteral(
+    "貼り付ける文字列の大きさが メモ の制限を越えます\n"
+    "ファイルに保存して読み込むか、コマンドラインの変換プログラム mirelo-log-convert で変換してください");
+
 QString FullName(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 }  // namespace
 
-QString ReadPaneFile(const QString& path) {
-    const TReadResult read = ReadFileBytes(path, kMaxPaneBytes);
+std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
+    TReadResult read = ReadFileBytes(path, kMaxLoadBytes);
     switch (read.Status) {
     case TFileStatus::Ok:
-        return FileBytesToPaneText(read.Bytes);
+        return std::make_shared<const std::string>(std::move(read.Bytes));
     case TFileStatus::TooLarge:
-        throw TError(QStringLiteral("文字列の大きさが メモ の制限を越えました"));
+        throw TError(kTooLargeForPane);
     default:
         throw TError(QStringLiteral("ファイル %1 は開けません").arg(FullName(path)));
     }
 }
 
-void SavePaneFile(const QString& path, const QString& text) {
-    switch (SaveFileBytes(path, PaneTextToFileBytes(text))) {
+void SavePaneFile(const QString& path, std::string_view bytes) {
+    switch (SaveFileBytes(path, bytes)) {
     case TFileStatus::Ok:
         return;
     case TFileStatus::WriteFailed:
@@ -110,6 +129,56 @@ void SavePaneFile(const QString& path, const QString& text) {
     default:
         throw TError(QStringLiteral("ファイル %1 を作成できません").arg(FullName(path)));
     }
+}
+
+TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window) {
+    // First from the bytes alone, with the fewest units they can decode to,
+    // so that a file far too large is refused before its text is made: a
+    // unit takes two bytes only for a double-byte character, which starts
+    // with a lead byte.
+    const auto leastUnits = [](std::string_view line) {
+        const auto leads = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        }));
+        return line.size() - std::min(leads, line.size() / 2);
+    };
+    TTextSize least;
+    ForEachLine(*bytes, [&](std::string_view line) {
+        const std::size_t units = leastUnits(line);
+        least.Units += units;
+        ++least.Lines;
+        least.Longest = std::max(least.Longest, units);
+    });
+    if (!FitsInBudget(LoadPeak(window, bytes->size(), least))) throw TError(kTooLargeForPane);
+    TPaneText loaded;
+    loaded.Text = FileBytesToPaneText(*bytes);
+    if (!FitsInBudget(LoadPeak(window, bytes->size(), SizeOfText(loaded.Text))))
+        throw TError(kTooLargeForPane);
+    loaded.Bytes = std::move(bytes);
+    return loaded;
+}
+
+TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const QString& typed,
+                                const TConvertOptions& options, const TWindowMemory& window) {
+    TConvertInput input;
+    const bool encoded = kept == nullptr;
+    input.Bytes = encoded ? std::make_shared<const std::string>(EncodeCp932(typed)) : std::move(kept);
+    input.Size = MeasureConversion(*input.Bytes, options);
+    // The output's text: each message line's own text as it was in the
+    // input pane, behind its prefix (counted a unit a byte), and a break.
+    TTextSize output;
+    output.Lines = input.Size.Lines + 1;
+    output.Units = input.Size.NoData ? input.Size.Bytes
+                                     : window.Input.Units + input.Size.PrefixBytes + input.Size.Lines;
+    output.Longest = input.Size.LongestLine;
+    if (!FitsInBudget(ConvertPeak(window, input.Bytes->size(), encoded, input.Size.Bytes, output)))
+        throw TError(kOutputTooLarge);
+    return input;
+}
+
+QString PasteRefusal(const QString& pasted, const TWindowMemory& window) {
+    return FitsInBudget(PastePeak(window, SizeOfText(pasted))) ? QString() : kPasteTooLarge;
 }
 
 QPixmap LoadJpegPicture(const QString& path) {
@@ -131,6 +200,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FitLabelTexts(*this);
     SetTabColumns(*Memo1);
     SetTabColumns(*Memo2);
+    Memo1->SetPasteCheck([this](const QString& pasted) { return PasteRefusal(pasted, Memory()); });
     // Typed text completes from the list in place; it never adds an entry.
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
 
@@ -177,6 +247,24 @@ void TForm1::FormShow() {
     Button4->setEnabled(false);
 }
 
+TWindowMemory TForm1::Memory() const {
+    // A document counts one unit more than its text (the last block's end)
+    // and one block per line.
+    const auto sizeOf = [](const TMemo& pane) {
+        TTextSize size;
+        size.Units = static_cast<std::size_t>(pane.document()->characterCount());
+        size.Lines = static_cast<std::size_t>(pane.document()->blockCount());
+        size.Longest = pane.LongestLine();
+        return size;
+    };
+    TWindowMemory memory;
+    memory.Input = sizeOf(*Memo1);
+    memory.Output = sizeOf(*Memo2);
+    if (Memo1->KeptBytes()) memory.InputKept = Memo1->KeptBytes()->size();
+    if (Memo2->KeptBytes()) memory.OutputKept = Memo2->KeptBytes()->size();
+    return memory;
+}
+
 void TForm1::Button1Click() {
     const std::optional<QString> path = OpenDialog1.Execute();
     if (!path) return;
@@ -184,8 +272,12 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const QString& path) {
+    const TWindowMemory memory = Memory();
+    // Read, decoded and checked off the GUI thread; the panes change only
+    // once the text is known to fit.
+    const TPaneText loaded = RunBusy([&] { return PaneTextOfFile(ReadPaneFile(path), memory); });
     Memo1->clear();
-    Memo1->setPlainText(ReadPaneFile(path));
+    Memo1->SetTextAndBytes(loaded.Text, loaded.Bytes);
     Button3->setFocus();
 }
 
@@ -239,15 +331,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Button3Click() {
-    Memo2->clear();
     TConvertOptions options;
     options.DropTime = CheckBox1->isChecked();
     options.ShortenNames = CheckBox2->isChecked();
     options.WidthIndex = ShownEntryIndex(*ComboBox1);
     options.TabSeparator = CheckBox3->isChecked();
-    const TPaneConversion result = ConvertPaneText(Memo1->toPlainText(), options);
+    const TWindowMemory memory = Memory();
+    // The bytes Load read, while the pane is as Load left it; else its text.
+    const std::shared_ptr<const std::string> kept = Memo1->KeptBytes();
+    const QString typed = kept ? QString() : Memo1->toPlainText();
+    const TConvertInput input = RunBusy([&] { return PrepareConversion(kept, typed, options, memory); });
+    Memo2->clear();
+    const TPaneConversion result =
+        RunBusy([&] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
     // Built and set once: appending line by line costs ~100 µs a line.
-    Memo2->setPlainText(result.Text);
+    Memo2->SetTextAndBytes(result.Text, result.Bytes);
     if (result.NoData) return;
     if (!result.Text.isEmpty()) {
         Button2->setEnabled(true);
@@ -258,7 +356,15 @@ void TForm1::Button3Click() {
 void TForm1::Button2Click() {
     const std::optional<QString> path = OpenDialog1.Execute();
     if (!path) return;
-    SavePaneFile(*path, Memo2->toPlainText());
+    // The conversion's own bytes, while the pane is as Convert left it.
+    const std::shared_ptr<const std::string> kept = Memo2->KeptBytes();
+    const QString typed = kept ? QString() : Memo2->toPlainText();
+    RunBusy([&] {
+        if (kept)
+            SavePaneFile(*path, *kept);
+        else
+            SavePaneFile(*path, PaneTextToFileBytes(typed));
+    });
     Memo1->clear();
     Memo2->clear();
     Button2->setEnabled(false);

@@ -1,21 +1,31 @@
 // The main window of the log editor.
 //
 // The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
-// output pane Memo2, the options and five command buttons. Its handlers move
-// text along one road: a file's code page 932 bytes become Memo1's text
-// (platform: TextFile, PaneText), Memo1's text as code page 932 bytes and the
-// options go through the conversion engine (conversion: the same rules as
-// ConvertLog and the command line), the output becomes Memo2's text, and
-// Memo2's text is written back as code page 932 bytes. Handlers catch nothing: an error they
-// throw reaches the error box of TApplication (platform), and the program
-// goes on.
+// output pane Memo2 (both TMemo), the options and five command buttons. Its
+// handlers move text along one road: a file's code page 932 bytes become
+// Memo1's text (platform: TextFile, PaneText); those bytes, or Memo1's text
+// encoded once it has been edited, and the options go through the conversion
+// engine (PaneConversion over conversion/: the same rules as ConvertLog and
+// the command line); the output becomes Memo2's text and its bytes are what
+// Save writes unless Memo2 is edited. PaneLimit refuses a command the window
+// could not hold in memory before it starts. Reading, decoding, converting,
+// encoding and writing run off the GUI thread (BusyWork) while the window
+// repaints under a busy cursor; only the panes' update is on the GUI thread.
+// Handlers catch nothing: an error they throw reaches the error box of
+// TApplication (platform), and the program goes on.
 #pragma once
 
 #include <QWidget>
 
 #include <optional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "FileDialog.h"
+#include "Memo.h"
+#include "PaneConversion.h"
+#include "PaneLimit.h"
 #include "ui_Unit1.h"
 
 class QComboBox;
@@ -32,20 +42,21 @@ public:
     TOpenDialog OpenDialog1{this};
 
     void Button1Click();  // Load: a file into Memo1
+    // Load's work once a file is chosen (also for a file given otherwise).
+    void LoadFile(const QString& path);
     void FormShow();      // the start-up state of the options and panes
     void Button3Click();  // Convert: Memo1 and the options into Memo2
     void Button2Click();  // Save: Memo2 into a file
     void Button4Click();  // Select all of Memo2, for Ctrl+C
     void Button6Click();  // Clear input: Memo1
 
-    // Load's work once a file is chosen: the file into Memo1, the focus to
-    // Convert. Throws TError with the user's message, as Load does.
-    void LoadFile(const QString& path);
-
     // Loads a file given on the command line or dropped on the window as Load
     // does, from the event loop, so that an error reaches the error box as a
     // command's does and the window goes on.
     void LoadFileLater(const QString& path);
+
+    // What the panes hold now, for the memory model of the commands.
+    TWindowMemory Memory() const;
 
 protected:
     // A file dropped on the window or on a pane is loaded; dropped text is
@@ -76,14 +87,40 @@ void ApplyPixelFontSizes(QWidget& form);
 // condensed until the text fits instead of being cut off.
 void FitLabelTexts(QWidget& form);
 
-// A file's text for a pane. Throws TError with the user's message when the
-// file cannot be read or is too large for a pane.
-QString ReadPaneFile(const QString& path);
+// A file's bytes for a pane. Throws TError with the user's message when the
+// file cannot be read or is larger than Load reads at all.
+std::shared_ptr<const std::string> ReadPaneFile(const QString& path);
 
-// Writes a pane's text to a file as code page 932 with CR LF breaks, replacing
+// Writes a pane's bytes (code page 932, CR LF breaks) to a file, replacing
 // the old file only when every byte was written. Throws TError with the
 // user's message on failure.
-void SavePaneFile(const QString& path, const QString& text);
+void SavePaneFile(const QString& path, std::string_view bytes);
+
+// A loaded file as Memo1 holds it: its text and the bytes it was read as.
+struct TPaneText {
+    QString Text;
+    std::shared_ptr<const std::string> Bytes;
+};
+
+// Decodes a loaded file for Memo1. Throws TError, with the message that says
+// what to do instead, when the window would not fit in memory with it.
+TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window);
+
+// The input of a conversion and its output's size, known before it is built.
+struct TConvertInput {
+    std::shared_ptr<const std::string> Bytes;
+    TOutputSize Size;
+};
+
+// Takes Memo1's kept bytes, or encodes its typed text when there are none,
+// and counts the output. Throws TError, with the message that says what to
+// do instead, when the window would not fit in memory with the output.
+TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const QString& typed,
+                                const TConvertOptions& options, const TWindowMemory& window);
+
+// The message refusing a paste into Memo1 that would not fit in memory, or
+// an empty string when it fits.
+QString PasteRefusal(const QString& pasted, const TWindowMemory& window);
 
 // Decodes a JPEG picture from a file or resource. Throws std::runtime_error
 // when it cannot be read or decoded.

@@ -65,10 +65,8 @@ int main(int argc, char** argv) {
         if (!command.File.empty()) Form1->LoadFileLater(QString::fromStdString(command.File));
         TApplication::exec();
         Form1 = nullptr;
-    } catch (const std::exception& error) {
-        TApplication::ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
-        TApplication::ShowError(QString());
+        TApplication::ShowError(UserMessage(std::current_exception()));
     }
     return 0;
 }

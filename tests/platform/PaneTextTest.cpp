@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "CaseName.h"
 #include "LineSplit.h"
+#include "PaneLines.h"
 #include "PrintQString.h"
 #include "Sjis.h"
 
@@ -112,32 +112,6 @@ TEST(PaneToFile, NewlinesBecomeCrLfAndNothingElseChanges) {
     // A stray CR is written as it is; it is not a newline of the pane.
     EXPECT_EQ(PaneTextToFileBytes(u"a\rb"_s), "a\rb");
     EXPECT_EQ(PaneTextToFileBytes(u"の\0"_s + Kept(0x80) + u"\n"_s), "\x82\xCC\0\x80\r\n"s);
-}
-
-// The one-pass conversion of a pane must give exactly what converting the
-// pane's lines as a list gives, for every option and any bytes: names cut at
-// lead bytes, invalid bytes kept, stray CRs, NUL, markers anywhere.
-TEST(ConvertPane, MatchesConvertingTheLinesAsAList) {
-    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"), Sjis("の発言:("), Sjis(" こんにちは"), " x", "",
-                                  "\x82", "\x82\x82\x82", "\xFF\x80", "\0"s, "\r", "\n", "\r\n", "\t", "abcdefghijklm"};
-    std::mt19937 random(7);
-    for (int round = 0; round < 400; ++round) {
-        std::string file;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) file += pieces[random() % std::size(pieces)];
-        const QString pane = FileBytesToPaneText(file);
-        for (unsigned bits = 0; bits < 16; ++bits) {
-            TConvertOptions options;
-            options.DropTime = (bits & 1) != 0;
-            options.ShortenNames = (bits & 2) != 0;
-            options.TabSeparator = (bits & 4) != 0;
-            options.WidthIndex = (bits & 8) != 0 ? static_cast<int>(random() % 21) - 1 : 11;
-            const TConvertResult list = ConvertLog(PaneTextToLines(pane), options);
-            const TPaneConversion once = ConvertPaneText(pane, options);
-            ASSERT_EQ(once.Text, LinesToPaneText(list.Lines)) << "round " << round << " options " << bits;
-            ASSERT_EQ(once.NoData, list.NoData);
-        }
-    }
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST_F(Commands, CancelledLoadLeavesTheInputAlone) {
     EXPECT_TRUE(errors.empty());
 }
 
-enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge };
+enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge, TooManyLines };
 
 struct LoadFailureCase {
     std::string name;
@@ -246,7 +246,7 @@ struct LoadFailureCase {
 
 class LoadFailures : public Commands, public testing::WithParamInterface<LoadFailureCase> {};
 
-TEST_P(LoadFailures, ShowTheFullNameAndLeaveTheInputEmpty) {
+TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
     QString chosen = Path("bad.txt");
     QString message = QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(chosen));
     switch (GetParam().input) {
@@ -262,17 +262,23 @@ TEST_P(LoadFailures, ShowTheFullNameAndLeaveTheInputEmpty) {
     case BadInput::TooLarge: {
         QFile file(chosen);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxPaneBytes) + 1));  // sparse
-        message = QStringLiteral("文字列の大きさが メモ の制限を越えました.");
+        ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxLoadBytes) + 1));  // sparse
+        message = QStringLiteral("文字列の大きさが メモ の制限を越えました\n"
+                                 "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
         break;
     }
+    case BadInput::TooManyLines:  // 32 MiB, but gigabytes in a pane
+        WriteBytes(chosen, std::string(std::size_t{32} << 20, '\n'));
+        message = QStringLiteral("文字列の大きさが メモ の制限を越えました\n"
+                                 "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
+        break;
     }
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
     Load(chosen);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Caption, TApplication::Title());
     EXPECT_EQ(errors[0].Text, message);
-    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("前の入力"));
     EXPECT_EQ(QApplication::focusWidget(), form->Button1) << "focus must not move to Convert";
 }
 
@@ -281,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LoadFailures,
                                          LoadFailureCase{"RelativeNameShownInFull", BadInput::MissingRelative},
                                          LoadFailureCase{"Folder", BadInput::Folder},
                                          LoadFailureCase{"FifoWithoutWriter", BadInput::Fifo},
-                                         LoadFailureCase{"LargerThanAPane", BadInput::TooLarge}),
+                                         LoadFailureCase{"LargerThanLoadReads", BadInput::TooLarge},
+                                         LoadFailureCase{"TooManyLinesForMemory", BadInput::TooManyLines}),
                          CaseName());
 
 enum class BadTarget { MissingFolder, FolderAtTheName, WriteCutShort };

@@ -1,11 +1,15 @@
-// The error box: its caption, its text, and that an error in a command
-// leaves the program running.
+// The error box: its caption, its text (Japanese whatever was thrown), and
+// that an error in a command leaves the program running.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <iterator>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Application.h"
@@ -65,29 +69,43 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"EmptyStaysEmpty", "", ""}),
     CaseName());
 
-TEST(ErrorBox, ErrorInACommandIsShownAndTheProgramGoesOn) {
+TEST(ErrorBox, ErrorInACommandIsShownInJapaneseAndTheProgramGoesOn) {
     std::vector<std::pair<QString, QString>> shown;
     TApplication::SetErrorPresenter(
         [&](const QString& caption, const QString& text) { shown.emplace_back(caption, text); });
 
+    // What a command may throw, and what the user reads: only the program's
+    // own errors keep their text; a library's English never reaches the box.
+    struct Thrown {
+        const char* name;
+        std::function<void()> raise;
+        QString message;
+    };
+    const QString internal = QStringLiteral("処理を続けられないエラーが起きました.");
+    const Thrown cases[] = {
+        {"own error", [] { throw TError(QStringLiteral("ファイル /x は開けません")); },
+         QStringLiteral("ファイル /x は開けません.")},
+        {"out of memory", [] { throw std::bad_alloc(); }, QStringLiteral("メモリが足りません.")},
+        {"out of memory inside Qt", [] { QByteArray huge(qsizetype{1} << 62, Qt::Uninitialized); },
+         QStringLiteral("メモリが足りません.")},
+        {"library error", [] { throw std::runtime_error("std::bad_alloc"); }, internal},
+        {"length error", [] { std::string().reserve(std::string().max_size() + 1); }, internal},
+        {"not an error object", [] { throw 42; }, internal},
+    };
     QPushButton failing;
-    int runs = 0;
-    QObject::connect(&failing, &QPushButton::clicked, [&] {
-        if (++runs == 1) throw std::runtime_error("ファイル /x は開けません");
-        throw 42;  // not an error object: shown with an empty message
-    });
+    std::size_t next = 0;
+    QObject::connect(&failing, &QPushButton::clicked, [&] { cases[next].raise(); });
     failing.show();
 
-    QTest::mouseClick(&failing, Qt::LeftButton);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, TApplication::Title());
-    EXPECT_EQ(shown[0].first, ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
-    EXPECT_EQ(shown[0].second, QStringLiteral("ファイル /x は開けません."));
-
-    QTest::mouseClick(&failing, Qt::LeftButton);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].second, QString());
-    EXPECT_EQ(runs, 2);
+    for (next = 0; next < std::size(cases); ++next) {
+        SCOPED_TRACE(cases[next].name);
+        shown.clear();
+        QTest::mouseClick(&failing, Qt::LeftButton);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, TApplication::Title());
+        EXPECT_EQ(shown[0].first, ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
+        EXPECT_EQ(shown[0].second, cases[next].message);
+    }
     TApplication::SetErrorPresenter({});
 }
 

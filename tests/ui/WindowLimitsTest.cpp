@@ -1,0 +1,314 @@
+// The window at its limits, through the real buttons: the bytes it saves are
+// the command line's for any input, the clipboard gets only what keeps the
+// columns, a paste or a conversion too large for memory is refused with the
+// panes as they were, and long work runs off the GUI thread.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BusyWork.h"
+#include "ConvertLog.h"
+#include "Cp932Codec.h"
+#include "Sjis.h"
+#include "WindowFixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return file.readAll().toStdString();
+}
+
+void WriteBytes(const QString& path, std::string_view bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+// The 398 valid double-byte codes that decoding and encoding do not give
+// back as themselves (a character with two codes comes back as the other).
+std::vector<std::string> CodesNotKeptByTheCodec() {
+    std::vector<std::string> codes;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            if (EncodeCp932(DecodeCp932(code)) != code) codes.push_back(code);
+        }
+    }
+    return codes;
+}
+
+class WindowLimits : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        form->OpenDialog1.SetChooser([this](const QString&) { return next; });
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    void Load(const QString& path) { next = path; Click(form->Button1); }
+    void Save(const QString& path) { next = path; Click(form->Button2); }
+
+    // Sets the window's options as a person would.
+    void SetOptions(const TConvertOptions& options) {
+        form->CheckBox1->setChecked(options.DropTime);
+        form->CheckBox2->setChecked(options.ShortenNames);
+        form->CheckBox3->setChecked(options.TabSeparator);
+        form->ComboBox1->lineEdit()->setText(
+            options.WidthIndex < 0 ? QString() : QStringLiteral("%1").arg(options.WidthIndex + 1, 2, 10, QChar(u'0')));
+    }
+
+    // The command line's output for a file under the same options.
+    std::string CommandLine(const QString& input, const TConvertOptions& options) {
+        QStringList arguments;
+        if (!options.DropTime) arguments << QStringLiteral("--keep-time");
+        if (!options.ShortenNames)
+            arguments << QStringLiteral("--no-shorten");
+        else
+            arguments << QStringLiteral("--width") << QString::number(std::max(options.WidthIndex + 1, 0));
+        if (!options.TabSeparator) arguments << QStringLiteral("--space");
+        arguments << QStringLiteral("-o") << Path("cli-out") << input;
+        QProcess converter;
+        converter.start(QStringLiteral(MIRELO_LOG_CONVERT), arguments);
+        EXPECT_TRUE(converter.waitForFinished(30000));
+        EXPECT_EQ(converter.exitCode(), 0) << converter.readAllStandardError().toStdString();
+        return ReadBytes(Path("cli-out"));
+    }
+
+    // Load, Convert, Select all and Save through the buttons; the saved
+    // bytes. When the conversion gave no line, Save may be disabled: then
+    // the output pane's bytes, which Save would write, stand in.
+    std::string WindowRoad(const QString& input, const TConvertOptions& options) {
+        Load(input);
+        SetOptions(options);
+        Click(form->Button3);
+        if (!form->Button2->isEnabled()) {
+            EXPECT_LE(form->Memo2->document()->blockCount(), 2);
+            return form->Memo2->KeptBytes() ? *form->Memo2->KeptBytes() : "<no bytes>";
+        }
+        Click(form->Button4);
+        QFile::remove(Path("window-out"));
+        Save(Path("window-out"));
+        return ReadBytes(Path("window-out"));
+    }
+
+    QTemporaryDir dir;
+    std::optional<QString> next;
+};
+
+TEST_F(WindowLimits, SavesTheCommandLinesBytesForLogsTheCodecDoesNotKeep) {
+    const std::vector<std::string> codes = CodesNotKeptByTheCodec();
+    ASSERT_EQ(codes.size(), 398u);
+    std::string everyCode = Sjis("太郎の発言:(12:34:56)") + "\r\n ";
+    for (const std::string& code : codes) everyCode += code;
+    everyCode += "\r\n";
+    for (const std::string& code : codes) everyCode += code + Sjis("の発言:(") + code + "\r\n " + code + "\r\n";
+
+    struct Case {
+        const char* name;
+        std::string log;
+        bool dropTime;
+    };
+    const Case cases[] = {
+        // 戦 is 0x90 0xED: its second byte starts the time field and meets
+        // the marker's first byte 0x82 as 0xED82, which decodes to a
+        // character whose preferred code is 0xFA9E.
+        {"time field starting with a trail byte", Sjis("戦の発言:(X") + "\r\n hi\r\n", false},
+        {"every code in names, remarks and times", everyCode, false},
+        {"every code, time dropped", everyCode, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("log.txt"), c.log);
+        TConvertOptions options;
+        options.DropTime = c.dropTime;
+        options.ShortenNames = false;
+        EXPECT_EQ(WindowRoad(Path("log.txt"), options), CommandLine(Path("log.txt"), options));
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// Random logs from the pieces where bytes and text part ways: codes with two
+// forms, a trail byte before the marker, bytes that are no text, NUL, every
+// kind of break; random options. The window must save what the command line
+// writes.
+TEST_F(WindowLimits, RandomLogsGiveTheCommandLinesBytes) {
+    const std::vector<std::string> codes = CodesNotKeptByTheCodec();
+    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"), Sjis("戦の発言:(X"), Sjis("の発言:("), " ", " x",
+                                  Sjis(" こんにちは"), "\x90", "\xED", "\x82", "\xFF\x80", "\0"s, "\r", "\n",
+                                  "\r\n", "\r\n ", "\t", "abcdefghijklm"};
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 200; ++round) {
+        std::string log;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            log += random() % 4 == 0 ? codes[random() % codes.size()] : pieces[random() % std::size(pieces)];
+        TConvertOptions options;
+        options.DropTime = random() % 2 == 0;
+        options.ShortenNames = random() % 2 == 0;
+        options.TabSeparator = random() % 2 == 0;
+        options.WidthIndex = static_cast<int>(random() % 21) - 1;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        WriteBytes(Path("log.txt"), log);
+        ASSERT_EQ(WindowRoad(Path("log.txt"), options), CommandLine(Path("log.txt"), options));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Text typed into a pane has no bytes of its own: an edit makes the commands
+// encode the pane's text, so a code with two forms comes back as the
+// preferred one (0xED40 as 0xFA5C) from the edit on, and not before.
+TEST_F(WindowLimits, AnEditMakesTheCommandsEncodeThePanesText) {
+    const std::string log = Sjis("太郎の発言:(12:34:56)") + "\r\n \xED\x40\r\n";
+    WriteBytes(Path("log.txt"), log);
+    enum class Edit { None, Input, Output };
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"no edit", Edit::None, Sjis("太郎") + " \t \xED\x40\r\n"},
+        {"typed into the input", Edit::Input, Sjis("太郎") + " \t \xFA\x5C\r\n"},
+        {"typed into the output", Edit::Output, Sjis("太郎") + " \t \xFA\x5Cz\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Path("log.txt"));
+        SetOptions(TConvertOptions{});
+        form->CheckBox2->setChecked(false);  // width measured: the name alone
+        if (c.edit == Edit::Input) {
+            // Typed and taken back: the same text, no longer the file's bytes.
+            form->Memo1->setFocus();
+            form->Memo1->moveCursor(QTextCursor::End);
+            QTest::keyClicks(form->Memo1, QStringLiteral("z"));
+            QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        }
+        Click(form->Button3);
+        if (c.edit == Edit::Output) {
+            form->Memo2->setFocus();
+            form->Memo2->moveCursor(QTextCursor::End);
+            form->Memo2->moveCursor(QTextCursor::PreviousCharacter);
+            QTest::keyClicks(form->Memo2, QStringLiteral("z"));
+        }
+        Save(Path("out.txt"));
+        EXPECT_EQ(ReadBytes(Path("out.txt")), c.saved);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowLimits, CopyOffersPlainTextAndColumnKeepingHtmlOnly) {
+    form->Memo1->setPlainText(QStringLiteral("太郎の発言:(12:34:56)\n <b>&amp; \"x\"\n 二行目\n"));
+    Click(form->Button3);
+    Click(form->Button4);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(form->Memo2, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    QStringList formats = copied->formats();
+    formats.sort();
+    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain")}));
+    EXPECT_EQ(copied->text(), form->Memo2->toPlainText());
+    const QString html = copied->html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<pre style=\"font-family: 'ＭＳ ゴシック', ")));
+    EXPECT_TRUE(html.contains(QStringLiteral("tab-size: 8")));
+    EXPECT_TRUE(html.contains(form->Memo2->toPlainText().toHtmlEscaped() + QStringLiteral("</pre>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("\t &lt;b&gt;&amp;amp; &quot;x&quot;\n"))) << html.toStdString();
+}
+
+TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {
+    WriteBytes(Path("log.txt"), Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
+    Load(Path("log.txt"));
+    const QString before = form->Memo1->toPlainText();
+    // Sixteen million empty lines: 32 MB of text, gigabytes in a pane.
+    QApplication::clipboard()->setText(QString(qsizetype{16} << 20, u'\n'));
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].Text.startsWith(QStringLiteral("貼り付ける文字列の大きさが メモ の制限を越えます")));
+    EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("mirelo-log-convert")));
+    EXPECT_EQ(form->Memo1->toPlainText(), before);
+    EXPECT_NE(form->Memo1->KeptBytes(), nullptr) << "a refused paste changes nothing";
+
+    QApplication::clipboard()->setText(QStringLiteral(" 追加"));
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral(" 追加")));
+    EXPECT_EQ(form->Memo1->KeptBytes(), nullptr);
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(WindowLimits, AConversionTooLargeForMemoryIsRefusedAndThePanesStay) {
+    // 4 MiB in: a 128 KiB name and 32,768 remark lines, names not
+    // shortened, give 4.3 GB out.
+    std::string log = std::string(std::size_t{128} << 10, 'n') + Sjis("の発言:(12:34:56)") + "\r\n";
+    for (int i = 0; i < 32768; ++i) log += " hi\r\n";
+    WriteBytes(Path("log.txt"), log);
+    Load(Path("log.txt"));
+    form->Memo2->setPlainText(QStringLiteral("前の出力\n"));
+    form->CheckBox2->setChecked(false);
+    Click(form->Button3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, QStringLiteral("変換結果の大きさが メモ の制限を越えます\n"
+                                             "大きさの制限がないコマンドラインの変換プログラム "
+                                             "mirelo-log-convert で変換してください."));
+    EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("前の出力\n"));
+    EXPECT_EQ(form->Memo1->KeptBytes() ? *form->Memo1->KeptBytes() : std::string(), log);
+}
+
+TEST(BusyWork, RunsOffTheGuiThreadWhileTheLoopRepaintsUnderABusyCursor) {
+    QWidget window;
+    window.show();
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    const QThread* gui = QThread::currentThread();
+    std::atomic<bool> release = false;
+    QTimer::singleShot(50, [&] {
+        // The GUI thread runs while the work waits: events and painting go on.
+        const QCursor* cursor = QApplication::overrideCursor();
+        EXPECT_EQ(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor, Qt::WaitCursor);
+        window.repaint();
+        release = true;
+    });
+    const int result = RunBusy([&] {
+        EXPECT_NE(QThread::currentThread(), gui);
+        while (!release) QThread::msleep(1);
+        return 42;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // An error of the work reaches the GUI thread as it was thrown.
+    try {
+        RunBusy([] { throw TError(QStringLiteral("ファイル /x は開けません")); });
+        ADD_FAILURE() << "not rethrown";
+    } catch (const TError& error) {
+        EXPECT_STREQ(error.what(), "ファイル /x は開けません");
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "Memo.h"
+
+#include <QFont>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+
+#include "Application.h"
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    // Any change of the document's contents, by whatever means, makes the
+    // kept bytes stale; SetTextAndBytes sets them after its own change.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { keptBytes_.reset(); });
+}
+
+void TMemo::SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes) {
+    setPlainText(text);
+    keptBytes_ = std::move(bytes);
+}
+
+std::size_t TMemo::LongestLine() const {
+    int longest = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    return static_cast<std::size_t>(longest);
+}
+
+QString ColumnKeepingHtml(const QString& text, const QStringList& families) {
+    QString fonts;
+    for (const QString& family : families) fonts += u'\'' + family.toHtmlEscaped() + QStringLiteral("', ");
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>"
+                          "<pre style=\"font-family: %1monospace; tab-size: 8; -moz-tab-size: 8\">%2</pre>"
+                          "</body></html>")
+        .arg(fonts, text.toHtmlEscaped());
+}
+
+QMimeData* TMemo::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    // selectedText() ends every line with the paragraph separator.
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    auto* mime = new QMimeData;
+    if (text.size() <= kMaxHtmlCopyUnits) {
+        // The pane's own family first (what a Windows program knows), then
+        // the fonts it stands for here.
+        QStringList families{font().family()};
+        families += QFont::substitutes(font().family());
+        mime->setHtml(ColumnKeepingHtml(text, families));
+    }
+    mime->setText(text);
+    return mime;
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    if (pasteCheck_ && source != nullptr && source->hasText()) {
+        const QString message = pasteCheck_(source->text());
+        if (!message.isEmpty()) {
+            TApplication::ShowError(message);
+            return;
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
