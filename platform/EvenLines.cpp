@@ -1,5 +1,6 @@
 #include "EvenLines.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -7,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,22 +25,35 @@ public:
     QRectF blockBoundingRect(const QTextBlock& block) const override {
         QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);  // lays the block out
         if (!block.isValid() || !block.isVisible()) return rect;
-        const QFontMetricsF metrics(document()->defaultFont());
-        // A line of the pane's own font: QTextLayout rounds its height up.
-        const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent() +
-                                           std::max<qreal>(0, metrics.leading()));
+        MeasureTheFont();
         QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {
             QTextLine line = layout->lineAt(i);
             // The baseline where the pane's own font has it; a taller fallback
             // glyph reaches a little into the rows around it, as on paper.
-            line.setPosition(QPointF(line.position().x(), i * lineHeight + metrics.ascent() - line.ascent()));
+            line.setPosition(QPointF(line.position().x(), i * lineHeight_ + ascent_ - line.ascent()));
         }
-        qreal height = layout->lineCount() * lineHeight;
+        qreal height = layout->lineCount() * lineHeight_;
         if (!block.next().isValid()) height += document()->documentMargin();
         rect.setHeight(height);
         return rect;
     }
+
+private:
+    // Called for every block the pane paints: measures only when the font changed.
+    void MeasureTheFont() const {
+        const QFont font = document()->defaultFont();
+        if (font == font_ && lineHeight_ > 0) return;
+        const QFontMetricsF metrics(font);
+        font_ = font;
+        ascent_ = metrics.ascent();
+        // A line of the pane's own font: QTextLayout rounds its height up.
+        lineHeight_ = std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
+    }
+
+    mutable QFont font_;
+    mutable qreal ascent_ = 0;
+    mutable qreal lineHeight_ = 0;
 };
 
 }  // namespace
