@@ -55,8 +55,8 @@ public:
 };
 
 // Qt sizes the list's columns for English titles and dates; the Japanese
-// titles ("更新日"), types ("平文テキストドキュメント") and dates
-// ("2026/12/31 23:59") are wider and would be cut. The dialog grows by what
+// titles ("更新日"), sizes ("1,023 バイト"), types ("平文テキストドキュメント")
+// and dates ("2026/12/31 23:59") are wider and would be cut. The dialog grows by what
 // the columns grew, so the list still shows them side by side.
 void WidenColumns(QFileDialog& dialog) {
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -70,9 +70,13 @@ void WidenColumns(QFileDialog& dialog) {
     const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
     const QString longestDate = TJapaneseFileList::Japanese().toString(
         QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)), QLocale::ShortFormat);
+    int widestSize = 0;
+    for (const qint64 bytes : {Q_INT64_C(1023), Q_INT64_C(1023) << 10, Q_INT64_C(1023) << 20, Q_INT64_C(1023) << 30})
+        widestSize = std::max(widestSize, cellWidth(TJapaneseFileList::Japanese().formattedDataSize(bytes)));
     int grown = 0;
     for (int column = 0; column < header->count(); ++column) {
         int width = std::max(header->sectionSize(column), header->sectionSizeHint(column));
+        if (column == kSizeColumn) width = std::max(width, widestSize);
         if (column == kTypeColumn)
             width = std::max({width, cellWidth(text.comment()), cellWidth(TJapaneseFileList::Folder())});
         if (column == kDateColumn) width = std::max(width, cellWidth(longestDate));

@@ -119,7 +119,8 @@ TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
     ASSERT_TRUE(dir.isValid());
     QFile log(dir.filePath(QStringLiteral("log.txt")));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("12 bytes...\n");
+    // Three digits and the word for bytes: the widest size a small log gets.
+    log.write(QByteArray(999, 'x'));
     ASSERT_TRUE(log.flush());  // or closing would write, and date, the file again
     ASSERT_TRUE(log.setFileTime(QDateTime(QDate(2026, 12, 5), QTime(9, 41)), QFileDevice::FileModificationTime));
     log.close();
@@ -137,7 +138,7 @@ TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
     // Size, type, time (local, in the Japanese short form).
     const QStringList file = seen.rows.value(QStringLiteral("log.txt"));
     ASSERT_EQ(file.size(), 3);
-    EXPECT_EQ(file[0], QStringLiteral("12 バイト"));
+    EXPECT_EQ(file[0], QStringLiteral("999 バイト"));
     EXPECT_EQ(file[2], QStringLiteral("2026/12/05 9:41"));
     const QStringList folder = seen.rows.value(QStringLiteral("sub"));
     ASSERT_EQ(folder.size(), 3);
