@@ -65,9 +65,15 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 bool TApplication::LoadJapaneseTranslations() {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // Qt's texts that follow the default locale rather than a translation
+    // (the file types in the file dialog's list) are Japanese too. Nothing of
+    // the window's own reads the locale: widths count bytes, the options'
+    // numbers are fixed texts.
+    QLocale::setDefault(japanese);
     auto* translator = new QTranslator(this);
     // The locale is passed explicitly: CI and many desktops run in "C".
-    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+    if (!translator->load(japanese, QStringLiteral("qtbase"),
                           QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;

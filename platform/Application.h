@@ -45,9 +45,10 @@ public:
     // the error box and lets the program go on.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Loads Qt's Japanese texts for its standard dialogs and context menus,
-    // whatever the system locale. Returns false when they are not installed
-    // (the English texts then stay). Call before any widget exists.
+    // Loads Qt's Japanese texts for its standard dialogs and context menus
+    // and makes Japanese the default locale, whatever the system locale.
+    // Returns false when the texts are not installed (the English texts then
+    // stay). Call before any widget exists.
     bool LoadJapaneseTranslations();
 
     // The caption of the error box: the title made from the executable's name.

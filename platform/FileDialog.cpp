@@ -1,8 +1,92 @@
 #include "FileDialog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QStringList>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// The columns of Qt's file list (QFileSystemModel).
+enum TFileColumn { kNameColumn = 0, kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3 };
+
+// Qt writes the sizes and dates of its file list in QLocale::system(), which
+// follows the environment (often "C": "15 Dec 2026", "12 bytes") and not
+// QLocale::setDefault(), and calls every folder "Folder"; the rest of the
+// dialog is Japanese.
+class TJapaneseFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case kSizeColumn:
+            if (files->isDir(source)) break;
+            return Japanese().formattedDataSize(files->size(source));
+        case kTypeColumn:
+            // Qt 6.4's Japanese texts lack its one word for this column.
+            if (files->isDir(source)) return Folder();
+            break;
+        case kDateColumn:
+            return Japanese().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    static QLocale Japanese() { return QLocale(QLocale::Japanese, QLocale::Japan); }
+    static QString Folder() { return QStringLiteral("フォルダ"); }
+};
+
+// Qt sizes the list's columns for English titles and dates; the Japanese
+// titles ("更新日"), sizes ("1,023 バイト"), types ("平文テキストドキュメント")
+// and dates ("2026/12/31 23:59") are wider and would be cut. The dialog grows by what
+// the columns grew, so the list still shows them side by side.
+void WidenColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics(list->font());
+    // A cell's text plus the item's margins on both sides.
+    const int margins = 4 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const auto cellWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + margins; };
+    // The list shows only folders and *.txt files.
+    const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+    const QString longestDate = TJapaneseFileList::Japanese().toString(
+        QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)), QLocale::ShortFormat);
+    int widestSize = 0;
+    for (const qint64 bytes : {Q_INT64_C(1023), Q_INT64_C(1023) << 10, Q_INT64_C(1023) << 20, Q_INT64_C(1023) << 30})
+        widestSize = std::max(widestSize, cellWidth(TJapaneseFileList::Japanese().formattedDataSize(bytes)));
+    int grown = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        int width = std::max(header->sectionSize(column), header->sectionSizeHint(column));
+        if (column == kSizeColumn) width = std::max(width, widestSize);
+        if (column == kTypeColumn)
+            width = std::max({width, cellWidth(text.comment()), cellWidth(TJapaneseFileList::Folder())});
+        if (column == kDateColumn) width = std::max(width, cellWidth(longestDate));
+        grown += width - header->sectionSize(column);
+        header->resizeSection(column, width);
+    }
+    dialog.resize(dialog.width() + grown, dialog.height());
+}
+
+}  // namespace
 
 std::optional<QString> TOpenDialog::Execute() {
     std::optional<QString> chosen = chooser_ ? chooser_(fileName_) : AskPerson();
@@ -23,6 +107,8 @@ std::optional<QString> TOpenDialog::AskPerson() const {
     dialog.setSizeGripEnabled(true);
     // The dialog has no caption of its own: the usual one for opening a file.
     dialog.setWindowTitle(QCoreApplication::translate("QFileDialog", "Open"));
+    dialog.setProxyModel(new TJapaneseFileList(&dialog));
+    WidenColumns(dialog);
     if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();

@@ -13,8 +13,10 @@
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Any change of the document's contents, by whatever means, makes the
-    // kept bytes stale; SetTextAndBytes sets them after its own change.
-    connect(document(), &QTextDocument::contentsChange, this, [this] { keptBytes_.reset(); });
+    // kept bytes stale; SetTextAndBytes sets them after its own change. The
+    // pane's own signal, not the document's: the pane may be given another
+    // document (even line spacing does that), and the edit follows it.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { keptBytes_.reset(); });
 }
 
 void TMemo::SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes) {

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QEvent>
 #include <QFileInfo>
 #include <QTextCursor>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVariant>
 
 #include <algorithm>
@@ -29,6 +31,8 @@
 #include "BusyWork.h"
 #include "ConvertLog.h"
 #include "Cp932Codec.h"
+#include "EvenLines.h"
+#include "Fonts.h"
 #include "JpegImage.h"
 #include "LineSplit.h"
 #include "PaneText.h"
@@ -47,9 +51,31 @@ constexpr int kTabColumns = 8;
 
 void SetBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
+    // The role the widget fills its background with: a check box, like every
+    // button, paints Button, not Window.
+    palette.setColor(widget.backgroundRole(), colour);
     widget.setPalette(palette);
 }
+
+// A wheel turned over the box changes the value only once the person has
+// chosen the box; over an unfocused box it is left to the window, so that a
+// wheel meant for something else never changes an option unseen.
+class TWheelOnlyWhenFocused : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && !widget->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void SetTabColumns(QPlainTextEdit& pane) {
     pane.setTabStopDistance(kTabColumns * QFontMetricsF(pane.font()).horizontalAdvance(u' '));
@@ -79,11 +105,11 @@ void FitLabelTexts(QWidget& form) {
         const QString text = label->text();
         if (text.isEmpty()) continue;
         QFont font = label->font();
-        const int needed = QFontMetrics(font).horizontalAdvance(text);
-        if (needed <= label->width()) continue;
-        // Stretch is a percentage; condense just enough, and never so far
-        // that the text stops being readable.
-        font.setStretch(std::max(60, label->width() * 100 / needed));
+        const int size = FittingPixelSize(font, text, label->contentsRect().size(),
+                                          QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                                          label->devicePixelRatioF());
+        if (size == font.pixelSize()) continue;
+        font.setPixelSize(size);
         label->setFont(font);
     }
 }
@@ -198,9 +224,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     move(73, 84);
     ApplyPixelFontSizes(*this);
     FitLabelTexts(*this);
+    KeepLinesEven(*Memo1);
+    KeepLinesEven(*Memo2);
     SetTabColumns(*Memo1);
     SetTabColumns(*Memo2);
     Memo1->SetPasteCheck([this](const QString& pasted) { return PasteRefusal(pasted, Memory()); });
+    ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
     // Typed text completes from the list in place; it never adds an entry.
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
 

@@ -82,9 +82,9 @@ std::optional<QString> DraggedFile(const QMimeData* data);
 // in pixels, which Designer's font property cannot hold.
 void ApplyPixelFontSizes(QWidget& form);
 
-// The labels keep their stored sizes, which were made for the original fonts;
-// where a stand-in font draws a text wider than its label, the label's font is
-// condensed until the text fits instead of being cut off.
+// The labels keep their stored places and sizes, which were made for the
+// original fonts; where a stand-in font would draw a text beyond its label,
+// the label's font is made a few pixels smaller until nothing is cut off.
 void FitLabelTexts(QWidget& form);
 
 // A file's bytes for a pane. Throws TError with the user's message when the
