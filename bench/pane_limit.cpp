@@ -3,7 +3,7 @@
 // Peak memory (max RSS) of one log going the window's road at a given size:
 // Load (read, decode, setPlainText on the input pane), Convert (toPlainText,
 // ConvertPaneText, setPlainText on the output pane) and Save (toPlainText, PaneTextToFileBytes,
-// SaveFileBytes, both panes cleared), with two shown QPlainTextEdit panes,
+// SaveFile, both panes cleared), with two shown QPlainTextEdit panes,
 // offscreen. Each step keeps its temporaries alive until the step ends, as a
 // handler does. The largest file Load accepts is chosen from these figures.
 //
@@ -11,6 +11,7 @@
 // that making it does not count towards this process's peak.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -30,7 +31,7 @@
 #include "ConvertLog.h"
 #include "LogGenerator.h"
 #include "PaneText.h"
-#include "TextFile.h"
+#include "FileAccess.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
 
     std::size_t fileBytes = 0;
     {
-        const TReadResult read = ReadFileBytes(QString::fromStdString(logPath), std::numeric_limits<std::size_t>::max());
-        if (read.Status != TFileStatus::Ok) {
+        const TReadResult read = ReadWholeFile(logPath, std::numeric_limits<std::size_t>::max());
+        if (!read.Result.Ok()) {
             std::fputs("cannot read the log\n", stderr);
             return 1;
         }
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
 
     {
         const std::string bytes = PaneTextToFileBytes(output->toPlainText());
-        if (SaveFileBytes(dir.filePath("saved.txt"), bytes) != TFileStatus::Ok) {
+        if (!SaveFile(QFile::encodeName(dir.filePath("saved.txt")).toStdString(), bytes).Ok()) {
             std::fputs("cannot save the output\n", stderr);
             return 1;
         }

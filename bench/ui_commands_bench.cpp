@@ -23,7 +23,7 @@
 #include "Fonts.h"
 #include "LogGenerator.h"
 #include "PaneText.h"
-#include "TextFile.h"
+#include "FileAccess.h"
 #include "Unit1.h"
 
 namespace {
@@ -69,7 +69,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
     const double load = BestMs(emptyPanes, [&] { form.Button1Click(); }, runs);
     const double loadFloor = BestMs(emptyPanes, [&] {
-        const TReadResult read = ReadFileBytes(input, kMaxPaneBytes);
+        const TReadResult read = ReadWholeFile(QFile::encodeName(input).toStdString(), kMaxPaneBytes);
         form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
     }, runs);
     Row("Load", megabytes, load, loadFloor);

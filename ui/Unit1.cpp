@@ -20,9 +20,9 @@
 
 #include "Application.h"
 #include "ConvertLog.h"
+#include "FileAccess.h"
 #include "JpegImage.h"
 #include "PaneText.h"
-#include "TextFile.h"
 
 TForm1* Form1 = nullptr;
 
@@ -87,11 +87,12 @@ QString FullName(const QString& path) {
 }  // namespace
 
 QString ReadPaneFile(const QString& path) {
-    const TReadResult read = ReadFileBytes(path, kMaxPaneBytes);
-    switch (read.Status) {
+    const TReadResult read = ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxPaneBytes);
+    switch (read.Result.Status) {
     case TFileStatus::Ok:
         return FileBytesToPaneText(read.Bytes);
     case TFileStatus::TooLarge:
+    case TFileStatus::OutOfMemory:
         throw TError(QStringLiteral("文字列の大きさが メモ の制限を越えました"));
     default:
         throw TError(QStringLiteral("ファイル %1 は開けません").arg(FullName(path)));
@@ -99,12 +100,13 @@ QString ReadPaneFile(const QString& path) {
 }
 
 void SavePaneFile(const QString& path, const QString& text) {
-    switch (SaveFileBytes(path, PaneTextToFileBytes(text))) {
+    const TFileResult saved = SaveFile(QFile::encodeName(path).toStdString(), PaneTextToFileBytes(text));
+    switch (saved.Status) {
     case TFileStatus::Ok:
         return;
     case TFileStatus::WriteFailed:
         throw TError(QStringLiteral("ストリームへの書き込みエラー"));
-    default:
+    default:  // cannot be opened or created, or not a regular file
         throw TError(QStringLiteral("ファイル %1 を作成できません").arg(FullName(path)));
     }
 }

@@ -3,7 +3,7 @@
 // The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
 // output pane Memo2, the options and five command buttons. Its handlers move
 // text along one road: a file's code page 932 bytes become Memo1's text
-// (platform: TextFile, PaneText), Memo1's text as code page 932 bytes and the
+// (files: FileAccess; platform: PaneText), Memo1's text as code page 932 bytes and the
 // options go through the conversion engine (conversion: the same rules as
 // ConvertLog and the command line), the output becomes Memo2's text, and
 // Memo2's text is written back as code page 932 bytes. Handlers catch nothing: an error they
@@ -61,8 +61,9 @@ void FitLabelTexts(QWidget& form);
 // file cannot be read or is too large for a pane.
 QString ReadPaneFile(const QString& path);
 
-// Writes a pane's text to a file as code page 932 with CR LF breaks, replacing
-// the old file only when every byte was written. Throws TError with the
+// Writes a pane's text to a file as code page 932 with CR LF breaks, under
+// the save contract of FileAccess: on failure the old file keeps every byte.
+// Anything but a regular file at the name is refused. Throws TError with the
 // user's message on failure.
 void SavePaneFile(const QString& path, const QString& text);
 
