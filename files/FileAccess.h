@@ -151,6 +151,7 @@ public:
     struct TState;
 
 private:
+    friend TFileResult SaveFile(const std::string& path, std::string_view bytes);
     std::unique_ptr<TState> state_;
 };
 

@@ -587,13 +587,14 @@ struct TFileSaver::TState {
         return {};
     }
 
-    // Writes the scratch file's bytes over the target: room reserved first,
-    // the old bytes copied aside, and put back if anything fails.
-    TFileResult RewriteInPlace() {
+    // Writes the new bytes (from memory, or else the scratch file) over the
+    // target: room reserved first, the old bytes copied aside, and put back
+    // if anything fails.
+    TFileResult RewriteInPlace(const std::string_view* bytes) {
         struct stat now {};
         if (::fstat(Target, &now) != 0) return {TFileStatus::WriteFailed, errno};
         const auto oldSize = static_cast<std::uint64_t>(now.st_size);
-        const std::uint64_t newSize = Written;
+        const std::uint64_t newSize = bytes != nullptr ? bytes->size() : Written;
         // Reserve the blocks without changing the size. Where the filesystem
         // cannot (EOPNOTSUPP), the write goes on unreserved: a write that
         // then fails still gets the old bytes back.
@@ -610,7 +611,13 @@ struct TFileSaver::TState {
         if ((error = CopyStart(OldBytes, backup, oldSize)) != 0) return {TFileStatus::WriteFailed, error};
 
         const TSignalsHeld held;
-        error = CopyStart(Scratch, Target, newSize);
+        if (bytes == nullptr) {
+            error = CopyStart(Scratch, Target, newSize);
+        } else if (::lseek(Target, 0, SEEK_SET) != 0) {
+            error = errno;
+        } else {
+            error = WriteAll(Target, bytes->data(), bytes->size());
+        }
         if (error == 0 && ::ftruncate(Target, static_cast<off_t>(newSize)) != 0) error = errno;
         if (error == 0) error = Sync(Target);
         if (error == 0) return {};
@@ -730,7 +737,7 @@ TFileResult TFileSaver::Commit() {
                 // Bytes written to the scratch file directly count too.
                 if (const off_t end = ::lseek(s.Scratch, 0, SEEK_END); end >= 0)
                     s.Written = static_cast<std::uint64_t>(end);
-                result = s.RewriteInPlace();
+                result = s.RewriteInPlace(nullptr);
                 break;
         }
     }
@@ -742,6 +749,14 @@ TFileResult TFileSaver::Commit() {
 TFileResult SaveFile(const std::string& path, std::string_view bytes) {
     TFileSaver saver;
     if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
+    if (saver.InPlace()) {
+        // The bytes are all here: no need to gather them in a scratch file.
+        TFileSaver::TState& s = *saver.state_;
+        const TFileResult result = s.RewriteInPlace(&bytes);
+        if (result.Ok()) s.Committed = true;
+        s.Discard();
+        return result;
+    }
     if (const TFileResult written = saver.Write(bytes); !written.Ok()) return written;
     return saver.Commit();
 }
