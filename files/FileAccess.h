@@ -161,6 +161,6 @@ TFileResult SaveFile(const std::string& path, std::string_view bytes);
 
 // Installs the cleanup on every signal whose default action ends the program
 // (only where that default is still in force) and ignores SIGXFSZ. TFileSaver
-// does it on its first Open; a program may call it earlier. Nothing on
-// Windows, where a temporary file is removed by the saver itself.
+// does it on its first Open; a program may call it earlier. On Windows it is
+// a console control handler (Ctrl+C, closing the console, logoff, shutdown).
 void PrepareSignalsForSaving();
