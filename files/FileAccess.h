@@ -22,11 +22,17 @@
 //   rewritten in place: the room is reserved first, the old bytes are copied
 //   to an unnamed scratch file, and they are put back if writing fails.
 // - A failure at any point leaves the old bytes, is reported, and leaves no
-//   temporary file. The new file has no name until the very end (O_TMPFILE);
-//   where the filesystem cannot make unnamed files it gets a short name that
-//   fits wherever the target's fits, removed on every signal whose default
-//   action ends the program. SIGXFSZ is ignored, so a file-size limit is a
-//   write error. The file and then its folder are synced.
+//   temporary file. The new file has no name until the very end (O_TMPFILE):
+//   it is linked under a short name and renamed over the target at once,
+//   with signals held in between (only a SIGKILL in that instant could leave
+//   the name). Where the filesystem cannot make unnamed files it gets a
+//   short name that fits wherever the target's fits, removed on every signal
+//   whose default action ends the program. SIGXFSZ is ignored, so a
+//   file-size limit is a write error. The file and then its folder are
+//   synced.
+// - Writing in place holds the asynchronous signals of the saving thread
+//   until the file is whole again (new or old bytes); the old bytes wait in
+//   an unnamed scratch file in TMPDIR, so memory stays bounded.
 //
 // Results, not messages: the window and the command line turn a status into
 // the user's text. Paths are the system's narrow names (bytes on POSIX, the

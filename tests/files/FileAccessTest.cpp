@@ -193,6 +193,26 @@ TEST(Read, StandardInputClosedOrWriteOnlyIsAnErrorNotAnEmptyLog) {
               1);
 }
 
+TEST(Read, AFileTheUserMayNotReadIsCannotOpen) {
+    Folder folder;
+    folder.Write("secret.txt", kOldBytes);
+    ASSERT_EQ(::chmod(folder.Path("secret.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string path = folder.Path("secret.txt");
+    // 0: refused with EACCES by both forms; 3: cannot become nobody.
+    EXPECT_EQ(InChild([] {},
+                      [&path] {
+                          if (!BecomeNobody()) return 3;
+                          const TReadResult whole = ReadWholeFile(path, 100);
+                          const TOpenResult stream = OpenInput(path);
+                          const bool refused = whole.Result.Status == TFileStatus::CannotOpen &&
+                                               whole.Result.Errno == EACCES && whole.Bytes.empty() &&
+                                               stream.Result.Status == TFileStatus::CannotOpen;
+                          return refused ? 0 : 1;
+                      }),
+              0);
+}
+
 TEST(Read, StandardOutputFileIsKnownOnlyForARegularFile) {
     Folder folder;
     folder.Write("out.txt", "");
