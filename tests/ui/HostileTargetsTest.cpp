@@ -173,6 +173,14 @@ const THostileRow kRows[] = {
          ::chmod(s.Target.c_str(), 0644);
      },
      true, TOutcome::Refused, TOutcome::Refused},
+    // The ACL lets nobody write root's file, but a new file could not be
+    // given to root: written in place, the owner stays.
+    {"OtherUsersFileWritableThroughAnAcl",
+     [](TScene& s) {
+         PlainFile(s);
+         ::chmod(s.Folder.c_str(), 0777);
+     },
+     true, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
     {"OtherUsersSymlinkInAStickyFolder",  // fs.protected_symlinks
      [](TScene& s) {
          s.Watched = s.Root / "roots-file.txt";
@@ -186,7 +194,8 @@ const THostileRow kRows[] = {
          int value = 0;
          setting >> value;
          if (value != 1) {
-             // The kernel's protection is what refuses this; Debian turns it on.
+             // The kernel's protection is what refuses this; Debian turns it
+             // on by default, and it is left on.
              std::ofstream("/proc/sys/fs/protected_symlinks") << "1\n";
              std::ifstream again("/proc/sys/fs/protected_symlinks");
              again >> value;
