@@ -45,7 +45,7 @@
 #include "PaneText.h"
 #include "PaneConversion.h"
 #include "PaneLimit.h"
-#include "TextFile.h"
+#include "FileAccess.h"
 #include "MemoryUse.h"
 #include "TextShapes.h"
 #include "Unit1.h"
@@ -93,7 +93,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
     const double load = BestMs(emptyPanes, [&] { form.Button1Click(); }, runs);
     const double loadFloor = BestMs(emptyPanes, [&] {
-        const TReadResult read = ReadFileBytes(input, kMaxLoadBytes);
+        const TReadResult read = ReadWholeFile(QFile::encodeName(input).toStdString(), kMaxLoadBytes);
         form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
     }, runs);
     Row("Load", megabytes, load, loadFloor);

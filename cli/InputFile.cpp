@@ -1,8 +1,6 @@
 #include "InputFile.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -89,41 +88,23 @@ private:
 
 }  // namespace
 
-TInputFile::~TInputFile() {
-    if (ownsFd_) ::close(fd_);
-    std::free(data_);
-}
+TInputFile::~TInputFile() { std::free(data_); }
 
-TIoError TInputFile::Open(const std::string& path) {
-    struct stat info {};
-    if (path.empty()) {
-        fd_ = STDIN_FILENO;
-        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-            const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-            if (at >= 0 && info.st_size > at) sizeHint_ = static_cast<std::size_t>(info.st_size - at);
-        }
-        return {};
-    }
-
-    if (::stat(path.c_str(), &info) != 0) return {TIoError::TKind::CannotOpen, errno};
-    if (!S_ISREG(info.st_mode)) return {TIoError::TKind::NotRegularFile, 0};
-    // O_NONBLOCK: should the path turn into a FIFO after the check, open()
-    // still returns at once, and the check below refuses it.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) return {TIoError::TKind::CannotOpen, errno};
-    ownsFd_ = true;
-    if (::fstat(fd_, &info) != 0) return {TIoError::TKind::CannotOpen, errno};
-    if (!S_ISREG(info.st_mode)) return {TIoError::TKind::NotRegularFile, 0};
-    sizeHint_ = static_cast<std::size_t>(info.st_size);
+TFileResult TInputFile::Open(const std::string& path) {
+    TOpenResult opened = OpenInput(path);
+    if (!opened.Result.Ok()) return opened.Result;
+    input_ = std::move(opened.Input);
+    fd_ = input_.Descriptor();
+    sizeHint_ = static_cast<std::size_t>(input_.SizeHint());
     return {};
 }
 
-TIoError TInputFile::Read(const std::function<void(std::string_view)>& onData) {
+TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onData) {
     // One byte more than the expected size, so that the read which finds the
     // end of a file of that size does not first grow the block.
     capacity_ = sizeHint_ > 0 ? sizeHint_ + 1 : kFirstPipeBlock;
     data_ = static_cast<char*>(std::malloc(capacity_));
-    if (data_ == nullptr) return {TIoError::TKind::OutOfMemory, ENOMEM};
+    if (data_ == nullptr) return {TFileStatus::OutOfMemory, ENOMEM};
     AdviseLarge(data_, capacity_);
     // Only a block that will not move: a pipe's block is grown with realloc.
     const TPrefault prefault(data_, sizeHint_);
@@ -131,7 +112,7 @@ TIoError TInputFile::Read(const std::function<void(std::string_view)>& onData) {
         if (size_ == capacity_) {
             const std::size_t grown = capacity_ * 2;
             char* moved = grown > capacity_ ? static_cast<char*>(std::realloc(data_, grown)) : nullptr;
-            if (moved == nullptr) return {TIoError::TKind::OutOfMemory, ENOMEM};
+            if (moved == nullptr) return {TFileStatus::OutOfMemory, ENOMEM};
             data_ = moved;
             capacity_ = grown;
             AdviseLarge(data_, capacity_);
@@ -140,7 +121,7 @@ TIoError TInputFile::Read(const std::function<void(std::string_view)>& onData) {
         if (n == 0) return {};
         if (n < 0) {
             if (errno == EINTR) continue;
-            return {TIoError::TKind::CannotOpen, errno};
+            return {TFileStatus::CannotOpen, errno};
         }
         size_ += static_cast<std::size_t>(n);
         onData(Bytes());

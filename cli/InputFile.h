@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "IoError.h"
+#include "FileAccess.h"
 
 class TInputFile {
 public:
@@ -16,21 +16,24 @@ public:
     TInputFile& operator=(const TInputFile&) = delete;
     ~TInputFile();
 
-    // Empty path: standard input, which may be a pipe. A path that does not
-    // name a regular file is refused before it is opened, so that a FIFO
-    // without a writer cannot block.
-    TIoError Open(const std::string& path);
+    // Empty path: standard input, which may be a pipe but must be open for
+    // reading. A path that does not name a regular file is refused before it
+    // is opened, so that a FIFO without a writer cannot block.
+    TFileResult Open(const std::string& path);
 
     // Reads to the end, calling onData(all bytes so far) after every piece.
     // The block comes from malloc, so input of unknown size grows with
     // realloc: glibc moves a large block with mremap instead of copying it.
-    TIoError Read(const std::function<void(std::string_view)>& onData);
+    TFileResult Read(const std::function<void(std::string_view)>& onData);
 
     std::string_view Bytes() const noexcept { return {data_, size_}; }
 
+    // Which file the input is, when it is a regular file.
+    const TFileIdentity& Identity() const noexcept { return input_.Identity(); }
+
 private:
-    int fd_ = 0;
-    bool ownsFd_ = false;
+    TInputHandle input_;
+    int fd_ = -1;
     std::size_t sizeHint_ = 0;  // the expected size, 0 when unknown
     char* data_ = nullptr;
     std::size_t size_ = 0;

@@ -2,8 +2,8 @@
 // Parses the arguments (Arguments), reads the whole log into one block
 // (InputFile), converting each piece as it arrives with the shared engine
 // (ConvertText), writes through one large output block (BlockWriter) into
-// standard output or a file replaced atomically (OutputFile). Only this file
-// turns failures into messages.
+// standard output or a file saved under the save contract of FileAccess
+// (OutputFile). Only this file turns failures into messages.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,27 +21,28 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitBadUsage = 2;
 
-std::string Reason(const TIoError& error) {
-    switch (error.Kind) {
-        case TIoError::TKind::NotRegularFile: return "通常のファイルではありません";
-        case TIoError::TKind::OutOfMemory: return "メモリが足りません";
-        default: return std::strerror(error.Errno);
-    }
+std::string Reason(const TFileResult& error) {
+    if (error.Status == TFileStatus::OutOfMemory) return "メモリが足りません";
+    if (error.Errno == 0) return error.Status == TFileStatus::NotRegularFile ? "通常のファイルではありません" : "";
+    return std::strerror(error.Errno);
 }
 
-std::string Message(const TIoError& error, const std::string& input, const std::string& output) {
+std::string Message(const TFileResult& error, const std::string& input, const std::string& output) {
     const std::string in = input.empty() ? "(標準入力)" : input;
     const std::string out = output.empty() ? "(標準出力)" : output;
-    switch (error.Kind) {
-        case TIoError::TKind::CannotOpen:
-        case TIoError::TKind::NotRegularFile:
-        case TIoError::TKind::OutOfMemory:
+    switch (error.Status) {
+        case TFileStatus::CannotOpen:
+        case TFileStatus::NotRegularFile:
+        case TFileStatus::TooLarge:
+        case TFileStatus::OutOfMemory:
             return "ファイル " + in + " は開けません: " + Reason(error);
-        case TIoError::TKind::CannotCreate:
+        case TFileStatus::CannotCreate:
             return "ファイル " + out + " を作成できません: " + Reason(error);
-        case TIoError::TKind::WriteError:
+        case TFileStatus::WriteFailed:
             return "ストリームへの書き込みエラー: " + out + ": " + Reason(error);
-        case TIoError::TKind::None: break;
+        case TFileStatus::SameFile:
+            return "ファイル " + in + " は出力先と同じファイルです";
+        case TFileStatus::Ok: break;
     }
     return {};
 }
@@ -51,25 +52,32 @@ int Fail(const std::string& message, int code) {
     return code;
 }
 
-TIoError Run(const TCommandLine& command) {
+TFileResult Run(const TCommandLine& command) {
     TInputFile input;
-    if (const TIoError error = input.Open(command.Input)) return error;
+    if (const TFileResult opened = input.Open(command.Input); !opened.Ok()) return opened;
+    // Appending to the very file being read would read back its own output
+    // until the disk is full; refused before anything is written, as cat
+    // does. -o IN is safe: the new content replaces IN only at the end.
+    if (command.Output.empty() && StandardOutputFile().SameFileAs(input.Identity())) return {TFileStatus::SameFile, 0};
     TOutputFile output;
-    if (const TIoError error = output.Open(command.Output)) return error;
+    if (const TFileResult opened = output.Open(command.Output); !opened.Ok()) return opened;
 
     TBlockWriter writer(output.Descriptor());
     TStreamConversion conversion(command.Options, writer);
-    if (const TIoError error = input.Read([&conversion](std::string_view soFar) { conversion.Take(soFar); }))
-        return error;  // the temporary file goes, an existing output stays as it was
+    if (const TFileResult read = input.Read([&conversion](std::string_view soFar) { conversion.Take(soFar); });
+        !read.Ok())
+        return read;  // an existing output stays as it was
     conversion.Finish(input.Bytes());
-    if (const int error = writer.Flush()) return {TIoError::TKind::WriteError, error};
+    if (const int error = writer.Flush()) return {TFileStatus::WriteFailed, error};
     return output.Commit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    InstallSignalHandlers();
+    // A signal removes a temporary file's name, if one exists, before it ends
+    // the program; a file-size limit fails a write instead of ending it.
+    PrepareSignalsForSaving();
 
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine command = ParseArguments(args);
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
         case TCommandLine::TAction::Convert: break;
     }
 
-    if (const TIoError error = Run(command))
-        return Fail(Message(error, command.Input, command.Output), kExitFailure);
+    if (const TFileResult result = Run(command); !result.Ok())
+        return Fail(Message(result, command.Input, command.Output), kExitFailure);
     return 0;
 }

@@ -33,10 +33,10 @@
 #include "Cp932Codec.h"
 #include "EvenLines.h"
 #include "Fonts.h"
+#include "FileAccess.h"
 #include "JpegImage.h"
 #include "LineSplit.h"
 #include "PaneText.h"
-#include "TextFile.h"
 
 TForm1* Form1 = nullptr;
 
@@ -135,11 +135,12 @@ QString FullName(const QString& path) {
 }  // namespace
 
 std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
-    TReadResult read = ReadFileBytes(path, kMaxLoadBytes);
-    switch (read.Status) {
+    TReadResult read = ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxLoadBytes);
+    switch (read.Result.Status) {
     case TFileStatus::Ok:
         return std::make_shared<const std::string>(std::move(read.Bytes));
     case TFileStatus::TooLarge:
+    case TFileStatus::OutOfMemory:
         throw TError(kTooLargeForPane);
     default:
         throw TError(QStringLiteral("ファイル %1 は開けません").arg(FullName(path)));
@@ -147,12 +148,13 @@ std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
 }
 
 void SavePaneFile(const QString& path, std::string_view bytes) {
-    switch (SaveFileBytes(path, bytes)) {
+    const TFileResult saved = SaveFile(QFile::encodeName(path).toStdString(), bytes);
+    switch (saved.Status) {
     case TFileStatus::Ok:
         return;
     case TFileStatus::WriteFailed:
         throw TError(QStringLiteral("ストリームへの書き込みエラー"));
-    default:
+    default:  // cannot be opened or created, or not a regular file
         throw TError(QStringLiteral("ファイル %1 を作成できません").arg(FullName(path)));
     }
 }

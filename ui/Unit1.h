@@ -3,7 +3,7 @@
 // The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
 // output pane Memo2 (both TMemo), the options and five command buttons. Its
 // handlers move text along one road: a file's code page 932 bytes become
-// Memo1's text (platform: TextFile, PaneText); those bytes, or Memo1's text
+// Memo1's text (files: FileAccess; platform: PaneText); those bytes, or Memo1's text
 // encoded once it has been edited, and the options go through the conversion
 // engine (PaneConversion over conversion/: the same rules as ConvertLog and
 // the command line); the output becomes Memo2's text and its bytes are what
@@ -91,8 +91,9 @@ void FitLabelTexts(QWidget& form);
 // file cannot be read or is larger than Load reads at all.
 std::shared_ptr<const std::string> ReadPaneFile(const QString& path);
 
-// Writes a pane's bytes (code page 932, CR LF breaks) to a file, replacing
-// the old file only when every byte was written. Throws TError with the
+// Writes a pane's bytes (code page 932, CR LF breaks) to a file under the
+// save contract of FileAccess: on failure the old file keeps every byte.
+// Anything but a regular file at the name is refused. Throws TError with the
 // user's message on failure.
 void SavePaneFile(const QString& path, std::string_view bytes);
 

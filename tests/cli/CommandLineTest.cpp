@@ -1,8 +1,6 @@
 // Runs the built mirelo-log-convert as a user would: options, standard input
 // and output, files, exit codes, messages, and failures part way.
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -304,39 +302,5 @@ TEST_F(CommandLine, WriteErrorOnStandardOutput) {
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー"), std::string::npos) << result.Stderr;
 }
-
-class Interrupted : public CommandLine, public testing::WithParamInterface<int> {};
-
-// Kills the program while its temporary file exists (seen through inotify)
-// and checks that it removed the file and died of the signal.
-TEST_P(Interrupted, RemovesTheTemporaryFileAndDiesOfTheSignal) {
-    const int signal = GetParam();
-    const fs::path in = dir_ / "log.txt", out = dir_ / "out.txt";
-    std::string log;
-    while (log.size() < 32'000'000) log += SampleLog();
-    WriteFile(in, log);
-    WriteFile(out, "old");
-
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
-    const int pid = StartProgram({kProgram, "-o", out.string(), in.string()});
-    pollfd ready{watch, POLLIN, 0};
-    const bool created = ::poll(&ready, 1, 20'000) == 1;
-    if (created) ::kill(pid, signal);
-    const TRunResult result = WaitProgram(pid);
-    ::close(watch);
-
-    ASSERT_TRUE(created) << "no temporary file appeared";
-    if (result.ExitCode == 0) GTEST_SKIP() << "the program finished before the signal arrived";
-    EXPECT_EQ(result.Signal, signal);
-    EXPECT_EQ(ReadFile(out), "old");
-    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"log.txt", "out.txt"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int>& row) {
-                             return std::string(row.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,12 +25,36 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
     return pointers;
 }
 
+struct TChildSetup {
+    long FileSizeLimit = -1;
+    bool CloseStdin = false;
+    uid_t Uid = 0;  // 0: stay root
+    gid_t Gid = 0;
+};
+
+// nobody and nogroup, looked up before fork (getpwnam is not safe after it).
+TChildSetup ChildSetup(const TRunOptions& options) {
+    TChildSetup setup;
+    setup.FileSizeLimit = options.FileSizeLimit;
+    setup.CloseStdin = options.CloseStdin;
+    if (options.AsNobody) {
+        const passwd* user = ::getpwnam("nobody");
+        const group* nogroup = ::getgrnam("nogroup");
+        setup.Uid = user != nullptr ? user->pw_uid : 65534;
+        setup.Gid = nogroup != nullptr ? nogroup->gr_gid : 65534;
+    }
+    return setup;
+}
+
 // In the child, after fork: only async-signal-safe calls until exec.
-[[noreturn]] void ExecChild(char* const* argv, int in, int out, int err, long fileSizeLimit) {
+[[noreturn]] void ExecChild(char* const* argv, int in, int out, int err, const TChildSetup& setup) {
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    if (fileSizeLimit >= 0) {
+    if (setup.CloseStdin) ::close(STDIN_FILENO);
+    if (setup.Uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(setup.Gid) != 0 || ::setuid(setup.Uid) != 0))
+        ::_exit(126);
+    if (const long fileSizeLimit = setup.FileSizeLimit; fileSizeLimit >= 0) {
         const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -48,13 +74,15 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     Check(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0, "pipe");
     int outTarget = out[1];
     if (!options.StdoutPath.empty()) {
-        outTarget = ::open(options.StdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int mode = options.AppendStdout ? O_APPEND : O_TRUNC;
+        outTarget = ::open(options.StdoutPath.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0644);
         Check(outTarget >= 0, "open stdout file");
     }
     std::vector<char*> args = ArgvOf(argv);
+    const TChildSetup setup = ChildSetup(options);
     const pid_t pid = ::fork();
     Check(pid >= 0, "fork");
-    if (pid == 0) ExecChild(args.data(), in[0], outTarget, err[1], options.FileSizeLimit);
+    if (pid == 0) ExecChild(args.data(), in[0], outTarget, err[1], setup);
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
@@ -126,9 +154,24 @@ int StartProgram(const std::vector<std::string>& argv, const std::string& stdout
     std::vector<char*> args = ArgvOf(argv);
     const pid_t pid = ::fork();
     Check(pid >= 0, "fork");
-    if (pid == 0) ExecChild(args.data(), null, out, null, -1);
+    if (pid == 0) ExecChild(args.data(), null, out, null, TChildSetup{});
     ::close(null);
     if (out != null) ::close(out);
+    return pid;
+}
+
+int StartProgramFeeding(const std::vector<std::string>& argv, int& input) {
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    Check(null >= 0, "open /dev/null");
+    int in[2];
+    Check(::pipe2(in, O_CLOEXEC) == 0, "pipe");
+    std::vector<char*> args = ArgvOf(argv);
+    const pid_t pid = ::fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0) ExecChild(args.data(), in[0], null, null, TChildSetup{});
+    ::close(null);
+    ::close(in[0]);
+    input = in[1];
     return pid;
 }
 

@@ -8,7 +8,10 @@
 
 struct TRunOptions {
     std::string Stdin;             // bytes fed to standard input (then closed)
+    bool CloseStdin = false;       // standard input closed altogether (<&-)
     std::string StdoutPath;        // when set, standard output goes to this file
+    bool AppendStdout = false;     // ... opened for appending (>>) instead of truncated (>)
+    bool AsNobody = false;         // run as the unprivileged user nobody
     long FileSizeLimit = -1;       // RLIMIT_FSIZE in bytes, -1 = unchanged
     std::chrono::seconds Timeout{30};
 };
@@ -29,6 +32,10 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
 // Starts a program with standard input and output closed to /dev/null
 // (output to stdoutPath when given) and returns its process id.
 int StartProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = {});
+
+// Starts a program with standard input a pipe whose writing end is returned
+// in input (the caller closes it), output and errors to /dev/null.
+int StartProgramFeeding(const std::vector<std::string>& argv, int& input);
 
 // Waits for a child started by StartProgram.
 TRunResult WaitProgram(int pid);

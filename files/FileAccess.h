@@ -1,0 +1,172 @@
+// Reading a file without ever blocking, and saving a file's new contents
+// without losing the old ones: the one way in and out for the window's Load
+// and Save and for the command line's input and -o.
+//
+// Save contract (both savers):
+// - A path resolves as the kernel resolves it for open(): symlinks are
+//   followed with the kernel's protections (fs.protected_symlinks and
+//   fs.protected_regular apply), and a dangling link creates its target.
+// - Nothing is replaced that the user could not open for writing: the target
+//   is opened for writing first, as a shell redirection opens it (without
+//   truncating it), so modes, ACLs and root's rights decide as they do there.
+// - An existing target that is not a regular file is never replaced: with
+//   TSpecialTarget::WriteInto the bytes go into it as a shell redirection
+//   sends them; with Refuse it is refused without being opened, so a FIFO
+//   never blocks.
+// - The file keeps its identity: hard links go on showing the new bytes, and
+//   owner, group, mode, extended attributes and ACLs stay. The new contents
+//   are written to an unnamed file in the target's folder and renamed over
+//   the target when the file has one link and all of that can be given to
+//   the new file; otherwise (more links, a folder that is not writable, an
+//   owner, group, mode or attribute that cannot be given) the target is
+//   rewritten in place: the room is reserved first, the old bytes are copied
+//   to an unnamed scratch file, and they are put back if writing fails.
+// - A failure at any point leaves the old bytes, is reported, and leaves no
+//   temporary file. The new file has no name until the very end (O_TMPFILE):
+//   it is linked under a short name and renamed over the target at once,
+//   with signals held in between (only a SIGKILL in that instant could leave
+//   the name). Where the filesystem cannot make unnamed files it gets a
+//   short name that fits wherever the target's fits, removed on every signal
+//   whose default action ends the program. SIGXFSZ is ignored, so a
+//   file-size limit is a write error. The file and then its folder are
+//   synced.
+// - Writing in place holds the asynchronous signals of the saving thread
+//   until the file is whole again (new or old bytes); the old bytes wait in
+//   an unnamed scratch file in TMPDIR, so memory stays bounded.
+//
+// Results, not messages: the window and the command line turn a status into
+// the user's text. Paths are the system's narrow names (bytes on POSIX, the
+// ANSI code page on Windows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class TFileStatus : unsigned char {
+    Ok,
+    CannotOpen,      // the input is missing, unreadable, closed or fails while read
+    NotRegularFile,  // a folder, FIFO or device where a regular file must be
+    TooLarge,        // the input is larger than the caller's limit
+    OutOfMemory,     // the input does not fit in memory
+    CannotCreate,    // the output cannot be opened or created for writing
+    WriteFailed,     // writing, syncing or replacing failed; the old bytes stay
+    SameFile,        // the output is the very file being read
+};
+
+// What an operation gave: a status and the system's reason (an errno value,
+// 0 when there is none).
+struct [[nodiscard]] TFileResult {
+    TFileStatus Status = TFileStatus::Ok;
+    int Errno = 0;
+
+    bool Ok() const noexcept { return Status == TFileStatus::Ok; }
+};
+
+// Which file an open descriptor is, for telling that two names or
+// descriptors are one file.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool Known = false;
+
+    bool SameFileAs(const TFileIdentity& other) const noexcept {
+        return Known && other.Known && Device == other.Device && Inode == other.Inode;
+    }
+};
+
+// ---- Reading ----------------------------------------------------------------
+
+struct [[nodiscard]] TReadResult {
+    TFileResult Result;
+    std::string Bytes;  // every byte of the file when Result is Ok, else empty
+};
+
+// Reads a whole regular file (symlinks followed). Anything else is refused
+// before it is opened, so a FIFO without a writer cannot block; a file larger
+// than maxBytes is TooLarge.
+TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// An input opened for streaming; closes what it opened.
+class TInputHandle {
+public:
+    TInputHandle() = default;
+    TInputHandle(TInputHandle&& other) noexcept;
+    TInputHandle& operator=(TInputHandle&& other) noexcept;
+    TInputHandle(const TInputHandle&) = delete;
+    TInputHandle& operator=(const TInputHandle&) = delete;
+    ~TInputHandle();
+
+    int Descriptor() const noexcept { return descriptor_; }  // -1 when nothing is open
+    std::uint64_t SizeHint() const noexcept { return sizeHint_; }  // bytes expected, 0 unknown
+    const TFileIdentity& Identity() const noexcept { return identity_; }  // known for a regular file
+
+private:
+    friend struct TInputOpener;
+    int descriptor_ = -1;
+    bool owned_ = false;
+    std::uint64_t sizeHint_ = 0;
+    TFileIdentity identity_;
+};
+
+struct [[nodiscard]] TOpenResult {
+    TFileResult Result;
+    TInputHandle Input;
+};
+
+// Empty path: standard input, which may be a pipe; closed or not open for
+// reading, it is CannotOpen (EBADF), never an empty log. A path must name a
+// regular file, checked before it is opened and again once it is open.
+TOpenResult OpenInput(const std::string& path);
+
+// The identity of standard output when it is a regular file, else unknown:
+// output to the very file being read is refused before anything is written.
+TFileIdentity StandardOutputFile();
+
+// ---- Saving -----------------------------------------------------------------
+
+enum class TSpecialTarget : unsigned char {
+    Refuse,     // a FIFO, device or folder at the name is NotRegularFile
+    WriteInto,  // written into as a shell redirection would (a folder fails)
+};
+
+// Writes a file's new contents under the save contract above: Open, Write
+// (or write to Descriptor() directly) and Commit. Destroyed without a
+// successful Commit, it leaves the old file as it was and no other file.
+class TFileSaver {
+public:
+    TFileSaver();
+    TFileSaver(const TFileSaver&) = delete;
+    TFileSaver& operator=(const TFileSaver&) = delete;
+    ~TFileSaver();
+
+    TFileResult Open(const std::string& path, TSpecialTarget special);
+    TFileResult Write(std::string_view bytes);
+    TFileResult Commit();
+
+    // Where the new bytes go (an unnamed file, a scratch file for writing in
+    // place, or a FIFO or device itself), for a caller that writes them.
+    int Descriptor() const noexcept;
+    // The target as it was opened.
+    const TFileIdentity& Target() const noexcept;
+    // True when the target will be rewritten in place at Commit.
+    bool InPlace() const noexcept;
+
+    struct TState;
+
+private:
+    friend TFileResult SaveFile(const std::string& path, std::string_view bytes);
+    std::unique_ptr<TState> state_;
+};
+
+// Open, Write and Commit in one, refusing anything but a regular file at the
+// name: the window's Save.
+TFileResult SaveFile(const std::string& path, std::string_view bytes);
+
+// Installs the cleanup on every signal whose default action ends the program
+// (only where that default is still in force) and ignores SIGXFSZ. TFileSaver
+// does it on its first Open; a program may call it earlier. On Windows it is
+// a console control handler (Ctrl+C, closing the console, logoff, shutdown).
+void PrepareSignalsForSaving();

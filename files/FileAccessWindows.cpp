@@ -1,0 +1,521 @@
+// The Windows side of FileAccess.h: the same contract with the system's own
+// calls. Paths are in the ANSI code page, as the program's narrow names are.
+//
+// Differences the system imposes: there are no unnamed files, so the new
+// file has a short name beside the target until ReplaceFileW (which keeps
+// the target's ACL, attributes and creation time) or MoveFileExW with
+// MOVEFILE_WRITE_THROUGH puts it in place; a console control event (Ctrl+C,
+// closing the console, logoff, shutdown) removes that name, a forced
+// termination cannot. Scratch files are opened FILE_FLAG_DELETE_ON_CLOSE, so
+// the system removes them however the process ends.
+#include "FileAccess.h"
+#include "FileAccessTesting.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int ErrnoOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EBUSY;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_WRITE_PROTECT: return EROFS;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        case ERROR_INVALID_HANDLE: return EBADF;
+        default: return EIO;
+    }
+}
+
+int LastErrno() { return ErrnoOf(::GetLastError()); }
+
+std::wstring Wide(const std::string& narrow) {
+    if (narrow.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(), size);
+    return wide;
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// A C runtime descriptor that owns the handle, so that callers may write(2)
+// to it; closing it closes the handle.
+int DescriptorOf(HANDLE handle, int flags) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) ::CloseHandle(handle);
+    return fd;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::_close(fd);
+    fd = -1;
+}
+
+bool IdentityOf(HANDLE handle, TFileIdentity& identity, DWORD* links = nullptr, std::uint64_t* size = nullptr) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return false;
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+    if (links != nullptr) *links = info.nNumberOfLinks;
+    if (size != nullptr) *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+int WriteAll(HANDLE handle, const char* data, std::uint64_t size) {
+    while (size > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::uint64_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, piece, &written, nullptr)) return LastErrno();
+        if (written == 0) return ENOSPC;
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+bool Seek(HANDLE handle, std::uint64_t at) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(at);
+    return ::SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool Resize(HANDLE handle, std::uint64_t size) { return Seek(handle, size) && ::SetEndOfFile(handle); }
+
+// Copies size bytes from the start of one file to the start of another.
+int CopyStart(HANDLE from, HANDLE to, std::uint64_t size) {
+    constexpr DWORD kPiece = 1u << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
+    if (!buffer) return ENOMEM;
+    if (!Seek(from, 0) || !Seek(to, 0)) return LastErrno();
+    while (size > 0) {
+        DWORD got = 0;
+        if (!::ReadFile(from, buffer.get(), static_cast<DWORD>(std::min<std::uint64_t>(kPiece, size)), &got, nullptr))
+            return LastErrno();
+        if (got == 0) return EIO;
+        if (const int error = WriteAll(to, buffer.get(), got)) return error;
+        size -= got;
+    }
+    return 0;
+}
+
+// A scratch file that the system deletes when the process lets go of it,
+// however the process ends.
+HANDLE MakeScratchFile(int& error) {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"mlc", 0, name) == 0) {
+        error = LastErrno();
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastErrno();
+        ::DeleteFileW(name);
+    }
+    return handle;
+}
+
+// Names a console control event must remove.
+std::mutex pendingMutex;
+std::vector<std::wstring> pendingNames;
+
+BOOL WINAPI RemovePendingNames(DWORD) {
+    const std::lock_guard lock(pendingMutex);
+    for (const std::wstring& name : pendingNames) ::DeleteFileW(name.c_str());
+    return FALSE;  // the default handler ends the process
+}
+
+void Remember(const std::wstring& name) {
+    const std::lock_guard lock(pendingMutex);
+    pendingNames.push_back(name);
+}
+
+void Forget(const std::wstring& name) {
+    const std::lock_guard lock(pendingMutex);
+    pendingNames.erase(std::remove(pendingNames.begin(), pendingNames.end(), name), pendingNames.end());
+}
+
+}  // namespace
+
+// ---- Reading ---------------------------------------------------------------------
+
+struct TInputOpener {
+    static void Fill(TInputHandle& input, int fd, bool owned, std::uint64_t sizeHint, TFileIdentity identity) {
+        input.descriptor_ = fd;
+        input.owned_ = owned;
+        input.sizeHint_ = sizeHint;
+        input.identity_ = identity;
+    }
+};
+
+TInputHandle::TInputHandle(TInputHandle&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      owned_(std::exchange(other.owned_, false)),
+      sizeHint_(other.sizeHint_),
+      identity_(other.identity_) {}
+
+TInputHandle& TInputHandle::operator=(TInputHandle&& other) noexcept {
+    if (this != &other) {
+        if (owned_) ::_close(descriptor_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        owned_ = std::exchange(other.owned_, false);
+        sizeHint_ = other.sizeHint_;
+        identity_ = other.identity_;
+    }
+    return *this;
+}
+
+TInputHandle::~TInputHandle() {
+    if (owned_) ::_close(descriptor_);
+}
+
+namespace {
+
+// Opens a regular file for reading while denying other writers, as the
+// window's Load does; a folder, device or pipe is refused.
+TFileResult OpenRegular(const std::string& path, HANDLE& handle, TFileIdentity& identity, std::uint64_t& size) {
+    handle = INVALID_HANDLE_VALUE;
+    if (path.empty()) return {TFileStatus::CannotOpen, ENOENT};
+    const std::wstring name = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {TFileStatus::CannotOpen, LastErrno()};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {TFileStatus::NotRegularFile, EISDIR};
+    handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {TFileStatus::CannotOpen, LastErrno()};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !IdentityOf(handle, identity, nullptr, &size)) {
+        ::CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+        return {TFileStatus::NotRegularFile, 0};
+    }
+    return {};
+}
+
+}  // namespace
+
+TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+    HANDLE handle;
+    TFileIdentity identity;
+    std::uint64_t size = 0;
+    if (const TFileResult opened = OpenRegular(path, handle, identity, size); !opened.Ok()) return {opened, {}};
+    struct TCloser {
+        HANDLE handle;
+        ~TCloser() { ::CloseHandle(handle); }
+    } closer{handle};
+    if (size > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
+    TReadResult result;
+    try {
+        // One byte past the limit tells a file that grew since it was measured.
+        result.Bytes.resize(static_cast<std::size_t>(size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == result.Bytes.size()) {
+                if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
+                result.Bytes.resize(filled + 1 + std::min(filled / 2 + 4095, maxBytes - filled));
+            }
+            DWORD got = 0;
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(result.Bytes.size() - filled, 1u << 30));
+            if (!::ReadFile(handle, result.Bytes.data() + filled, want, &got, nullptr))
+                return {{TFileStatus::CannotOpen, LastErrno()}, {}};
+            if (got == 0) break;
+            filled += got;
+        }
+        if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
+        result.Bytes.resize(filled);
+    } catch (const std::bad_alloc&) {
+        return {{TFileStatus::OutOfMemory, ENOMEM}, {}};
+    }
+    return result;
+}
+
+TOpenResult OpenInput(const std::string& path) {
+    TOpenResult result;
+    if (path.empty()) {
+        const HANDLE in = HandleOf(0);
+        if (in == INVALID_HANDLE_VALUE || in == nullptr) return {{TFileStatus::CannotOpen, EBADF}, {}};
+        TFileIdentity identity;
+        std::uint64_t size = 0;
+        if (::GetFileType(in) == FILE_TYPE_DISK) IdentityOf(in, identity, nullptr, &size);
+        TInputOpener::Fill(result.Input, 0, false, 0, identity);
+        return result;
+    }
+    HANDLE handle;
+    TFileIdentity identity;
+    std::uint64_t size = 0;
+    if (const TFileResult opened = OpenRegular(path, handle, identity, size); !opened.Ok()) return {opened, {}};
+    const int fd = DescriptorOf(handle, _O_RDONLY);
+    if (fd < 0) return {{TFileStatus::CannotOpen, EMFILE}, {}};
+    TInputOpener::Fill(result.Input, fd, true, size, identity);
+    return result;
+}
+
+TFileIdentity StandardOutputFile() {
+    const HANDLE out = HandleOf(1);
+    TFileIdentity identity;
+    if (out != INVALID_HANDLE_VALUE && out != nullptr && ::GetFileType(out) == FILE_TYPE_DISK) IdentityOf(out, identity);
+    return identity;
+}
+
+// ---- Saving ----------------------------------------------------------------------
+
+void SetUnnamedTemporaryFilesForTesting(bool) {}
+
+void PrepareSignalsForSaving() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::SetConsoleCtrlHandler(RemovePendingNames, TRUE); });
+}
+
+struct TFileSaver::TState {
+    enum class TMode { Closed, Direct, Rename, InPlace };
+
+    TMode Mode = TMode::Closed;
+    std::wstring TargetName;
+    int Target = -1;  // the target opened for writing (a descriptor owning its handle)
+    TFileIdentity Identity;
+    bool Created = false;
+    std::wstring TemporaryName;
+    int Temporary = -1;
+    int Scratch = -1;
+    TFileResult Failure;
+    bool Committed = false;
+
+    ~TState() { Discard(); }
+
+    int Output() const noexcept {
+        switch (Mode) {
+            case TMode::Direct: return Target;
+            case TMode::Rename: return Temporary;
+            case TMode::InPlace: return Scratch;
+            case TMode::Closed: break;
+        }
+        return -1;
+    }
+
+    void DropTemporary() {
+        CloseFd(Temporary);
+        if (!TemporaryName.empty()) {
+            ::DeleteFileW(TemporaryName.c_str());
+            Forget(TemporaryName);
+            TemporaryName.clear();
+        }
+    }
+
+    void Discard() {
+        DropTemporary();
+        CloseFd(Scratch);
+        CloseFd(Target);
+        if (Created && !Committed) ::DeleteFileW(TargetName.c_str());
+        Created = false;
+        Mode = TMode::Closed;
+    }
+
+    // A short name beside the target for the new file.
+    bool MakeTemporary() {
+        std::vector<wchar_t> full(32768);
+        wchar_t* namePart = nullptr;
+        const DWORD length = ::GetFullPathNameW(TargetName.c_str(), static_cast<DWORD>(full.size()), full.data(), &namePart);
+        if (length == 0 || length >= full.size() || namePart == nullptr) return false;
+        const std::wstring folder(full.data(), static_cast<std::size_t>(namePart - full.data()));
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            wchar_t name[32];
+            std::swprintf(name, 32, L"~ml%08lx.tmp", static_cast<unsigned long>(::GetTickCount() * 2654435761u + attempt));
+            const std::wstring candidate = folder + name;
+            Remember(candidate);
+            const HANDLE handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                TemporaryName = candidate;
+                Temporary = DescriptorOf(handle, 0);
+                return Temporary >= 0;
+            }
+            const DWORD error = ::GetLastError();
+            Forget(candidate);
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+        }
+        return false;
+    }
+
+    TFileResult Rename() {
+        if (!::FlushFileBuffers(HandleOf(Temporary))) return {TFileStatus::WriteFailed, LastErrno()};
+        CloseFd(Temporary);
+        CloseFd(Target);
+        // ReplaceFileW keeps the target's ACL, attributes and creation time.
+        const bool replaced =
+            Created ? ::MoveFileExW(TemporaryName.c_str(), TargetName.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+                    : ::ReplaceFileW(TargetName.c_str(), TemporaryName.c_str(), nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        if (!replaced) return {TFileStatus::WriteFailed, LastErrno()};
+        Forget(TemporaryName);
+        TemporaryName.clear();
+        return {};
+    }
+
+    TFileResult RewriteInPlace(const std::string_view* bytes) {
+        const HANDLE target = HandleOf(Target);
+        LARGE_INTEGER oldSize{};
+        if (!::GetFileSizeEx(target, &oldSize)) return {TFileStatus::WriteFailed, LastErrno()};
+        std::uint64_t newSize = 0;
+        if (bytes != nullptr) {
+            newSize = bytes->size();
+        } else {
+            LARGE_INTEGER scratchSize{};
+            if (!::GetFileSizeEx(HandleOf(Scratch), &scratchSize)) return {TFileStatus::WriteFailed, LastErrno()};
+            newSize = static_cast<std::uint64_t>(scratchSize.QuadPart);
+        }
+        // Reserve the room first: a full disk then fails before any old
+        // byte is touched.
+        FILE_ALLOCATION_INFO room{};
+        room.AllocationSize.QuadPart = static_cast<LONGLONG>(std::max<std::uint64_t>(newSize, static_cast<std::uint64_t>(oldSize.QuadPart)));
+        if (!::SetFileInformationByHandle(target, FileAllocationInfo, &room, sizeof room))
+            return {TFileStatus::WriteFailed, LastErrno()};
+        // The old bytes, read through a second handle (the target is open
+        // for writing only).
+        const HANDLE old = ::ReOpenFile(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (old == INVALID_HANDLE_VALUE) return {TFileStatus::WriteFailed, LastErrno()};
+        int error = 0;
+        const HANDLE backup = MakeScratchFile(error);
+        if (backup == INVALID_HANDLE_VALUE) {
+            ::CloseHandle(old);
+            return {TFileStatus::WriteFailed, error};
+        }
+        error = CopyStart(old, backup, static_cast<std::uint64_t>(oldSize.QuadPart));
+        ::CloseHandle(old);
+        if (error == 0) {
+            if (bytes != nullptr)
+                error = Seek(target, 0) ? WriteAll(target, bytes->data(), bytes->size()) : LastErrno();
+            else
+                error = CopyStart(HandleOf(Scratch), target, newSize);
+            if (error == 0 && !Resize(target, newSize)) error = LastErrno();
+            if (error == 0 && !::FlushFileBuffers(target)) error = LastErrno();
+            if (error != 0) {
+                CopyStart(backup, target, static_cast<std::uint64_t>(oldSize.QuadPart));
+                Resize(target, static_cast<std::uint64_t>(oldSize.QuadPart));
+                ::FlushFileBuffers(target);
+            }
+        }
+        ::CloseHandle(backup);
+        return error == 0 ? TFileResult{} : TFileResult{TFileStatus::WriteFailed, error};
+    }
+};
+
+TFileSaver::TFileSaver() : state_(std::make_unique<TState>()) {}
+TFileSaver::~TFileSaver() = default;
+
+int TFileSaver::Descriptor() const noexcept { return state_->Output(); }
+const TFileIdentity& TFileSaver::Target() const noexcept { return state_->Identity; }
+bool TFileSaver::InPlace() const noexcept { return state_->Mode == TState::TMode::InPlace; }
+
+TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
+    PrepareSignalsForSaving();
+    state_ = std::make_unique<TState>();
+    TState& s = *state_;
+    if (path.empty()) return {TFileStatus::CannotCreate, ENOENT};
+    s.TargetName = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(s.TargetName.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {special == TSpecialTarget::Refuse ? TFileStatus::NotRegularFile : TFileStatus::CannotCreate, EISDIR};
+
+    // Opened for writing as a redirection opens it, less the truncation:
+    // the user's right to write decides.
+    const HANDLE target = ::CreateFileW(s.TargetName.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return {TFileStatus::CannotCreate, LastErrno()};
+    s.Created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+    s.Target = DescriptorOf(target, 0);
+    if (s.Target < 0) return {TFileStatus::CannotCreate, EMFILE};
+    if (::GetFileType(target) != FILE_TYPE_DISK) {
+        s.Created = false;
+        if (special == TSpecialTarget::Refuse) {
+            s.Discard();
+            return {TFileStatus::NotRegularFile, 0};
+        }
+        s.Mode = TState::TMode::Direct;
+        return {};
+    }
+    DWORD links = 1;
+    IdentityOf(target, s.Identity, &links);
+    if (links == 1 && s.MakeTemporary()) {
+        s.Mode = TState::TMode::Rename;
+        return {};
+    }
+    s.DropTemporary();
+    int error = 0;
+    const HANDLE scratch = MakeScratchFile(error);
+    if (scratch == INVALID_HANDLE_VALUE) {
+        s.Discard();
+        return {TFileStatus::CannotCreate, error};
+    }
+    s.Scratch = DescriptorOf(scratch, 0);
+    s.Mode = TState::TMode::InPlace;
+    return {};
+}
+
+TFileResult TFileSaver::Write(std::string_view bytes) {
+    TState& s = *state_;
+    if (!s.Failure.Ok()) return s.Failure;
+    if (s.Mode == TState::TMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
+    if (const int error = WriteAll(HandleOf(s.Output()), bytes.data(), bytes.size()))
+        return s.Failure = {TFileStatus::WriteFailed, error};
+    return {};
+}
+
+TFileResult TFileSaver::Commit() {
+    TState& s = *state_;
+    TFileResult result = s.Failure;
+    if (result.Ok()) {
+        switch (s.Mode) {
+            case TState::TMode::Closed: result = {TFileStatus::WriteFailed, EBADF}; break;
+            case TState::TMode::Direct:
+                if (::_close(std::exchange(s.Target, -1)) != 0) result = {TFileStatus::WriteFailed, errno};
+                break;
+            case TState::TMode::Rename: result = s.Rename(); break;
+            case TState::TMode::InPlace: result = s.RewriteInPlace(nullptr); break;
+        }
+    }
+    if (result.Ok()) s.Committed = true;
+    s.Discard();
+    return result;
+}
+
+TFileResult SaveFile(const std::string& path, std::string_view bytes) {
+    TFileSaver saver;
+    if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
+    if (saver.InPlace()) {
+        TFileSaver::TState& s = *saver.state_;
+        const TFileResult result = s.RewriteInPlace(&bytes);
+        if (result.Ok()) s.Committed = true;
+        s.Discard();
+        return result;
+    }
+    if (const TFileResult written = saver.Write(bytes); !written.Ok()) return written;
+    return saver.Commit();
+}
