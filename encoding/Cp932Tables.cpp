@@ -39,7 +39,8 @@ private:
 // surrogates.
 char16_t OneChar(const unsigned char* out, std::size_t size) {
     if (size != 4) return kCp932BeyondTable;
-    const std::uint32_t c = out[0] | (out[1] << 8) | (static_cast<std::uint32_t>(out[2]) << 16) |
+    const std::uint32_t c = static_cast<std::uint32_t>(out[0]) | (static_cast<std::uint32_t>(out[1]) << 8) |
+                            (static_cast<std::uint32_t>(out[2]) << 16) |
                             (static_cast<std::uint32_t>(out[3]) << 24);
     if (c >= 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return kCp932BeyondTable;
     return static_cast<char16_t>(c);
