@@ -29,6 +29,103 @@ constexpr TLead LeadOf(unsigned b) noexcept {
 
 }  // namespace
 
+#if defined(__x86_64__) || defined(__i386__)
+#define MIRELO_UTF8_SIMD 1
+#include <immintrin.h>
+
+namespace {
+
+// UTF-8 validation sixteen bytes at a time (the lookup method of Keiser and
+// Lemire, "Validating UTF-8 in less than one instruction per byte", 2021):
+// three table look-ups classify every pair of adjacent bytes, and where a
+// third or fourth byte must be a continuation byte is worked out from the
+// bytes two and three places before. A Japanese log is mostly three-byte
+// characters, where a byte-at-a-time check costs a mispredicted branch every
+// few bytes; this keeps detection a small part of converting a UTF-8 log.
+// SSSE3 is chosen at run time, so the build stays generic x86-64.
+constexpr std::uint8_t kTooShort = 1 << 0;   // a lead byte not followed by a continuation byte
+constexpr std::uint8_t kTooLong = 1 << 1;    // a continuation byte after ASCII
+constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;   // past U+10FFFF
+constexpr std::uint8_t kSurrogate = 1 << 4;  // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;  // C0, C1
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kOverlong4 = 1 << 6;  // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;   // a continuation byte after one (fine only where required)
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"))) inline __m128i Prev(__m128i input, __m128i previous, int n) {
+    switch (n) {
+        case 1: return _mm_alignr_epi8(input, previous, 15);
+        case 2: return _mm_alignr_epi8(input, previous, 14);
+        default: return _mm_alignr_epi8(input, previous, 13);
+    }
+}
+
+__attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i x) {
+    return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F));
+}
+
+// Checks size bytes (a multiple of 16) that start at a character boundary.
+// The last bytes may start a character that goes on after them; the caller
+// checks its end. Sets nonAscii when a byte of 0x80 or above was seen.
+__attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii) {
+    const __m128i byte1High = _mm_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, static_cast<char>(kTwoConts),
+        static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
+        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m128i byte1Low = _mm_setr_epi8(
+        static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4), static_cast<char>(kCarry | kOverlong2),
+        static_cast<char>(kCarry), static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
+    const __m128i byte2High = _mm_setr_epi8(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort,
+        kTooShort, kTooShort);
+    const __m128i lowNibble = _mm_set1_epi8(0x0F);
+    const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    const __m128i fourthByte = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i previous = _mm_setzero_si128();
+    __m128i error = _mm_setzero_si128();
+    int seen = 0;
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const int highBits = _mm_movemask_epi8(input);
+        if (highBits != 0 || _mm_movemask_epi8(previous) != 0) {
+            seen |= highBits;
+            const __m128i prev1 = Prev(input, previous, 1);
+            const __m128i special = _mm_and_si128(
+                _mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
+                              _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, lowNibble))),
+                _mm_shuffle_epi8(byte2High, HighNibbles(input)));
+            const __m128i must23 = _mm_or_si128(_mm_subs_epu8(Prev(input, previous, 2), thirdByte),
+                                                _mm_subs_epu8(Prev(input, previous, 3), fourthByte));
+            error = _mm_or_si128(error, _mm_xor_si128(_mm_and_si128(must23, high), special));
+        }
+        previous = input;
+    }
+    nonAscii = nonAscii || seen != 0;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool HaveSsse3() noexcept {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+}  // namespace
+#endif
+
 TUtf8Unit DecodeUtf8Unit(std::string_view text, std::size_t at) noexcept {
     const auto b = static_cast<unsigned char>(text[at]);
     if (b < 0x80) return {b, 1, true};
@@ -93,6 +190,31 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     const auto* const end = p + piece.size();
     while (p < end && !invalid_) {
+#ifdef MIRELO_UTF8_SIMD
+        if (need_ == 0 && end - p >= 64 && HaveSsse3()) {
+            const auto size = static_cast<std::size_t>(end - p) & ~std::size_t{15};
+            if (!ValidBlocks(p, size, nonAscii_)) {
+                invalid_ = true;
+                break;
+            }
+            p += size;
+            // The blocks may end inside a character: go on with it byte by
+            // byte. Its lead is among the last four bytes (more continuation
+            // bytes in a row would not have been valid).
+            for (std::size_t back = 1; back <= 4; ++back) {
+                const unsigned b = p[-static_cast<std::ptrdiff_t>(back)];
+                if (IsContinuation(b)) continue;
+                const TLead lead = LeadOf(b);
+                if (lead.need >= back) {
+                    need_ = lead.need - static_cast<unsigned>(back - 1);
+                    low_ = back == 1 ? lead.low : 0x80;
+                    high_ = back == 1 ? lead.high : 0xBF;
+                }
+                break;
+            }
+            continue;
+        }
+#endif
         if (need_ == 0) {
             // Most of a log is ASCII: skip it eight bytes at a time.
             while (end - p >= 8) {

@@ -114,18 +114,24 @@ TEST(Utf8Units, AppendGivesWhatReadingTakes) {
     }
 }
 
+bool AllValid(const std::string& text, bool& nonAscii) {
+    bool allValid = true;
+    nonAscii = false;
+    for (const TUtf8Unit& unit : Units(text)) {
+        allValid = allValid && unit.Valid;
+        nonAscii = nonAscii || unit.Char >= 0x80;
+    }
+    return allValid;
+}
+
 // The validator, fed in pieces of any size, agrees with reading every unit.
 TEST(Utf8Validator, AgreesWithTheUnitsInAnyPieces) {
     std::mt19937 random(9);
     for (int round = 0; round < 20000; ++round) {
         std::string text = RandomBytes(random, 40);
         if (round % 2) text = "plain ascii before it " + text;
-        bool allValid = true;
         bool nonAscii = false;
-        for (const TUtf8Unit& unit : Units(text)) {
-            allValid = allValid && unit.Valid;
-            nonAscii = nonAscii || unit.Char >= 0x80;
-        }
+        const bool allValid = AllValid(text, nonAscii);
         TUtf8Validator validator;
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t n = 1 + random() % 9;
@@ -137,6 +143,49 @@ TEST(Utf8Validator, AgreesWithTheUnitsInAnyPieces) {
             EXPECT_EQ(validator.SawNonAscii(), nonAscii);
         }
     }
+}
+
+// Long texts, checked sixteen bytes at a time: valid UTF-8 of every length of
+// character, with at most one fault (a byte changed, added or left out)
+// anywhere, block boundaries and piece ends included.
+TEST(Utf8Validator, LongTextsWithOneFault) {
+    const std::string chars[] = {"a", " ", "\r\n", "\xC3\xA9", "\xDF\xBF", "\xE3\x81\x82", "\xE0\xA0\x80",
+                                 "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+                                 "\xF0\x9F\x98\x80"};
+    std::mt19937 random(16);
+    int faulty = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t length = 40 + random() % 300;
+        const bool ascii = random() % 4 == 0;
+        while (text.size() < length) text += ascii && random() % 8 ? "a" : chars[random() % std::size(chars)];
+        if (random() % 2 && !text.empty()) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0: text[at] = static_cast<char>(random() % 256); break;
+                case 1: text.insert(at, 1, static_cast<char>(0x80 + random() % 0x80)); break;
+                default: text.erase(at, 1); break;
+            }
+        }
+        bool nonAscii = false;
+        const bool allValid = AllValid(text, nonAscii);
+        faulty += !allValid;
+        TUtf8Validator whole;
+        whole.Take(text);
+        ASSERT_EQ(whole.ValidAtEnd(), allValid) << "round " << round;
+        TUtf8Validator pieces;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = 1 + random() % 150;
+            pieces.Take(std::string_view(text).substr(at, n));
+            at += n;
+        }
+        ASSERT_EQ(pieces.ValidAtEnd(), allValid) << "round " << round;
+        if (allValid) {
+            EXPECT_EQ(whole.SawNonAscii(), nonAscii);
+            EXPECT_EQ(pieces.SawNonAscii(), nonAscii);
+        }
+    }
+    EXPECT_GT(faulty, 5000);
 }
 
 TEST(Utf8Validator, CharacterCutOffAtTheEndIsValidSoFarOnly) {
