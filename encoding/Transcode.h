@@ -42,7 +42,8 @@ public:
     std::size_t Replaced() const noexcept { return replaced_; }
 
 private:
-    void Put(std::string_view text, std::size_t& at, std::string& out);
+    void Put(std::string_view text, std::size_t& at, char*& w);
+    void PutAll(std::string_view text, std::size_t at, std::string& out);
 
     std::size_t replaced_ = 0;
     std::string pending_;  // the start of a character cut off by the end of a piece

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TranscodeCase{"NecSelectedIbmExtension", "纊", "\xFA\x5C", 0},
                     TranscodeCase{"WaveDash", "\u301C", "\x81\x60", 0},
                     TranscodeCase{"NotInCp932", "caf\u00E9 \U0001F600", "caf? ?", 2},
+                    TranscodeCase{"ThreeByteCharactersNotInCp932", "\uAC00\uD55C\u3099", "???", 3},
                     // In UTF-8 text U+F0041 is a character, not a kept byte.
                     TranscodeCase{"KeptBytePlaneIsACharacter", "\U000F0041", "?", 1},
                     TranscodeCase{"InvalidBytesEachOne", "a\x80\xFF" "b", "a??b", 2},
