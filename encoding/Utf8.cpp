@@ -1,6 +1,12 @@
 #include "Utf8.h"
 
+#include <cstddef>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MIRELO_UTF8_SIMD 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -29,10 +35,7 @@ constexpr TLead LeadOf(unsigned b) noexcept {
 
 }  // namespace
 
-#if defined(__x86_64__) || defined(__i386__)
-#define MIRELO_UTF8_SIMD 1
-#include <immintrin.h>
-
+#ifdef MIRELO_UTF8_SIMD
 namespace {
 
 // UTF-8 validation sixteen bytes at a time (the lookup method of Keiser and

@@ -1,8 +1,5 @@
 #include "Utf8Utf16.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "Cp932Tables.h"
 #include "Utf8.h"
 
