@@ -208,6 +208,10 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
                 const unsigned b = p[-static_cast<std::ptrdiff_t>(back)];
                 if (IsContinuation(b)) continue;
                 const TLead lead = LeadOf(b);
+                // A byte that cannot start a character is found by the
+                // blocks only with the byte after it; as the very last byte
+                // it is found here.
+                if (b >= 0x80 && lead.need == 0) invalid_ = true;
                 if (lead.need >= back) {
                     need_ = lead.need - static_cast<unsigned>(back - 1);
                     low_ = back == 1 ? lead.low : 0x80;

@@ -188,6 +188,36 @@ TEST(Utf8Validator, LongTextsWithOneFault) {
     EXPECT_GT(faulty, 5000);
 }
 
+// Every byte, and every pair of bytes, at the places where the validator
+// hands over from sixteen bytes at a time to one at a time (a 100-byte text
+// is checked as 96 bytes in blocks and 4 bytes one by one) and around the
+// first block's end, in ASCII.
+TEST(Utf8Validator, EveryByteAndPairAtTheBlockEdges) {
+    for (std::size_t at = 0; at < 100; ++at) {
+        for (unsigned b = 0; b < 256; ++b) {
+            std::string text(100, 'a');
+            text[at] = static_cast<char>(b);
+            TUtf8Validator validator;
+            validator.Take(text);
+            ASSERT_EQ(validator.ValidAtEnd(), b < 0x80) << "byte " << b << " at " << at;
+        }
+    }
+    for (const std::size_t at : {14u, 15u, 16u, 93u, 94u, 95u, 96u, 98u}) {
+        for (unsigned first = 0x80; first < 256; ++first) {
+            for (unsigned second = 0; second < 256; ++second) {
+                std::string text(100, 'a');
+                text[at] = static_cast<char>(first);
+                text[at + 1] = static_cast<char>(second);
+                bool nonAscii = false;
+                const bool expected = AllValid(text, nonAscii);
+                TUtf8Validator validator;
+                validator.Take(text);
+                ASSERT_EQ(validator.ValidAtEnd(), expected) << std::hex << first << ' ' << second << " at " << std::dec << at;
+            }
+        }
+    }
+}
+
 TEST(Utf8Validator, CharacterCutOffAtTheEndIsValidSoFarOnly) {
     TUtf8Validator validator;
     validator.Take("abc\xE3\x81");
