@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QTextCursor>
 #include <QFile>
@@ -134,6 +137,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/mirelo/icon.png")));
     Image1->setPixmap(LoadJpegPicture(QStringLiteral(":/mirelo/background.jpg")));
 
+    // Files dropped anywhere on the window load into Memo1. The panes' own
+    // viewports would take them first and insert the file's URL as text.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    Memo1->viewport()->installEventFilter(this);
+    Memo2->viewport()->installEventFilter(this);
+
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -170,9 +180,62 @@ void TForm1::FormShow() {
 void TForm1::Button1Click() {
     const std::optional<QString> path = OpenDialog1.Execute();
     if (!path) return;
+    LoadFile(*path);
+}
+
+void TForm1::LoadFile(const QString& path) {
     Memo1->clear();
-    Memo1->setPlainText(ReadPaneFile(*path));
+    Memo1->setPlainText(ReadPaneFile(path));
     Button3->setFocus();
+}
+
+void TForm1::LoadFileLater(const QString& path) {
+    QMetaObject::invokeMethod(this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
+}
+
+std::optional<QString> DraggedFile(const QMimeData* data) {
+    if (data == nullptr) return std::nullopt;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return std::nullopt;
+}
+
+namespace {
+
+// Loading reads the file and leaves it where it is: the drag must end as a
+// copy, or a file manager that proposed a move would delete the file.
+bool AcceptAsCopy(QDropEvent& event) {
+    if (!(event.possibleActions() & Qt::CopyAction)) return false;
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
+}  // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto& drag = static_cast<QDragMoveEvent&>(*event);
+        if (DraggedFile(drag.mimeData()) && AcceptAsCopy(drag)) return true;
+        break;
+    }
+    case QEvent::Drop: {
+        auto& drop = static_cast<QDropEvent&>(*event);
+        const std::optional<QString> path = DraggedFile(drop.mimeData());
+        if (path && AcceptAsCopy(drop)) {
+            // After the drop has ended: the source is not kept waiting while
+            // the file loads, and an error reaches the error box.
+            LoadFileLater(*path);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::Button3Click() {

@@ -13,10 +13,13 @@
 
 #include <QWidget>
 
+#include <optional>
+
 #include "FileDialog.h"
 #include "ui_Unit1.h"
 
 class QComboBox;
+class QMimeData;
 class QResizeEvent;
 class QShowEvent;
 
@@ -35,7 +38,19 @@ public:
     void Button4Click();  // Select all of Memo2, for Ctrl+C
     void Button6Click();  // Clear input: Memo1
 
+    // Load's work once a file is chosen: the file into Memo1, the focus to
+    // Convert. Throws TError with the user's message, as Load does.
+    void LoadFile(const QString& path);
+
+    // Loads a file given on the command line or dropped on the window as Load
+    // does, from the event loop, so that an error reaches the error box as a
+    // command's does and the window goes on.
+    void LoadFileLater(const QString& path);
+
 protected:
+    // A file dropped on the window or on a pane is loaded; dropped text is
+    // left to the pane, which inserts it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
@@ -47,6 +62,10 @@ extern TForm1* Form1;
 // typed text matches no entry (the field, not the last list choice, is what
 // the user sees as chosen).
 int ShownEntryIndex(const QComboBox& box);
+
+// The file a drag carries, if it carries one: the first local file among
+// its URLs.
+std::optional<QString> DraggedFile(const QMimeData* data);
 
 // Applies the layout's "fontPixelSize" properties: the layout gives font sizes
 // in pixels, which Designer's font property cannot hold.

@@ -1,15 +1,56 @@
-// The process entry: the application, the one window, the event loop.
+// The process entry: the command line, the application, the one window, the
+// event loop.
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "Application.h"
+#include "EditorArguments.h"
 #include "Fonts.h"
 #include "MireloVersion.h"
 #include "Unit1.h"
 
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitBadUsage = 2;
+
+int Answer(TEditorCommandLine::TAction question) {
+    if (question == TEditorCommandLine::TAction::Help)
+        std::fputs(kEditorUsage.data(), stdout);
+    else
+        std::printf("mirelo-log-editor %s\n", kMireloVersion);
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+}
+
+// The arguments left after Qt has taken its own, as UTF-8: Qt reads them in
+// the system's way (the wide command line on Windows).
+std::vector<std::string> ArgumentsLeft() {
+    std::vector<std::string> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+    return args;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // The command line is not used; Qt still gets it for its own options.
+    // Before the application object: --help and --version need no display.
+    if (const auto question = QuestionAsked(std::vector<std::string_view>(argv + 1, argv + argc));
+        question != TEditorCommandLine::TAction::Open)
+        return Answer(question);
+
     TApplication application(argc, argv);
+    const std::vector<std::string> left = ArgumentsLeft();
+    const TEditorCommandLine command =
+        ParseEditorArguments(std::vector<std::string_view>(left.begin(), left.end()));
+    if (command.Action == TEditorCommandLine::TAction::BadUsage) {
+        std::fprintf(stderr, "mirelo-log-editor: %s\n%s", command.Problem.c_str(), kEditorUsage.data());
+        return kExitBadUsage;
+    }
     try {
         TApplication::setApplicationName(QStringLiteral("mirelo-log-editor"));
         // No display name: Qt would append it to the window's caption on X11.
@@ -19,6 +60,9 @@ int main(int argc, char** argv) {
         auto form = std::make_unique<TForm1>();
         Form1 = form.get();
         Form1->show();
+        // Loaded as Load loads it, once the window is up: an unreadable file
+        // gives Load's error box over the empty window.
+        if (!command.File.empty()) Form1->LoadFileLater(QString::fromStdString(command.File));
         TApplication::exec();
         Form1 = nullptr;
     } catch (const std::exception& error) {

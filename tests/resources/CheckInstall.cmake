@@ -21,8 +21,9 @@ endforeach()
 file(READ ${entry} text)
 set(text "\n${text}")
 foreach(expected IN ITEMS
-    "[Desktop Entry]" "Type=Application" "Exec=mirelo-log-editor"
-    "Icon=mirelo-log-editor" "Categories=Utility;TextTools;" "X-AppVersion=${VERSION}")
+    "[Desktop Entry]" "Type=Application" "Exec=mirelo-log-editor %f"
+    "Icon=mirelo-log-editor" "Categories=Utility;TextTools;" "MimeType=text/plain;"
+    "X-AppVersion=${VERSION}")
   string(FIND "${text}" "\n${expected}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${entry} lacks the line ${expected}")

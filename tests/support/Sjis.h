@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Test helpers over glibc iconv's code page 932 table, the reference the
-// project's own codec and fonts are checked against.
+// Test helpers over the system's code page 932 table (glibc iconv; on
+// Windows the system's own), the reference the project's own codec and fonts
+// are checked against.
 
 // The code page 932 bytes of a UTF-8 literal, so that tests can be written in
 // readable Japanese. Throws when the text has no code page 932 form.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Cross-builds the engine and its tests for 64-bit Windows with MinGW-w64 and
+# runs the tests under Wine. Wine runs unattended: a scratch prefix made
+# before the tests, no display, no console input, no log, and none of the
+# .NET and browser installers that would otherwise ask to be downloaded.
+# Usage: scripts/check-windows.sh [BUILD_DIR]   (default: build-win)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-win}
+
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest wine wine64
+
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# The Wine server outlives the last program for a few seconds: stop this
+# prefix's server before its folder goes.
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+
+# The prefix is made while the build runs; it takes half a minute.
+wine wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1 &
+wineboot=$!
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_GUI=OFF -DMIRELO_BENCH=OFF -DMIRELO_WERROR=ON
+cmake --build "$build"
+
+wait "$wineboot" || { cat "$scratch/wineboot.log"; exit 1; }
+wineserver -w
+ctest --test-dir "$build" --output-on-failure </dev/null
