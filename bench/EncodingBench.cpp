@@ -1,0 +1,127 @@
+// Throughput of the encoding library over a generated 16 MB log, in code page
+// 932 and in its UTF-8 form: detection, transcoding both ways, decoding into
+// UTF-16 for a pane (UTF-8 against code page 932), and the column count of
+// the whole text (far more than a conversion asks: it measures only names).
+// Each reports bytes/s and, as "x_copy", its processor time per pass against
+// a plain copy of the code page 932 log measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "Columns.h"
+#include "Cp932Utf16.h"
+#include "LogGenerator.h"
+#include "Transcode.h"
+#include "Utf8.h"
+#include "Utf8Utf16.h"
+
+namespace {
+
+constexpr std::size_t kLogBytes = 16u << 20;
+
+const std::string& Cp932Log() {
+    static const std::string log = GenerateLog(kLogBytes, 1);
+    return log;
+}
+
+const std::string& Utf8Log() {
+    static const std::string log = TranscodeCp932ToUtf8(Cp932Log()).Bytes;
+    return log;
+}
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double CopySeconds() {
+    static const double seconds = [] {
+        const std::string& log = Cp932Log();
+        std::string copy(log.size(), '\0');
+        double best = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            const double start = ThreadSeconds();
+            std::memcpy(copy.data(), log.data(), log.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            best = std::min(best, ThreadSeconds() - start);
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+template <class Body>
+void Measure(benchmark::State& state, const std::string& input, Body&& body) {
+    const double floor = CopySeconds();
+    body();
+    double total = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        body();
+        total += ThreadSeconds() - start;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
+    state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / floor;
+}
+
+void Copy(benchmark::State& state) {
+    std::string copy(Cp932Log().size(), '\0');
+    Measure(state, Cp932Log(), [&] {
+        std::memcpy(copy.data(), Cp932Log().data(), Cp932Log().size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+// A UTF-8 log must be read to its end to be called UTF-8.
+void DetectUtf8Log(benchmark::State& state) {
+    Measure(state, Utf8Log(), [] { benchmark::DoNotOptimize(DetectEncoding(Utf8Log())); });
+}
+
+void Cp932ToUtf8(benchmark::State& state) {
+    Measure(state, Cp932Log(), [] {
+        TTranscoded out = TranscodeCp932ToUtf8(Cp932Log());
+        benchmark::DoNotOptimize(out.Bytes.data());
+    });
+}
+
+void Utf8ToCp932(benchmark::State& state) {
+    Measure(state, Utf8Log(), [] {
+        TTranscoded out = TranscodeUtf8ToCp932(Utf8Log());
+        benchmark::DoNotOptimize(out.Bytes.data());
+    });
+}
+
+void PaneFromCp932(benchmark::State& state) {
+    std::u16string pane(MaxDecodedUnits(Cp932Log().size()), u' ');
+    Measure(state, Cp932Log(), [&] {
+        benchmark::DoNotOptimize(DecodeCp932ToUtf16(Cp932Log(), pane.data(), TLineBreaks::Translate));
+    });
+}
+
+void PaneFromUtf8(benchmark::State& state) {
+    std::u16string pane(MaxDecodedUnits(Utf8Log().size()), u' ');
+    Measure(state, Utf8Log(), [&] {
+        benchmark::DoNotOptimize(DecodeUtf8ToUtf16(Utf8Log(), pane.data(), TLineBreaks::Translate));
+    });
+}
+
+void ColumnsOfUtf8Log(benchmark::State& state) {
+    Measure(state, Utf8Log(), [] { benchmark::DoNotOptimize(Utf8Columns(Utf8Log())); });
+}
+
+}  // namespace
+
+BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(DetectUtf8Log)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cp932ToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToCp932)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaneFromCp932)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaneFromUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnsOfUtf8Log)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+// Columns: how wide text is in the panes' fixed-pitch font and in a
+// terminal, one rule for code page 932 and UTF-8 logs.
+//
+// A character that code page 932 holds takes as many columns as its code page
+// 932 code has bytes, so a code page 932 log lines up exactly as its bytes
+// count, ○, ① and half-width katakana included. Any other character takes 2
+// columns when its East Asian Width is W or F, none when it is a combining
+// mark (Mn, Me) or another character of no width (Cf such as U+200B..U+200F
+// and U+2060.., the Hangul medial vowels and final consonants), and 1
+// otherwise. A byte that is not valid UTF-8 takes 1 column and is kept as it
+// is.
+//
+// Names and time fields are cut at whole characters only: a combining mark
+// stays with the character before it (a character and the marks after it
+// make one cluster).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One range of characters that do not take one column.
+struct TColumnRange {
+    char32_t First;
+    char32_t Last;
+    std::uint8_t Columns;
+};
+
+// The version of the Unicode Character Database the widths come from.
+const char* UnicodeWidthVersion() noexcept;
+
+// Columns of one character (a valid code point): 0, 1 or 2.
+unsigned CharColumns(char32_t c) noexcept;
+
+// Columns of UTF-8 text; a byte that is not valid UTF-8 counts 1.
+std::size_t Utf8Columns(std::string_view text) noexcept;
+
+// The longest start of a UTF-8 text that takes at most `width` columns,
+// cut between clusters.
+struct TColumnCut {
+    std::size_t Bytes = 0;    // the bytes kept
+    std::size_t Columns = 0;  // the columns they take
+    // A 2-column character would have crossed the width: Columns is
+    // width - 1, and the caller fills the last column (with the separator,
+    // as for a double-byte character in code page 932).
+    bool Split = false;
+};
+// At width 0 nothing is kept.
+TColumnCut CutToColumns(std::string_view text, std::size_t width) noexcept;
+
+// The end of a UTF-8 text that takes its last `columns` columns (the whole
+// text when it is narrower), starting at a cluster.
+struct TColumnTail {
+    std::size_t From = 0;  // the tail is text.substr(From)
+    // A 2-column character straddled the tail's start: the tail takes one
+    // column less, and one space stands for the half of the character.
+    bool Split = false;
+};
+TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept;
+
+// How many columns the time field of a speaker line takes: the last 10, as
+// code page 932 takes its last 10 bytes.
+inline constexpr std::size_t kTimeFieldColumns = 10;
+
+// The name field of a UTF-8 speaker line whose name (the bytes before the
+// speech marker) is `name`, for a name column of `width` columns, as the
+// code page 932 rule makes it: a narrower name is padded with spaces to the
+// width; a wider one is cut to the width, and where a 2-column character
+// would cross it, to one column less followed by the separator.
+void AppendUtf8NameField(std::string& out, std::string_view name, std::size_t width, char separator);
+
+// The time field of a UTF-8 speaker line: its last 10 columns, a 2-column
+// character that the field's start would cut becoming one space.
+void AppendUtf8TimeField(std::string& out, std::string_view line);

@@ -1,0 +1,285 @@
+#include "Utf8.h"
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MIRELO_UTF8_SIMD 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr bool IsContinuation(unsigned b) noexcept { return (b & 0xC0u) == 0x80u; }
+
+// What a lead byte asks of the bytes after it: how many continuation bytes,
+// and the range the first of them must lie in (the narrower ranges rule out
+// overlong forms, surrogates and code points past U+10FFFF). need 0: the
+// byte cannot start a character.
+struct TLead {
+    unsigned need;
+    unsigned char low;
+    unsigned char high;
+    char32_t bits;
+};
+
+constexpr TLead LeadOf(unsigned b) noexcept {
+    if (b < 0xC2) return {0, 0, 0, 0};
+    if (b < 0xE0) return {1, 0x80, 0xBF, b & 0x1Fu};
+    if (b < 0xF0) return {2, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                          static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF), b & 0x0Fu};
+    if (b < 0xF5) return {3, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                          static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF), b & 0x07u};
+    return {0, 0, 0, 0};
+}
+
+}  // namespace
+
+#ifdef MIRELO_UTF8_SIMD
+namespace {
+
+// UTF-8 validation sixteen bytes at a time (the lookup method of Keiser and
+// Lemire, "Validating UTF-8 in less than one instruction per byte", 2021):
+// three table look-ups classify every pair of adjacent bytes, and where a
+// third or fourth byte must be a continuation byte is worked out from the
+// bytes two and three places before. A Japanese log is mostly three-byte
+// characters, where a byte-at-a-time check costs a mispredicted branch every
+// few bytes; this keeps detection a small part of converting a UTF-8 log.
+// SSSE3 is chosen at run time, so the build stays generic x86-64.
+constexpr std::uint8_t kTooShort = 1 << 0;   // a lead byte not followed by a continuation byte
+constexpr std::uint8_t kTooLong = 1 << 1;    // a continuation byte after ASCII
+constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;   // past U+10FFFF
+constexpr std::uint8_t kSurrogate = 1 << 4;  // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;  // C0, C1
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kOverlong4 = 1 << 6;  // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;   // a continuation byte after one (fine only where required)
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"))) inline __m128i Prev(__m128i input, __m128i previous, int n) {
+    switch (n) {
+        case 1: return _mm_alignr_epi8(input, previous, 15);
+        case 2: return _mm_alignr_epi8(input, previous, 14);
+        default: return _mm_alignr_epi8(input, previous, 13);
+    }
+}
+
+__attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i x) {
+    return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F));
+}
+
+// Checks size bytes (a multiple of 16) that start at a character boundary.
+// The last bytes may start a character that goes on after them; the caller
+// checks its end. Sets nonAscii when a byte of 0x80 or above was seen.
+__attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii) {
+    const __m128i byte1High = _mm_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, static_cast<char>(kTwoConts),
+        static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
+        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m128i byte1Low = _mm_setr_epi8(
+        static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4), static_cast<char>(kCarry | kOverlong2),
+        static_cast<char>(kCarry), static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
+    const __m128i byte2High = _mm_setr_epi8(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort,
+        kTooShort, kTooShort);
+    const __m128i lowNibble = _mm_set1_epi8(0x0F);
+    const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    const __m128i fourthByte = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i previous = _mm_setzero_si128();
+    __m128i error = _mm_setzero_si128();
+    int seen = 0;
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const int highBits = _mm_movemask_epi8(input);
+        if (highBits != 0 || _mm_movemask_epi8(previous) != 0) {
+            seen |= highBits;
+            const __m128i prev1 = Prev(input, previous, 1);
+            const __m128i special = _mm_and_si128(
+                _mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
+                              _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, lowNibble))),
+                _mm_shuffle_epi8(byte2High, HighNibbles(input)));
+            const __m128i must23 = _mm_or_si128(_mm_subs_epu8(Prev(input, previous, 2), thirdByte),
+                                                _mm_subs_epu8(Prev(input, previous, 3), fourthByte));
+            error = _mm_or_si128(error, _mm_xor_si128(_mm_and_si128(must23, high), special));
+        }
+        previous = input;
+    }
+    nonAscii = nonAscii || seen != 0;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool HaveSsse3() noexcept {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+}  // namespace
+#endif
+
+TUtf8Unit DecodeUtf8Unit(std::string_view text, std::size_t at) noexcept {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) return {b, 1, true};
+    const TLead lead = LeadOf(b);
+    const TUtf8Unit invalid{0xF0000u + b, 1, false};
+    if (lead.need == 0 || text.size() - at <= lead.need) return invalid;
+    char32_t c = lead.bits;
+    for (unsigned i = 1; i <= lead.need; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        const unsigned char low = i == 1 ? lead.low : 0x80;
+        const unsigned char high = i == 1 ? lead.high : 0xBF;
+        if (next < low || next > high) return invalid;
+        c = c << 6 | (next & 0x3Fu);
+    }
+    return {c, lead.need + 1, true};
+}
+
+TUtf8Unit DecodeUtf8UnitBefore(std::string_view text, std::size_t end) noexcept {
+    // A valid character ending at `end` starts at the nearest byte before it
+    // that is not a continuation byte, at most four bytes back.
+    for (std::size_t back = 1; back <= 4 && back <= end; ++back) {
+        const std::size_t start = end - back;
+        if (IsContinuation(static_cast<unsigned char>(text[start]))) continue;
+        const TUtf8Unit unit = DecodeUtf8Unit(text, start);
+        if (unit.Valid && start + unit.Size == end) return unit;
+        break;
+    }
+    const auto b = static_cast<unsigned char>(text[end - 1]);
+    if (b < 0x80) return {b, 1, true};
+    return {0xF0000u + b, 1, false};
+}
+
+bool IsIncompleteUtf8(std::string_view bytes) noexcept {
+    if (bytes.empty()) return false;
+    const TLead lead = LeadOf(static_cast<unsigned char>(bytes[0]));
+    if (lead.need == 0 || bytes.size() > lead.need) return false;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if (next < (i == 1 ? lead.low : 0x80) || next > (i == 1 ? lead.high : 0xBF)) return false;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        const char s[2] = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(s, 2);
+    } else if (c < 0x10000) {
+        const char s[3] = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(s, 3);
+    } else {
+        const char s[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                           static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(s, 4);
+    }
+}
+
+void TUtf8Validator::Take(std::string_view piece) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* const end = p + piece.size();
+    while (p < end && !invalid_) {
+#ifdef MIRELO_UTF8_SIMD
+        if (need_ == 0 && end - p >= 64 && HaveSsse3()) {
+            const auto size = static_cast<std::size_t>(end - p) & ~std::size_t{15};
+            if (!ValidBlocks(p, size, nonAscii_)) {
+                invalid_ = true;
+                break;
+            }
+            p += size;
+            // The blocks may end inside a character: go on with it byte by
+            // byte. Its lead is among the last four bytes (more continuation
+            // bytes in a row would not have been valid).
+            for (std::size_t back = 1; back <= 4; ++back) {
+                const unsigned b = p[-static_cast<std::ptrdiff_t>(back)];
+                if (IsContinuation(b)) continue;
+                const TLead lead = LeadOf(b);
+                // A byte that cannot start a character is found by the
+                // blocks only with the byte after it; as the very last byte
+                // it is found here.
+                if (b >= 0x80 && lead.need == 0) invalid_ = true;
+                if (lead.need >= back) {
+                    need_ = lead.need - static_cast<unsigned>(back - 1);
+                    low_ = back == 1 ? lead.low : 0x80;
+                    high_ = back == 1 ? lead.high : 0xBF;
+                }
+                break;
+            }
+            continue;
+        }
+#endif
+        if (need_ == 0) {
+            // Most of a log is ASCII: skip it eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0x8080808080808080u) break;
+                p += 8;
+            }
+            if (p == end) break;
+            const unsigned b = *p++;
+            if (b < 0x80) continue;
+            nonAscii_ = true;
+            const TLead lead = LeadOf(b);
+            if (lead.need == 0) {
+                invalid_ = true;
+                break;
+            }
+            need_ = lead.need;
+            low_ = lead.low;
+            high_ = lead.high;
+        } else {
+            const unsigned b = *p++;
+            if (b < low_ || b > high_) {
+                invalid_ = true;
+                break;
+            }
+            --need_;
+            low_ = 0x80;
+            high_ = 0xBF;
+        }
+    }
+}
+
+std::optional<TEncoding> TEncodingDetector::Take(std::string_view piece) noexcept {
+    if (const auto settled = Settled()) return settled;
+    for (std::size_t i = 0; i < piece.size() && !bomRuledOut_ && !ByteOrderMark(); ++i) {
+        if (piece[i] == kUtf8ByteOrderMark[bomMatched_])
+            ++bomMatched_;
+        else
+            bomRuledOut_ = true;
+    }
+    if (!ByteOrderMark()) validator_.Take(piece);
+    return Settled();
+}
+
+std::optional<TEncoding> TEncodingDetector::Settled() const noexcept {
+    if (ByteOrderMark()) return TEncoding::Utf8;
+    if (!validator_.ValidSoFar()) return TEncoding::Cp932;
+    return std::nullopt;
+}
+
+TEncoding TEncodingDetector::Finish() const noexcept {
+    if (ByteOrderMark()) return TEncoding::Utf8;
+    return validator_.ValidAtEnd() && validator_.SawNonAscii() ? TEncoding::Utf8 : TEncoding::Cp932;
+}
+
+TEncoding DetectEncoding(std::string_view text) noexcept {
+    TEncodingDetector detector;
+    detector.Take(text);
+    return detector.Finish();
+}
