@@ -1,7 +1,8 @@
 // mirelo-log-convert: the window's Load, Convert and Save in one command.
-// Parses the arguments (Arguments), reads the whole log into one block
-// (InputFile), converting each piece as it arrives with the shared engine
-// (ConvertText), writes through one large output block (BlockWriter) into
+// Parses the arguments (Arguments), reads the log a piece at a time
+// (InputFile; twice when names are measured), converting each piece as it
+// arrives with the shared driver (LogStream), writes through one large output
+// block (BlockWriter) into
 // standard output or a file replaced atomically (OutputFile). Only this file
 // turns failures into messages.
 #include <cstdio>
@@ -12,8 +13,9 @@
 
 #include "Arguments.h"
 #include "BlockWriter.h"
-#include "ConvertText.h"
 #include "InputFile.h"
+#include "LogStream.h"
+#include "NameWidth.h"
 #include "OutputFile.h"
 
 namespace {
@@ -58,10 +60,25 @@ TIoError Run(const TCommandLine& command) {
     if (const TIoError error = output.Open(command.Output)) return error;
 
     TBlockWriter writer(output.Descriptor());
-    TStreamConversion conversion(command.Options, writer);
-    if (const TIoError error = input.Read([&conversion](std::string_view soFar) { conversion.Take(soFar); }))
-        return error;  // the temporary file goes, an existing output stays as it was
-    conversion.Finish(input.Bytes());
+    // Names not shortened: the width is measured over the whole input first.
+    const bool measure = LogConverter::NeedsMeasure(command.Options);
+    const auto passes = measure ? TInputFile::TPasses::Two : TInputFile::TPasses::One;
+    std::size_t width = 0;
+    if (measure) {
+        TNameWidthMeasure measured;
+        if (const TIoError error = input.Read([&measured](std::string_view piece) { measured.Take(piece); }, passes))
+            return error;  // the temporary file goes, an existing output stays as it was
+        width = measured.Finish();
+    }
+    TReadBack readBack;
+    if (measure)
+        readBack = [&input](std::uint64_t offset, char* into, std::size_t size) {
+            return input.ReadAt(offset, into, size);
+        };
+    TLogStream stream(command.Options, width, kCrLf, writer, std::move(readBack));
+    const auto convert = [&stream](std::string_view piece) { stream.Take(piece); };
+    if (const TIoError error = measure ? input.ReadAgain(convert) : input.Read(convert)) return error;
+    if (const int error = stream.Finish().ReadBackError) return {TIoError::TKind::CannotOpen, error};
     if (const int error = writer.Flush()) return {TIoError::TKind::WriteError, error};
     return output.Commit();
 }

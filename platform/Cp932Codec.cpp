@@ -1,5 +1,7 @@
 #include "Cp932Codec.h"
 
+#include "Cp932Bytes.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -24,11 +26,11 @@ constexpr char16_t kBeyondTable = 0xFFFF;  // a noncharacter; no code decodes to
 // In the encoding table: a surrogate, which needs its neighbour.
 constexpr std::uint16_t kSurrogate = 0xFFFF;  // no lead byte is 0xFF, so no code is
 
-// The lead bytes of code page 932, by arithmetic: the decoding loop's speed
-// is the chain from one character's first byte to the next one's, and a
-// table look-up in that chain would cost a load's latency per character.
+// 1 for a lead byte, else 0, by arithmetic: the decoding loop's speed is the
+// chain from one character's first byte to the next one's, and a table
+// look-up in that chain would cost a load's latency per character.
 constexpr unsigned IsLead(unsigned b) noexcept {
-    return static_cast<unsigned>(b - 0x81u < 0x1Fu) | static_cast<unsigned>(b - 0xE0u < 0x1Du);
+    return static_cast<unsigned>(cp932::IsLeadByte(static_cast<unsigned char>(b)));
 }
 
 class TTables {
