@@ -2,7 +2,7 @@
 // main() turns it into the user's message.
 #pragma once
 
-struct TIoError {
+struct [[nodiscard]] TIoError {
     enum class TKind {
         None,
         CannotOpen,      // the input cannot be opened or read

@@ -108,6 +108,49 @@ TEST(Differential, NamesTooWideToHoldMatchTheRules) {
     }
 }
 
+// A name longer than a width too wide to hold (the input changed between
+// measuring and converting, say) is cut by the same rule, wherever byte W
+// lies: whole, in pieces, and in pieces that keep only the name's start.
+TEST(Differential, CutOfANameWiderThanHeld) {
+    const std::size_t width = (std::size_t{1} << 20) + 100;
+    struct Cut {
+        const char* name;
+        std::string bytes;  // the speaker line's name, longer than W
+        std::size_t keep;   // how much of it the field keeps
+        bool separator;     // the separator fills the last column
+    };
+    const std::vector<Cut> cuts = {
+        // Bytes W - 2, W - 1 and W are lead-set bytes: byte W starts a pair.
+        {"LeadAtW", std::string(width - 3, 'n') + "\x82\x82\x82" + "abc", width - 1, true},
+        // An odd run before byte W: byte W is a second byte.
+        {"TrailAtW", std::string(width - 4, 'n') + "\x82\x82\x82\x82" + "abc", width, false},
+        {"AsciiAtW", std::string(width + 5, 'n'), width, false},
+    };
+    TConvertOptions options;
+    options.ShortenNames = false;
+    options.TabSeparator = true;
+    for (const Cut& cut : cuts) {
+        const std::string log = cut.bytes + reference::kMarker + "1)\r\n x\r\n";
+        const std::string expected = cut.bytes.substr(0, cut.keep) + (cut.separator ? "\t" : "") + "\t x\r\n";
+        const TReadBack readBack = [&log](std::uint64_t offset, char* into, std::size_t size) {
+            std::memcpy(into, log.data() + offset, size);
+            return 0;
+        };
+        for (const std::size_t piece : {log.size(), std::size_t{4096}, std::size_t{100000}}) {
+            for (const bool withReadBack : {false, true}) {
+                std::string converted;
+                TStringOut out{converted};
+                TLogStream stream(options, width, kCrLf, out, withReadBack ? readBack : TReadBack{});
+                for (std::size_t at = 0; at < log.size(); at += piece) stream.Take(log.substr(at, piece));
+                EXPECT_EQ(stream.Finish().ReadBackError, 0);
+                EXPECT_TRUE(converted == expected)
+                    << cut.name << ", pieces of " << piece << ", read back " << withReadBack << ": got "
+                    << converted.size() << " bytes for " << expected.size();
+            }
+        }
+    }
+}
+
 TEST(Differential, AFailedReadBackIsReported) {
     const std::string log = std::string(std::size_t{2} << 20, 'n') + reference::kMarker + "1)\r\n x\r\n";
     std::string converted;
