@@ -1,8 +1,7 @@
 #include "TestFiles.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -30,9 +29,18 @@ std::set<std::string> FilesIn(const fs::path& dir) {
 }
 
 TTempDir::TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mirelo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // create_directory says whether it made the folder, so a name that is
+    // taken is never shared: try another.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = fs::temp_directory_path() / ("mirelo-test-" + std::to_string(random()));
+        if (fs::create_directory(path)) {
+            path_ = path;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TTempDir::~TTempDir() {
