@@ -219,8 +219,9 @@ public:
     }
 };
 
+// Inlined into the whole-line path, which runs once per speaker line.
 template <class LeadAtW>
-inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time,
+[[gnu::always_inline]] inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time,
                                   std::uint64_t offset) {
     if (wide_) {
         const std::size_t nameLength = p > 1 ? p - 1 : 0;
