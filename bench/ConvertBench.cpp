@@ -1,9 +1,11 @@
 // Throughput of the conversion over a generated 16 MB log: ConvertLog over a
-// list of lines (the window's road), the streaming path of the command line
-// (cutting and converting into one output block), the line cutting alone,
-// and the measuring of the name width line by line and over the whole text. Each reports bytes/s and, as "x_copy", its processor time per pass
-// against a plain copy of the same bytes measured in the same run, the floor
-// for anything that reads the log and writes about as much.
+// list of lines, the driver over the whole text (the panes' road), the driver
+// over the text in 256 KiB pieces (the command line's road, measuring in a
+// first pass when names are not shortened), the line cutting alone, and the
+// measuring of the name width line by line and over the whole text. Each
+// reports bytes/s and, as "x_copy", its processor time per pass against a
+// plain copy of the same bytes measured in the same run, the floor for
+// anything that reads the log and writes about as much.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,9 +15,9 @@
 #include <vector>
 
 #include "ConvertLog.h"
-#include "ConvertText.h"
 #include "LineSplit.h"
 #include "LogGenerator.h"
+#include "LogStream.h"
 #include "NameWidth.h"
 
 namespace {
@@ -115,9 +117,9 @@ void CutLines(benchmark::State& state) {
 // The name width measured line by line, and over the whole text at once.
 void MeasureLines(benchmark::State& state) {
     Measure(state, [] {
-        LogConverter converter(Options(true));
-        ForEachLine(Log(), [&converter](std::string_view line) { converter.Measure(line); });
-        benchmark::DoNotOptimize(converter.Width());
+        std::size_t width = 0;
+        ForEachLine(Log(), [&width](std::string_view line) { width = std::max(width, MeasureLine(line)); });
+        benchmark::DoNotOptimize(width);
     });
 }
 
@@ -141,7 +143,27 @@ void StreamConvert(benchmark::State& state) {
     const TConvertOptions options = Options(state.range(0) != 0);
     Measure(state, [&] {
         DiscardingOut out;
-        ConvertText(Log(), options, out);
+        (void)ConvertText(Log(), options, kCrLf, out);
+        benchmark::DoNotOptimize(out.bytes);
+    });
+}
+
+// As the command line reads: pieces of 256 KiB, each gone after its call.
+void StreamPieces(benchmark::State& state) {
+    const TConvertOptions options = Options(state.range(0) != 0);
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    const std::string_view log = Log();
+    Measure(state, [&] {
+        std::size_t width = 0;
+        if (LogConverter::NeedsMeasure(options)) {
+            TNameWidthMeasure measure;
+            for (std::size_t at = 0; at < log.size(); at += kPiece) measure.Take(log.substr(at, kPiece));
+            width = measure.Finish();
+        }
+        DiscardingOut out;
+        TLogStream stream(options, width, kCrLf, out);
+        for (std::size_t at = 0; at < log.size(); at += kPiece) stream.Take(log.substr(at, kPiece));
+        (void)stream.Finish();
         benchmark::DoNotOptimize(out.bytes);
     });
 }
@@ -155,4 +177,5 @@ BENCHMARK(MeasureText)->Unit(benchmark::kMillisecond);
 // Argument 0: the start-up options; 1: names measured and the time kept.
 BENCHMARK(ConvertLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -138,7 +138,7 @@ void LogGenerator::AppendRecord(std::string& out) {
         out.push_back(' ');
         const std::uint32_t kind = Below(2000);
         if (kind == 0) {
-            AppendText(out, 5000 + Below(5000));  // longer than any 4096-byte cut
+            AppendText(out, 5000 + Below(5000));  // now and then a remark of several kilobytes
         } else {
             AppendText(out, 4 + Below(70));
             if (kind == 1) out.push_back(kStrayBytes[Below(static_cast<std::uint32_t>(kStrayBytes.size()))]);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Times the command-line converter on a generated log against `wc -l` (the
 # floor: one pass over the bytes) and against awk doing the same job, and
-# measures its peak memory against the log's size. Best of 3 runs each, from
-# the page cache; ratios, not absolute times, compare across machines.
+# measures its peak memory on a log ten times larger, from a file and
+# through a pipe: it must stay within 64 MiB whatever the log's size. Best of
+# 3 runs each, from the page cache; ratios, not absolute times, compare
+# across machines. Goals: defaults <= 3x wc -l, --no-shorten --keep-time
+# <= 4x, awk >= 15x the defaults.
 #
 # Usage: bench/cli-vs-wc.sh [BUILD_DIR] [BYTES]   (defaults: build, 100000000)
 set -euo pipefail
@@ -79,8 +82,15 @@ LC_ALL=C awk "$awk_job" "$log" >"$tmp/awk"
 cmp -s "$tmp/converted" "$tmp/awk" && awk_same="same output" || awk_same="output differs"
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
-default_kb=$(peak_kb "$convert" "$log")
-full_kb=$(peak_kb "$convert" --no-shorten --keep-time "$log")
+# The peak on a log ten times the size: from the file, and through a pipe
+# (where names not shortened are copied aside for the second pass).
+big=$tmp/big.txt
+rm -f "$tmp/converted" "$tmp/awk"
+"$generate" $((bytes * 10)) 2 >"$big"
+default_kb=$(peak_kb "$convert" "$big")
+full_kb=$(peak_kb "$convert" --no-shorten --keep-time "$big")
+pipe_default_kb=$(peak_kb sh -c 'cat "$1" | "$0"' "$convert" "$big")
+pipe_full_kb=$(peak_kb sh -c 'cat "$1" | "$0" --no-shorten --keep-time' "$convert" "$big")
 
 printf 'log: %s bytes, %s lines (%s)\n' "$bytes" "$(wc -l <"$log")" "$(awk --version 2>/dev/null | head -n 1 || awk -W version 2>&1 | head -n 1)"
 printf '%-44s %8s s  %7s x wc -l\n' \
@@ -88,5 +98,10 @@ printf '%-44s %8s s  %7s x wc -l\n' \
   "mirelo-log-convert (defaults)" "$default_time" "$(ratio "$default_time" "$wc_time")" \
   "mirelo-log-convert --no-shorten --keep-time" "$full_time" "$(ratio "$full_time" "$wc_time")" \
   "awk, same job as the defaults ($awk_same)" "$awk_time" "$(ratio "$awk_time" "$wc_time")"
-printf 'peak memory (max RSS): defaults %s KiB = %s x the log, --no-shorten --keep-time %s KiB = %s x the log\n' \
-  "$default_kb" "$(ratio $((default_kb * 1024)) "$bytes")" "$full_kb" "$(ratio $((full_kb * 1024)) "$bytes")"
+printf 'awk / mirelo-log-convert (defaults): %s x\n' "$(ratio "$awk_time" "$default_time")"
+printf 'peak memory (max RSS) on a %s-byte log, limit 65536 KiB:\n' "$((bytes * 10))"
+printf '  %-42s %8s KiB\n' \
+  "defaults, from the file" "$default_kb" \
+  "--no-shorten --keep-time, from the file" "$full_kb" \
+  "defaults, through a pipe" "$pipe_default_kb" \
+  "--no-shorten --keep-time, through a pipe" "$pipe_full_kb"

@@ -7,7 +7,7 @@
 
 #include "ConvertLog.h"
 
-struct TCommandLine {
+struct [[nodiscard]] TCommandLine {
     enum class TAction { Convert, Help, BadUsage };
 
     TAction Action = TAction::Convert;

@@ -1,129 +1,120 @@
 #include "InputFile.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
 
 // Small enough to be converted while still in the processor's cache.
 constexpr std::size_t kReadPiece = std::size_t{256} << 10;
-constexpr std::size_t kFirstPipeBlock = std::size_t{1} << 20;
 
-// Large blocks are faulted in 2 MiB at a time where the kernel allows it
-// (transparent huge pages in "madvise" mode): a 100 MB log otherwise costs
-// 25,000 page faults.
-void AdviseLarge(char* data, std::size_t capacity) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    if (capacity < 4 * kHugePage) return;
-    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + capacity) & ~(kHugePage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)capacity;
+// An unnamed temporary file in $TMPDIR or /tmp: nothing to remove on any
+// exit, SIGKILL included. Where the filesystem has no unnamed files, a named
+// one, unlinked at once. Returns the descriptor or -errno.
+int OpenSpool() {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
 #endif
+    std::string pattern = std::string(dir) + "/mirelo-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named < 0) return -errno;
+    ::unlink(pattern.c_str());
+    return named;
 }
 
-// Faults a block's pages in on a second thread, ahead of the reads. The
-// kernel zeroes every fresh page before handing it over, which for a 100 MB
-// log costs about as much as reading it; done here, that work runs beside the
-// reading and converting instead of inside it. MADV_POPULATE_WRITE (Linux
-// 5.14) never changes what a page holds, so it may race with the reads.
-class TPrefault {
-public:
-    TPrefault(char* data, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-        constexpr std::size_t kWorthIt = std::size_t{16} << 20;
-        if (size < kWorthIt) return;
-        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-        if (end <= start) return;
-        // The thread is started with every signal blocked, so that a Ctrl+C
-        // always reaches the main thread, whose handler knows the temporary
-        // output file.
-        sigset_t all, saved;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &saved);
-        try {
-            thread_ = std::thread([this, start, end] {
-                constexpr std::uintptr_t kStep = std::uintptr_t{4} << 20;
-                for (std::uintptr_t at = start; at < end && !stop_.load(std::memory_order_relaxed); at += kStep) {
-                    // An older kernel refuses the advice: the reads fault as usual.
-                    if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0)
-                        break;
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the reads fault the pages in themselves.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
         }
-        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-#else
-        (void)data;
-        (void)size;
-#endif
+        if (n == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    ~TPrefault() {
-        stop_.store(true, std::memory_order_relaxed);
-        if (thread_.joinable()) thread_.join();
-    }
-    TPrefault(const TPrefault&) = delete;
-    TPrefault& operator=(const TPrefault&) = delete;
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+    return 0;
+}
 
 }  // namespace
 
-TInputFile::~TInputFile() { std::free(data_); }
+TInputFile::~TInputFile() {
+    if (spoolFd_ >= 0) ::close(spoolFd_);
+}
 
 TFileResult TInputFile::Open(const std::string& path) {
     TOpenResult opened = OpenInput(path);
     if (!opened.Result.Ok()) return opened.Result;
     input_ = std::move(opened.Input);
     fd_ = input_.Descriptor();
-    sizeHint_ = static_cast<std::size_t>(input_.SizeHint());
     return {};
 }
 
-TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onData) {
-    // One byte more than the expected size, so that the read which finds the
-    // end of a file of that size does not first grow the block.
-    capacity_ = sizeHint_ > 0 ? sizeHint_ + 1 : kFirstPipeBlock;
-    data_ = static_cast<char*>(std::malloc(capacity_));
-    if (data_ == nullptr) return {TFileStatus::OutOfMemory, ENOMEM};
-    AdviseLarge(data_, capacity_);
-    // Only a block that will not move: a pipe's block is grown with realloc.
-    const TPrefault prefault(data_, sizeHint_);
-    for (;;) {
-        if (size_ == capacity_) {
-            const std::size_t grown = capacity_ * 2;
-            char* moved = grown > capacity_ ? static_cast<char*>(std::realloc(data_, grown)) : nullptr;
-            if (moved == nullptr) return {TFileStatus::OutOfMemory, ENOMEM};
-            data_ = moved;
-            capacity_ = grown;
-            AdviseLarge(data_, capacity_);
+TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onPiece, TPasses passes) {
+    piece_.reset(new char[kReadPiece]);
+    if (passes == TPasses::Two) {
+        // A regular file at a known offset is read again where it is; anything
+        // else (a pipe, a terminal) is copied aside as it is read.
+        struct stat info {};
+        const off_t at = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+        if (at >= 0) {
+            againFd_ = fd_;
+            againAt_ = static_cast<std::uint64_t>(at);
+        } else {
+            spoolFd_ = OpenSpool();
+            if (spoolFd_ < 0) {
+                const int error = -spoolFd_;
+                spoolFd_ = -1;
+                return {TFileStatus::CannotOpen, error};
+            }
+            againFd_ = spoolFd_;
         }
-        const ssize_t n = ::read(fd_, data_ + size_, std::min(kReadPiece, capacity_ - size_));
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd_, piece_.get(), kReadPiece);
         if (n == 0) return {};
         if (n < 0) {
             if (errno == EINTR) continue;
             return {TFileStatus::CannotOpen, errno};
         }
-        size_ += static_cast<std::size_t>(n);
-        onData(Bytes());
+        const std::string_view piece(piece_.get(), static_cast<std::size_t>(n));
+        if (spoolFd_ >= 0)
+            if (const int error = WriteAll(spoolFd_, piece)) return {TFileStatus::CannotOpen, error};
+        size_ += piece.size();
+        onPiece(piece);
     }
+}
+
+TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& onPiece) {
+    for (std::uint64_t done = 0; done < size_;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size_ - done));
+        if (const int error = ReadAt(done, piece_.get(), want)) return {TFileStatus::CannotOpen, error};
+        done += want;
+        onPiece(std::string_view(piece_.get(), want));
+    }
+    return {};
+}
+
+int TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+    while (size > 0) {
+        const ssize_t n = ::pread(againFd_, into, size, static_cast<off_t>(againAt_ + offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // The input was cut short since it was first read.
+        if (n == 0) return EIO;
+        into += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
 }

@@ -1,9 +1,14 @@
-// Reads the whole input into one block of memory, handing over each piece as
-// it arrives.
+// Reads the input a piece at a time into one small buffer, so that an input
+// of any size is read in bounded memory; the pieces are handed over as they
+// arrive. An input that must be read twice (names not shortened: measured
+// first, converted next) is read again from the file, or, when it comes
+// through a pipe, from an unnamed temporary copy made on the first reading.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,12 +26,21 @@ public:
     // is opened, so that a FIFO without a writer cannot block.
     TFileResult Open(const std::string& path);
 
-    // Reads to the end, calling onData(all bytes so far) after every piece.
-    // The block comes from malloc, so input of unknown size grows with
-    // realloc: glibc moves a large block with mremap instead of copying it.
-    TFileResult Read(const std::function<void(std::string_view)>& onData);
+    // How often the input is read.
+    enum class TPasses { One, Two };
 
-    std::string_view Bytes() const noexcept { return {data_, size_}; }
+    // Reads to the end, calling onPiece with each piece; a piece is only
+    // valid during the call. With TPasses::Two the input is kept ready for
+    // ReadAgain and ReadAt.
+    TFileResult Read(const std::function<void(std::string_view)>& onPiece, TPasses passes = TPasses::One);
+
+    // After Read with TPasses::Two: the same bytes once more, exactly as many
+    // as the first reading found (a file that grows meanwhile adds nothing).
+    TFileResult ReadAgain(const std::function<void(std::string_view)>& onPiece);
+
+    // After Read with TPasses::Two: `size` bytes from `offset` bytes after the
+    // start of the input. Returns 0 or the errno of the failure.
+    int ReadAt(std::uint64_t offset, char* into, std::size_t size) const;
 
     // Which file the input is, when it is a regular file.
     const TFileIdentity& Identity() const noexcept { return input_.Identity(); }
@@ -34,8 +48,9 @@ public:
 private:
     TInputHandle input_;
     int fd_ = -1;
-    std::size_t sizeHint_ = 0;  // the expected size, 0 when unknown
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    std::unique_ptr<char[]> piece_;
+    int againFd_ = -1;          // what ReadAgain and ReadAt read: the input or its copy
+    std::uint64_t againAt_ = 0;  // where the input starts in it
+    std::uint64_t size_ = 0;     // bytes the first reading found
+    int spoolFd_ = -1;           // the copy of an input that cannot be read twice
 };

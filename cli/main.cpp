@@ -1,9 +1,10 @@
 // mirelo-log-convert: the window's Load, Convert and Save in one command.
-// Parses the arguments (Arguments), reads the whole log into one block
-// (InputFile), converting each piece as it arrives with the shared engine
-// (ConvertText), writes through one large output block (BlockWriter) into
-// standard output or a file saved under the save contract of FileAccess
-// (OutputFile). Only this file turns failures into messages.
+// Parses the arguments (Arguments), reads the log a piece at a time
+// (InputFile; twice when names are measured), converting each piece as it
+// arrives with the shared driver (LogStream), writes through one large output
+// block (BlockWriter) into standard output or a file saved under the save
+// contract of FileAccess (OutputFile). Only this file turns failures into
+// messages.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +13,9 @@
 
 #include "Arguments.h"
 #include "BlockWriter.h"
-#include "ConvertText.h"
 #include "InputFile.h"
+#include "LogStream.h"
+#include "NameWidth.h"
 #include "OutputFile.h"
 
 namespace {
@@ -63,11 +65,26 @@ TFileResult Run(const TCommandLine& command) {
     if (const TFileResult opened = output.Open(command.Output); !opened.Ok()) return opened;
 
     TBlockWriter writer(output.Descriptor());
-    TStreamConversion conversion(command.Options, writer);
-    if (const TFileResult read = input.Read([&conversion](std::string_view soFar) { conversion.Take(soFar); });
-        !read.Ok())
-        return read;  // an existing output stays as it was
-    conversion.Finish(input.Bytes());
+    // Names not shortened: the width is measured over the whole input first.
+    const bool measure = LogConverter::NeedsMeasure(command.Options);
+    const auto passes = measure ? TInputFile::TPasses::Two : TInputFile::TPasses::One;
+    std::size_t width = 0;
+    if (measure) {
+        TNameWidthMeasure measured;
+        if (const TFileResult read = input.Read([&measured](std::string_view piece) { measured.Take(piece); }, passes);
+            !read.Ok())
+            return read;  // the temporary file goes, an existing output stays as it was
+        width = measured.Finish();
+    }
+    TReadBack readBack;
+    if (measure)
+        readBack = [&input](std::uint64_t offset, char* into, std::size_t size) {
+            return input.ReadAt(offset, into, size);
+        };
+    TLogStream stream(command.Options, width, kCrLf, writer, std::move(readBack));
+    const auto convert = [&stream](std::string_view piece) { stream.Take(piece); };
+    if (const TFileResult read = measure ? input.ReadAgain(convert) : input.Read(convert); !read.Ok()) return read;
+    if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
     if (const int error = writer.Flush()) return {TFileStatus::WriteFailed, error};
     return output.Commit();
 }

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "LogStream.h"
+#include "Simd.h"
 
 namespace {
 
-inline bool IsLeadByte(unsigned char b) noexcept {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+// Longest name kept as bytes while its line arrives in parts, when it can be
+// read again from the input instead.
+constexpr std::size_t kHeldNameBytes = std::size_t{64} << 10;
+// Widest field held as bytes; wider ones are written out in parts.
+constexpr std::size_t kHeldFieldBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -22,15 +24,15 @@ bool IsLeadByteAt(std::string_view text, std::size_t k) {
     // A run of lead-set bytes alternates lead and trail from its start; an odd
     // run right before byte k means byte k completes the last pair.
     std::size_t run = 0;
-    while (run < at && IsLeadByte(static_cast<unsigned char>(text[at - run - 1]))) ++run;
+    while (run < at && cp932::IsLeadByte(static_cast<unsigned char>(text[at - run - 1]))) ++run;
     if (run % 2 == 1) return false;
-    return IsLeadByte(static_cast<unsigned char>(text[at]));
+    return cp932::IsLeadByte(static_cast<unsigned char>(text[at]));
 }
 
 std::size_t FindSpeechMarker(std::string_view line) noexcept {
     // ':' is rare before the marker in real names, while the marker's first
     // byte 0x82 starts every hiragana: look for ':' and compare around it.
-    constexpr std::size_t colonAt = 6;
+    constexpr std::size_t colonAt = kSpeechMarkerColonAt;
     const char* const begin = line.data();
     const std::size_t size = line.size();
     if (size < kSpeechMarker.size()) return 0;
@@ -39,7 +41,7 @@ std::size_t FindSpeechMarker(std::string_view line) noexcept {
         return std::memcmp(begin + at - colonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0;
     };
     std::size_t from = colonAt;
-#if defined(__SSE2__) || defined(_M_X64)
+#if MIRELO_SSE2
     // 16 candidates at a time, inline: a speaker line is a few dozen bytes,
     // where a call to memchr costs more than the search. Every load lies
     // within the line; the last one overlaps the one before.
@@ -69,61 +71,123 @@ std::size_t FindSpeechMarker(std::string_view line) noexcept {
     return 0;
 }
 
-LogConverter::LogConverter(const TConvertOptions& options)
-    : options_(options), separator_(options.TabSeparator ? '\t' : ' ') {
-    if (options_.ShortenNames) width_ = static_cast<long long>(options_.WidthIndex) + 1;
-}
-
-void LogConverter::Start() {
-    const long long blank = width_ + (options_.DropTime ? 0 : static_cast<long long>(kTimeFieldBytes));
-    blankPrefix_.assign(static_cast<std::size_t>(std::max(blank, 0LL)), ' ');
-    pendingName_.clear();
-    pendingName_.reserve(static_cast<std::size_t>(std::max(width_, 0LL)) + kTimeFieldBytes + 1);
-}
-
-void LogConverter::TakeSpeakerLine(std::string_view line) {
-    const std::size_t p = FindSpeechMarker(line);
-    // Every speaker line replaces the pending name, so a line without the
-    // marker (an empty one too) cancels a name still waiting for its text.
-    pendingName_.assign(line.substr(0, p > 1 ? p - 1 : 0));
-    if (p == 0) return;
-
-    const std::size_t width = static_cast<std::size_t>(std::max(width_, 0LL));
-    if (pendingName_.size() < width) {
-        pendingName_.append(width - pendingName_.size(), ' ');
-    } else if (width >= 1 && IsLeadByteAt(line, width)) {
-        // Cutting at byte W would split a double-byte character: keep W - 1
-        // bytes and fill the column with the separator itself.
-        pendingName_.resize(width - 1);
-        pendingName_.push_back(separator_);
-    } else {
-        pendingName_.resize(width);
+LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack)
+    : options_(options), separator_(options.TabSeparator ? '\t' : ' '), readBack_(std::move(readBack)) {
+    // Signed: no entry chosen (-1) gives 0.
+    width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
+    wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
+    if (!wide_) {
+        blank_.assign(width_ + (options.DropTime ? 0 : kTimeFieldBytes), ' ');
+        pending_.reserve(width_ + kTimeFieldBytes + 1);
     }
-    if (!options_.DropTime)
-        pendingName_.append(line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)));
+    // A name past this is read again from the input when it is written.
+    headLimit_ = wide_ && readBack_ ? std::min(width_, kHeldNameBytes) : width_;
 }
+
+void LogConverter::SetWideName(std::size_t p, std::string_view head, bool leadAtW, std::string_view time,
+                               std::uint64_t offset) {
+    wideSet_ = p != 0;
+    wideHeld_.clear();
+    wideFromInput_ = 0;
+    wideSeparator_ = false;
+    wideSpaces_ = 0;
+    wideTime_.clear();
+    if (p == 0) return;
+    const std::size_t nameLength = p - 1;
+    std::size_t keep = width_;
+    if (nameLength < width_) {
+        keep = nameLength;
+        wideSpaces_ = width_ - nameLength;
+    } else if (leadAtW) {
+        keep = width_ - 1;
+        wideSeparator_ = true;
+    }
+    if (keep <= head.size()) {
+        wideHeld_.assign(head.substr(0, keep));
+    } else {
+        wideAt_ = offset;
+        wideFromInput_ = keep;
+    }
+    if (!options_.DropTime) wideTime_.assign(time);
+}
+
+void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset) {
+    head_.clear();
+    markerCarry_.clear();
+    tail_.clear();
+    length_ = 0;
+    offset_ = offset;
+    markerAt_ = 0;
+    leadRun_ = 0;
+    leadAtW_ = false;
+    MoreSpeakerLine(part);
+}
+
+void LogConverter::MoreSpeakerLine(std::string_view part) {
+    if (head_.size() < headLimit_) head_.append(part.substr(0, headLimit_ - head_.size()));
+    if (markerAt_ == 0) {
+        // A marker that starts in the bytes kept from the parts before.
+        if (!markerCarry_.empty()) {
+            const std::string joint = markerCarry_ + std::string(part.substr(0, kSpeechMarker.size() - 1));
+            const std::size_t q = FindSpeechMarker(joint);
+            if (q != 0) markerAt_ = length_ - markerCarry_.size() + q;
+        }
+        if (markerAt_ == 0) {
+            if (const std::size_t q = FindSpeechMarker(part); q != 0) markerAt_ = length_ + q;
+        }
+        if (markerAt_ == 0) {
+            markerCarry_.append(part.substr(part.size() - std::min(part.size(), kSpeechMarker.size() - 1)));
+            if (markerCarry_.size() > kSpeechMarker.size() - 1)
+                markerCarry_.erase(0, markerCarry_.size() - (kSpeechMarker.size() - 1));
+        }
+    }
+    // Byte W lies past what is kept: follow the run of lead-set bytes up to it.
+    if (width_ > headLimit_ && length_ < width_) {
+        const std::size_t upTo = static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), width_ - length_));
+        for (std::size_t i = 0; i < upTo; ++i) {
+            const bool lead = cp932::IsLeadByte(static_cast<unsigned char>(part[i]));
+            if (length_ + i + 1 == width_) leadAtW_ = leadRun_ % 2 == 0 && lead;
+            leadRun_ = lead ? leadRun_ + 1 : 0;
+        }
+    }
+    tail_.append(part.substr(part.size() - std::min(part.size(), kTimeFieldBytes)));
+    if (tail_.size() > kTimeFieldBytes) tail_.erase(0, tail_.size() - kTimeFieldBytes);
+    length_ += part.size();
+}
+
+void LogConverter::EndSpeakerLine() {
+    const auto p = static_cast<std::size_t>(markerAt_);
+    const std::string_view head = head_;
+    SetName(
+        p, head,
+        [&] { return width_ <= headLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; }, tail_, offset_);
+}
+
+namespace {
+
+// Collects output lines into a list, each made at its exact size.
+struct TLineListOut {
+    TLineList& lines;
+    void StartLine(std::size_t size) { lines.emplace_back().reserve(size); }
+    void Append(std::string_view bytes) { lines.back().append(bytes); }
+    void Append(char byte) { lines.back().push_back(byte); }
+    void EndLine(std::string_view) {}
+};
+
+}  // namespace
 
 TConvertResult ConvertLog(const TLineList& input, const TConvertOptions& options) {
+    std::size_t width = 0;
+    if (LogConverter::NeedsMeasure(options))
+        for (const std::string& line : input) width = std::max(width, MeasureLine(line));
     TConvertResult result;
-    if (input.empty()) {
-        result.NoData = true;
-        result.Lines.emplace_back(kNoDataNotice);
-        return result;
-    }
-    LogConverter converter(options);
-    if (converter.NeedsMeasure())
-        for (const std::string& line : input) converter.Measure(line);
-    converter.Start();
     // One output line per message line: sized once, the list never moves
     // its strings while it grows.
     result.Lines.reserve(static_cast<std::size_t>(
         std::count_if(input.begin(), input.end(), [](const std::string& line) { return IsMessageLine(line); })));
-    for (const std::string& line : input) {
-        converter.Feed(line, [&result](std::string_view prefix, char separator, std::string_view text) {
-            std::string& out = result.Lines.emplace_back();
-            out.reserve(prefix.size() + 1 + text.size());
-            out.append(prefix).append(1, separator).append(text);
-        });
-    }
+    TLineListOut out{result.Lines};
+    TLogStream stream(options, width, {}, out);
+    for (const std::string& line : input) stream.TakeLine(line);
+    result.NoData = stream.Finish().NoData;
     return result;
 }

@@ -1,19 +1,40 @@
 // Byte-level conversion of a saved chat log into aligned two-column text.
 //
+// The rules. A line is cut at CR LF, LF or CR. A line whose first byte is a
+// space is a message line; every other line, the empty one included, is a
+// speaker line. A speaker line's name is every byte before the first speech
+// marker "の発言:(" in it, and its time field is its last 10 bytes (the whole
+// line when shorter). The name width W is the chosen width (shortened names),
+// or one more than the longest name in the whole log. A speaker line makes the
+// pending name field N: no marker gives an empty N; otherwise the name padded
+// with spaces to W bytes, or cut to W bytes, or to W - 1 bytes followed by
+// the separator S when byte W starts a double-byte character; then the time
+// field unless the time is dropped. A message line is written as N (or, when
+// N is empty, the blank prefix B: W spaces, plus 10 when the time is kept),
+// then S, then the line itself; N becomes empty. A log with no line at all
+// gives the one line "変換するデータ無し".
+//
 // All text here is code page 932 (Shift-JIS) bytes held in std::string or
 // std::string_view; every position and width counts bytes. Nothing in this
 // library knows about windows, files or character sets beyond the lead-byte
 // table of code page 932.
 //
-// ConvertLog() is the entry point for callers that hold a list of lines (the
-// window). Callers that stream a large buffer (the command-line converter)
-// use LogConverter directly, so that both run one implementation of the rules.
+// LogConverter holds the rules for one conversion; TLogStream (LogStream.h)
+// drives it over a text, in pieces or whole, for every caller: ConvertLog()
+// below for a list of lines, ConvertText() for the panes' text, the command
+// line for a stream of any size.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Cp932Bytes.h"
 
 // An ordered list of byte-text lines, each without its line break.
 using TLineList = std::vector<std::string>;
@@ -25,13 +46,19 @@ struct TConvertOptions {
     bool TabSeparator = true;  // TAB between the columns, else one space
 };
 
-struct TConvertResult {
+struct [[nodiscard]] TConvertResult {
     TLineList Lines;
     bool NoData = false;  // the input had no lines; Lines holds only the notice
 };
 
 // The speech marker "の発言:(" in code page 932.
 inline constexpr std::string_view kSpeechMarker{"\x82\xCC\x94\xAD\x8C\xBE\x3A\x28", 8};
+// Where the marker's ':' lies in it. The marker ends in ":(", a pair that real
+// text hardly ever holds, while its first byte 0x82 starts every hiragana:
+// the searches look for the colon and compare around it.
+inline constexpr std::size_t kSpeechMarkerColonAt = 6;
+static_assert(kSpeechMarker[kSpeechMarkerColonAt] == ':' && kSpeechMarker[kSpeechMarkerColonAt + 1] == '(' &&
+              kSpeechMarkerColonAt + 2 == kSpeechMarker.size());
 // The notice "変換するデータ無し" in code page 932, the only line of a result
 // whose input had no lines.
 inline constexpr std::string_view kNoDataNotice{
@@ -54,63 +81,191 @@ inline bool IsMessageLine(std::string_view line) noexcept {
     return !line.empty() && line.front() == ' ';
 }
 
-// The conversion rules over a stream of lines. Use:
-//   LogConverter c(options);
-//   if (c.NeedsMeasure()) for (line : lines) c.Measure(line);
-//   c.Start();
-//   for (line : lines) c.Feed(line, sink);
-// where sink(prefix, separator, line) receives each output line in three
-// pieces, so a caller can write them straight into its own buffer.
+// What a line adds to the measured width: the position of its first marker
+// when it is a speaker line, else 0. W is the largest of these over the log.
+inline std::size_t MeasureLine(std::string_view line) noexcept {
+    return IsMessageLine(line) ? 0 : FindSpeechMarker(line);
+}
+
+// Reads `size` bytes of the input again, from `offset` bytes after its
+// start, into `into`; returns 0, or the errno of the failure. A stream whose
+// names can be wider than it likes to hold gives one, so that a name is
+// written from the input instead of being kept (see LogConverter).
+using TReadBack = std::function<int(std::uint64_t offset, char* into, std::size_t size)>;
+
+// The rules of one conversion: the name width, the pending name field N and
+// the blank prefix B. The width is fixed when the converter is made, so a
+// converter is ready to convert at once. TLogStream drives it; a caller
+// with lines in hand can use TLogStream::TakeLine.
+//
+// A name field is held as bytes while it is narrow. With names not
+// shortened one name may be as long as the log itself, and every field is
+// padded to the longest; such a wide field is kept as what it is made of (the
+// name's first bytes, or where the name lies in the input when a TReadBack is
+// given, then the spaces as a count, then the time field) and written out in
+// parts.
 class LogConverter {
 public:
-    explicit LogConverter(const TConvertOptions& options);
+    // measuredWidth: with names not shortened, W as measured over the whole
+    // input (MeasureNameWidth, TNameWidthMeasure; NameWidth.h); ignored when
+    // names are shortened.
+    LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack = {});
 
     // With ShortenNames off the width is one more than the longest name, so
     // every speaker line must be measured before any output is produced.
-    bool NeedsMeasure() const noexcept { return !options_.ShortenNames; }
-    void Measure(std::string_view line) noexcept {
-        if (IsMessageLine(line)) return;
-        const auto p = static_cast<long long>(FindSpeechMarker(line));
-        if (p > width_) width_ = p;
-    }
-    // Measuring a whole text at once instead: width is what
-    // MeasureNameWidth() or TNameWidthMeasure found in it (NameWidth.h), the
-    // cheaper way for a caller that holds the text rather than its lines.
-    void TakeMeasuredWidth(std::size_t width) noexcept {
-        const auto w = static_cast<long long>(width);
-        if (w > width_) width_ = w;
-    }
+    static bool NeedsMeasure(const TConvertOptions& options) noexcept { return !options.ShortenNames; }
 
-    // Fixes the width and the continuation prefix; call once, after measuring.
-    void Start();
+    std::size_t Width() const noexcept { return width_; }
+    char Separator() const noexcept { return separator_; }
 
-    template <class Sink>
-    void Feed(std::string_view line, Sink&& sink) {
-        if (!IsMessageLine(line)) {
-            TakeSpeakerLine(line);
+    // A whole speaker line.
+    void TakeSpeakerLine(std::string_view line);
+
+    // A speaker line that arrives in parts: its first part and where that
+    // starts in the input, each further part, and its end. Only what the
+    // rules need is kept: the first W bytes, the last 10, and the marker's
+    // position.
+    void BeginSpeakerLine(std::string_view part, std::uint64_t offset);
+    void MoreSpeakerLine(std::string_view part);
+    void EndSpeakerLine();
+
+    // The start of a message line's output: N, or B when N is empty, then S.
+    // N becomes empty.
+    template <class Out>
+    void WritePrefix(Out& out) {
+        if (wide_) {
+            WriteWidePrefix(out);
             return;
         }
-        if (!pendingName_.empty()) {
-            sink(std::string_view(pendingName_), separator_, line);
-            pendingName_.clear();
-        } else {
-            sink(std::string_view(blankPrefix_), separator_, line);
-        }
+        out.Append(std::string_view(pending_.empty() ? blank_ : pending_));
+        out.Append(separator_);
+        pending_.clear();
     }
 
-    char Separator() const noexcept { return separator_; }
-    long long Width() const noexcept { return width_; }
+    // How many bytes WritePrefix would write now.
+    std::uint64_t PrefixSize() const noexcept {
+        if (!wide_) return (pending_.empty() ? blank_.size() : pending_.size()) + 1;
+        if (!wideSet_) return width_ + (options_.DropTime ? 0 : kTimeFieldBytes) + 1;
+        return wideHeld_.size() + wideFromInput_ + (wideSeparator_ ? 1 : 0) + wideSpaces_ + wideTime_.size() + 1;
+    }
+
+    // The errno of the first failed TReadBack, 0 when none failed. A field
+    // that could not be read again is written without the name's bytes.
+    int ReadBackError() const noexcept { return readBackError_; }
 
 private:
-    void TakeSpeakerLine(std::string_view line);
+    template <class LeadAtW>
+    void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time,
+                 std::uint64_t offset);
+    void SetWideName(std::size_t p, std::string_view head, bool leadAtW, std::string_view time,
+                     std::uint64_t offset);
+    template <class Out>
+    void WriteWidePrefix(Out& out);
+    template <class Out>
+    void WriteSpaces(Out& out, std::uint64_t count);
+    template <class Out>
+    void WriteFromInput(Out& out, std::uint64_t offset, std::uint64_t size);
 
     TConvertOptions options_;
     char separator_;
-    long long width_ = 0;       // W; signed, as a width index of -1 gives 0
-    std::string blankPrefix_;   // B: W spaces, plus the time field's width
-    std::string pendingName_;   // N: waits for the remark's first text line
+    std::size_t width_ = 0;    // W
+    bool wide_ = false;        // W too wide for the fields to be held as bytes
+    std::string blank_;        // B, when narrow
+    std::string pending_;      // N, when narrow
+    TReadBack readBack_;
+    int readBackError_ = 0;
+
+    // N, when wide: the name's first bytes (held) or its place in the input,
+    // then the separator after a cut, then spaces, then the time field.
+    bool wideSet_ = false;
+    std::string wideHeld_;
+    std::uint64_t wideAt_ = 0, wideFromInput_ = 0;
+    bool wideSeparator_ = false;
+    std::uint64_t wideSpaces_ = 0;
+    std::string wideTime_;
+
+    // A speaker line arriving in parts.
+    std::size_t headLimit_ = 0;   // how many of its first bytes are kept
+    std::string head_;            // its first bytes, up to headLimit_
+    std::string markerCarry_;     // its last bytes that may start a marker
+    std::string tail_;            // its last kTimeFieldBytes bytes
+    std::uint64_t length_ = 0;
+    std::uint64_t offset_ = 0;
+    std::uint64_t markerAt_ = 0;  // 1-based; 0 while none has been found
+    std::uint64_t leadRun_ = 0;   // lead-set bytes just before the last one seen (up to W)
+    bool leadAtW_ = false;        // byte W starts a double-byte character
 };
 
-// Turns the input lines into the output lines under the given options.
+// Inlined into the whole-line path, which runs once per speaker line.
+template <class LeadAtW>
+[[gnu::always_inline]] inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time,
+                                  std::uint64_t offset) {
+    if (wide_) {
+        const std::size_t nameLength = p > 1 ? p - 1 : 0;
+        SetWideName(p, head, p != 0 && width_ >= 1 && nameLength >= width_ && leadAtW(), time, offset);
+        return;
+    }
+    // Every speaker line replaces the pending name, so a line without the
+    // marker (an empty one too) cancels a name still waiting for its text.
+    pending_.assign(head.substr(0, p > 1 ? p - 1 : 0));
+    if (p == 0) return;
+    if (pending_.size() < width_) {
+        pending_.append(width_ - pending_.size(), ' ');
+    } else if (width_ >= 1 && leadAtW()) {
+        // Cutting at byte W would split a double-byte character: keep W - 1
+        // bytes and fill the column with the separator itself.
+        pending_.resize(width_ - 1);
+        pending_.push_back(separator_);
+    } else {
+        pending_.resize(width_);
+    }
+    if (!options_.DropTime) pending_.append(time);
+}
+
+inline void LogConverter::TakeSpeakerLine(std::string_view line) {
+    SetName(
+        FindSpeechMarker(line), line, [&] { return IsLeadByteAt(line, width_); },
+        line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)), 0);
+}
+
+template <class Out>
+void LogConverter::WriteSpaces(Out& out, std::uint64_t count) {
+    static constexpr char kSpaces[] =
+        "                                                                "
+        "                                                                ";
+    constexpr std::size_t kRun = sizeof kSpaces - 1;
+    for (; count > kRun; count -= kRun) out.Append(std::string_view(kSpaces, kRun));
+    out.Append(std::string_view(kSpaces, static_cast<std::size_t>(count)));
+}
+
+template <class Out>
+void LogConverter::WriteFromInput(Out& out, std::uint64_t offset, std::uint64_t size) {
+    constexpr std::size_t kBuffer = std::size_t{64} << 10;
+    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    while (size > 0 && readBackError_ == 0) {
+        const std::size_t n = size < kBuffer ? static_cast<std::size_t>(size) : kBuffer;
+        readBackError_ = readBack_(offset, buffer.get(), n);
+        if (readBackError_ == 0) out.Append(std::string_view(buffer.get(), n));
+        offset += n;
+        size -= n;
+    }
+}
+
+template <class Out>
+void LogConverter::WriteWidePrefix(Out& out) {
+    if (!wideSet_) {
+        WriteSpaces(out, width_ + (options_.DropTime ? 0 : kTimeFieldBytes));
+    } else {
+        out.Append(std::string_view(wideHeld_));
+        if (wideFromInput_ > 0) WriteFromInput(out, wideAt_, wideFromInput_);
+        if (wideSeparator_) out.Append(separator_);
+        WriteSpaces(out, wideSpaces_);
+        out.Append(std::string_view(wideTime_));
+    }
+    out.Append(separator_);
+    wideSet_ = false;
+}
+
+// The conversion of a whole list of lines under the given options.
 // Pure: the same input and options always give the same result.
 TConvertResult ConvertLog(const TLineList& input, const TConvertOptions& options);

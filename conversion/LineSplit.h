@@ -10,11 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include "ConvertLog.h"
+#include "Simd.h"
 
 namespace line_split_detail {
 
@@ -23,7 +20,7 @@ namespace line_split_detail {
 // CR LF. afterCr tells whether the byte before p is a CR.
 inline std::uint64_t BreakMask64(const char* p, bool afterCr) noexcept {
     std::uint64_t cr = 0, lf = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if MIRELO_SSE2
     const __m128i crs = _mm_set1_epi8('\r');
     const __m128i lfs = _mm_set1_epi8('\n');
     // Written out four times: GCC 12 at -O2 keeps a loop here.
@@ -46,28 +43,20 @@ inline std::uint64_t BreakMask64(const char* p, bool afterCr) noexcept {
 
 }  // namespace line_split_detail
 
-// Cuts a text into lines while the text is still arriving: Take() reports
-// the lines whose break has been seen, Finish() the rest once the text is
-// complete. Each call gets the whole text so far (the same bytes, possibly at
-// another address, followed by new ones), so the caller may grow its buffer
-// with realloc. Linear in the text's size whatever its breaks: the breaks are
-// found 64 bytes at a time as a bit mask, one scan of the bytes for a log of
-// short lines instead of a search per line.
+// Position of the first CR or LF in text, text.size() when there is none.
+std::size_t FindBreak(std::string_view text) noexcept;
+// Position of the last CR or LF in text, text.size() when there is none.
+std::size_t FindLastBreak(std::string_view text) noexcept;
+
+// Cuts a complete text into lines. Linear in the text's size whatever its
+// breaks: the breaks are found 64 bytes at a time as a bit mask, one scan of
+// the bytes for a log of short lines instead of a search per line.
 class TLineCutter {
 public:
+    // Calls f(std::string_view line) for every line of text, in order, with
+    // views into text.
     template <class F>
-    void Take(std::string_view text, F&& f) {
-        // The last byte stays unread: a CR there may be the first half of a
-        // CR LF whose LF has not arrived yet.
-        const std::size_t known = text.empty() ? 0 : text.size() - 1;
-        while (scanned_ + 64 <= known) {
-            Report(text, line_split_detail::BreakMask64(text.data() + scanned_, AfterCr(text)), f);
-            scanned_ += 64;
-        }
-    }
-
-    template <class F>
-    void Finish(std::string_view text, F&& f) {
+    void Cut(std::string_view text, F&& f) {
         const std::size_t size = text.size();
         while (scanned_ + 64 <= size) {
             Report(text, line_split_detail::BreakMask64(text.data() + scanned_, AfterCr(text)), f);
@@ -116,8 +105,81 @@ private:
 // into text.
 template <class F>
 void ForEachLine(std::string_view text, F&& f) {
-    TLineCutter().Finish(text, f);
+    TLineCutter().Cut(text, f);
 }
 
 // The lines of text as a list of copies.
 TLineList SplitLines(std::string_view text);
+
+// Cuts a text that arrives in pieces of any size, holding none of it: each
+// piece is handed on as the rest of a line begun in an earlier piece, a run of
+// complete lines, and the start of a line that goes on in a later piece. A
+// line can be longer than any piece, so the parts of a line that crosses
+// pieces are handed on as they come and never put together here.
+//
+// The handler h gets:
+//   h.Lines(run)     complete lines, the run ending just after a break (a
+//                    text for ForEachLine, whose lines are exactly these);
+//   h.Begin(bytes)   the first bytes of a line that goes on (never empty);
+//   h.More(bytes)    further bytes of that line (never empty);
+//   h.End()          that line's break has come, or the text has ended.
+// An empty line never crosses pieces: it is a break, so it comes in a run.
+class TPieceCutter {
+public:
+    template <class H>
+    void Take(std::string_view piece, H& h) {
+        if (piece.empty()) return;
+        if (afterCr_) {
+            afterCr_ = false;
+            // The LF of a CR LF whose CR ended the last piece.
+            if (piece.front() == '\n') piece.remove_prefix(1);
+            if (piece.empty()) return;
+        }
+        if (open_) {
+            const std::size_t at = FindBreak(piece);
+            if (at == piece.size()) {
+                h.More(piece);
+                return;
+            }
+            if (at > 0) h.More(piece.substr(0, at));
+            h.End();
+            open_ = false;
+            piece.remove_prefix(SkipBreak(piece, at));
+            if (piece.empty()) return;
+        }
+        const std::size_t last = FindLastBreak(piece);
+        if (last == piece.size()) {
+            h.Begin(piece);
+            open_ = true;
+            return;
+        }
+        const std::size_t runEnd = SkipBreak(piece, last);
+        h.Lines(piece.substr(0, runEnd));
+        if (runEnd < piece.size()) {
+            h.Begin(piece.substr(runEnd));
+            open_ = true;
+        }
+    }
+
+    // Call once, when the text is complete.
+    template <class H>
+    void Finish(H& h) {
+        if (open_) h.End();
+        open_ = false;
+        afterCr_ = false;
+    }
+
+private:
+    // Where the bytes after the break at `at` start; a CR that ends the piece
+    // may be the first half of a CR LF, whose LF the next piece then drops.
+    std::size_t SkipBreak(std::string_view piece, std::size_t at) noexcept {
+        if (piece[at] == '\r') {
+            if (at + 1 == piece.size()) afterCr_ = true;
+            else if (piece[at + 1] == '\n') return at + 2;
+        }
+        return at + 1;
+    }
+
+    bool open_ = false;     // a line has begun and its break has not come
+    bool afterCr_ = false;  // the last piece ended with a CR
+};

@@ -5,25 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include "ConvertLog.h"
+#include "Simd.h"
 
 namespace {
 
-// The marker ends in ":(", a pair that real text hardly ever holds, while its
-// first byte 0x82 starts every hiragana: hits on the pair are nearly all
-// markers, so few are compared in full.
-constexpr std::size_t kColonAt = 6;
-static_assert(kSpeechMarker[kColonAt] == ':' && kSpeechMarker[kColonAt + 1] == '(' &&
-              kColonAt + 2 == kSpeechMarker.size());
+constexpr std::size_t kColonAt = kSpeechMarkerColonAt;
 
 // Where the line holding byte `to` starts when it starts at or after `from`:
 // just past the last CR or LF in [from, to), or `from` when there is none.
 std::size_t LineStartAfter(const char* p, std::size_t from, std::size_t to) noexcept {
-#if defined(__SSE2__) || defined(_M_X64)
+#if MIRELO_SSE2
     // 32 bytes at a time: names are short, so one step nearly always finds
     // the break, without a branch per byte that mispredicts at every line.
     constexpr std::size_t kStep = 32;
@@ -49,28 +41,27 @@ std::size_t LineStartAfter(const char* p, std::size_t from, std::size_t to) noex
     return to;
 }
 
-}  // namespace
+// The search over a complete text.
+class TWholeTextMeasure {
+public:
+    std::size_t Measure(std::string_view text) noexcept;
 
-void TNameWidthMeasure::Take(std::string_view textSoFar) noexcept {
-    Scan(textSoFar, false);
-}
+private:
+    void Count(std::string_view text, std::size_t markerAt) noexcept;
 
-std::size_t TNameWidthMeasure::Finish(std::string_view text) noexcept {
-    Scan(text, true);
-    return width_;
-}
+    std::size_t markerEnd_ = 0;  // just past the last marker found; 0: none yet
+    std::size_t width_ = 0;
+};
 
-void TNameWidthMeasure::Scan(std::string_view text, bool complete) noexcept {
+std::size_t TWholeTextMeasure::Measure(std::string_view text) noexcept {
     const char* const p = text.data();
     const std::size_t size = text.size();
-    // A ':' can only be a marker's when the byte after it is known, so the
-    // last byte waits for the next piece: a marker may straddle two pieces.
     const auto check = [&](std::size_t colon) {
         if (colon >= kColonAt && std::memcmp(p + colon - kColonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
             Count(text, colon - kColonAt);
     };
-    std::size_t at = scanned_;
-#if defined(__SSE2__) || defined(_M_X64)
+    std::size_t at = 0;
+#if MIRELO_SSE2
     const __m128i colons = _mm_set1_epi8(':');
     const __m128i parens = _mm_set1_epi8('(');
     // 16 candidates: a ':' in the bytes at `from` with a '(' in the bytes after.
@@ -85,19 +76,13 @@ void TNameWidthMeasure::Scan(std::string_view text, bool complete) noexcept {
         for (std::uint32_t bits = pairBits(at) | pairBits(at + 16) << 16; bits != 0; bits &= bits - 1)
             check(at + static_cast<std::size_t>(std::countr_zero(bits)));
     }
-    if (!complete) {
-        scanned_ = at;
-        return;
-    }
-#else
-    (void)complete;
 #endif
     for (; at + 1 < size; ++at)
         if (p[at] == ':' && p[at + 1] == '(') check(at);
-    scanned_ = at;
+    return width_;
 }
 
-void TNameWidthMeasure::Count(std::string_view text, std::size_t markerAt) noexcept {
+void TWholeTextMeasure::Count(std::string_view text, std::size_t markerAt) noexcept {
     // Looking back no further than the last marker keeps the whole search
     // linear, however many markers a long line holds: reaching it without a
     // break means this marker shares its line.
@@ -110,6 +95,51 @@ void TNameWidthMeasure::Count(std::string_view text, std::size_t markerAt) noexc
     width_ = std::max(width_, markerAt - start + 1);
 }
 
+}  // namespace
+
 std::size_t MeasureNameWidth(std::string_view text) noexcept {
-    return TNameWidthMeasure().Finish(text);
+    return TWholeTextMeasure().Measure(text);
+}
+
+void TNameWidthMeasure::Take(std::string_view piece) {
+    cutter_.Take(piece, *this);
+}
+
+std::size_t TNameWidthMeasure::Finish() {
+    cutter_.Finish(*this);
+    return width_;
+}
+
+void TNameWidthMeasure::Lines(std::string_view run) noexcept {
+    width_ = std::max(width_, MeasureNameWidth(run));
+}
+
+void TNameWidthMeasure::Begin(std::string_view part) {
+    openCounts_ = part.front() != ' ';
+    openLength_ = 0;
+    openCarry_.clear();
+    More(part);
+}
+
+void TNameWidthMeasure::More(std::string_view part) {
+    if (openCounts_) {
+        constexpr std::size_t kCarry = kSpeechMarker.size() - 1;
+        std::uint64_t found = 0;
+        // A marker that starts in the bytes kept from the parts before.
+        if (!openCarry_.empty()) {
+            const std::string joint = openCarry_ + std::string(part.substr(0, kCarry));
+            if (const std::size_t q = FindSpeechMarker(joint); q != 0) found = openLength_ - openCarry_.size() + q;
+        }
+        if (found == 0) {
+            if (const std::size_t q = FindSpeechMarker(part); q != 0) found = openLength_ + q;
+        }
+        if (found != 0) {
+            width_ = std::max(width_, static_cast<std::size_t>(found));
+            openCounts_ = false;  // only the first marker of a line counts
+        } else {
+            openCarry_.append(part.substr(part.size() - std::min(part.size(), kCarry)));
+            if (openCarry_.size() > kCarry) openCarry_.erase(0, openCarry_.size() - kCarry);
+        }
+    }
+    openLength_ += part.size();
 }

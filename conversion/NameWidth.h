@@ -3,35 +3,45 @@
 // largest 1-based position of the first speech marker of a speaker line
 // (0 when no speaker line has one).
 //
-// Measuring line by line (LogConverter::Measure over ForEachLine) must cut
-// every line of the text just to look into the few that hold a marker. This
-// searches the whole text for the marker instead and looks back from each
-// hit to the break before it: a line holds no CR or LF, so its start is the
-// byte after the last CR or LF before the hit, whichever kind of break that
-// was. No line is cut, and each byte is looked at about once.
+// Measuring line by line (MeasureLine over ForEachLine) must cut every line
+// of the text just to look into the few that hold a marker. This searches the
+// whole text for the marker instead and looks back from each hit to the break
+// before it: a line holds no CR or LF, so its start is the byte after the
+// last CR or LF before the hit, whichever kind of break that was. No line is
+// cut, and each byte is looked at about once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
-// Measures a text while it is still arriving, so that each piece is
-// searched while it is in the processor's cache.
-class TNameWidthMeasure {
-public:
-    // Call whenever the text has grown; textSoFar starts with the same bytes
-    // as the last call's (it may have moved).
-    void Take(std::string_view textSoFar) noexcept;
-    // Call once, with the whole text; returns W.
-    std::size_t Finish(std::string_view text) noexcept;
-
-private:
-    void Scan(std::string_view text, bool complete) noexcept;
-    void Count(std::string_view text, std::size_t markerAt) noexcept;
-
-    std::size_t scanned_ = 0;     // every ':' before this has been looked at
-    std::size_t markerEnd_ = 0;   // just past the last marker found; 0: none yet
-    std::size_t width_ = 0;
-};
+#include "LineSplit.h"
 
 // W of a complete text.
 std::size_t MeasureNameWidth(std::string_view text) noexcept;
+
+// Measures a text that arrives in pieces of any size, holding none of it:
+// the complete lines of each piece are searched as a whole text, and of a
+// line that crosses pieces only its first byte, its length so far and its
+// last few bytes (a marker may straddle two pieces) are kept.
+class TNameWidthMeasure {
+public:
+    void Take(std::string_view piece);
+    // Call once, after the last piece; returns W.
+    [[nodiscard]] std::size_t Finish();
+
+private:
+    friend class TPieceCutter;
+    void Lines(std::string_view run) noexcept;
+    void Begin(std::string_view part);
+    void More(std::string_view part);
+    void End() noexcept {}
+
+    TPieceCutter cutter_;
+    std::size_t width_ = 0;
+    // The line that crosses pieces.
+    bool openCounts_ = false;   // a speaker line whose marker has not been found yet
+    std::uint64_t openLength_ = 0;
+    std::string openCarry_;     // its last bytes that may start a marker
+};

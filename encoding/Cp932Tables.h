@@ -7,6 +7,8 @@
 // (platform/Cp932Codec) is a thin face over these tables.
 #pragma once
 
+#include "Cp932Bytes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,7 @@
 // the next one's, and a table look-up in that chain would cost a load's
 // latency per character.
 constexpr unsigned IsCp932Lead(unsigned b) noexcept {
-    return static_cast<unsigned>(b - 0x81u < 0x1Fu) | static_cast<unsigned>(b - 0xE0u < 0x1Du);
+    return static_cast<unsigned>(cp932::IsLeadByte(static_cast<unsigned char>(b)));
 }
 
 // Where a byte that is not valid text goes: U+F0000 + byte, a plane of private

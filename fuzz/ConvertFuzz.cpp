@@ -7,11 +7,13 @@
 //   - the same result twice;
 //   - the name width measured over the whole text, at once and in pieces,
 //     equals the width measured line by line;
-//   - ConvertLog over SplitLines agrees, byte for byte, with the command
-//     line's streaming conversion of the whole text and of the text in pieces;
+//   - ConvertLog over SplitLines agrees, byte for byte, with the driver's
+//     conversion of the whole text and of the text in pieces, and the
+//     counting output counts what is written;
 //   - SplitLines joined with "\n" gives the text back when it has only LF
 //     breaks and no break at the end.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,8 @@
 #include <string_view>
 
 #include "ConvertLog.h"
-#include "ConvertText.h"
 #include "LineSplit.h"
+#include "LogStream.h"
 #include "NameWidth.h"
 
 namespace {
@@ -30,12 +32,6 @@ void Require(bool holds, const char* property) {
     std::fprintf(stderr, "property failed: %s\n", property);
     std::abort();
 }
-
-struct StringOut {
-    std::string bytes;
-    void Append(std::string_view s) { bytes.append(s); }
-    void Append(char c) { bytes.push_back(c); }
-};
 
 std::string Saved(const TLineList& lines) {
     std::string text;
@@ -75,31 +71,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(out == result.Lines.size(), "no output line without a message line");
     }
 
-    TConvertOptions measured = options;
-    measured.ShortenNames = false;
-    LogConverter byLine(measured);
-    for (const std::string& line : lines) byLine.Measure(line);
-    const auto width = static_cast<std::size_t>(byLine.Width());
+    std::size_t width = 0;
+    for (const std::string& line : lines) width = std::max(width, MeasureLine(line));
     Require(MeasureNameWidth(text) == width, "name width of the whole text agrees with the line-by-line one");
     TNameWidthMeasure measure;
-    for (std::size_t have = piece; have < text.size(); have += piece)
-        measure.Take(std::string_view(text).substr(0, have));
-    Require(measure.Finish(text) == width, "name width measured in pieces agrees with the line-by-line one");
+    for (std::size_t at = 0; at < text.size(); at += piece) measure.Take(std::string_view(text).substr(at, piece));
+    Require(measure.Finish() == width, "name width measured in pieces agrees with the line-by-line one");
 
     const TConvertResult again = ConvertLog(lines, options);
     Require(again.Lines == result.Lines && again.NoData == result.NoData, "same result twice");
 
     const std::string expected = Saved(result.Lines);
-    StringOut whole;
-    ConvertText(text, options, whole);
-    Require(whole.bytes == expected, "streaming conversion agrees with ConvertLog");
+    std::string whole;
+    TStringOut wholeOut{whole};
+    Require(ConvertText(text, options, kCrLf, wholeOut).NoData == result.NoData, "NoData of the whole text");
+    Require(whole == expected, "conversion of the whole text agrees with ConvertLog");
 
-    StringOut pieces;
-    TStreamConversion<StringOut> conversion(options, pieces);
-    for (std::size_t have = piece; have < text.size(); have += piece)
-        conversion.Take(std::string_view(text).substr(0, have));
-    conversion.Finish(text);
-    Require(pieces.bytes == expected, "conversion in pieces agrees with ConvertLog");
+    TCountOut count;
+    (void)ConvertText(text, options, kCrLf, count);
+    Require(count.Bytes == expected.size() && count.Lines == result.Lines.size(), "the count is what is written");
+
+    std::string pieces;
+    TStringOut piecesOut{pieces};
+    TLogStream stream(options, width, kCrLf, piecesOut);
+    for (std::size_t at = 0; at < text.size(); at += piece) stream.Take(std::string_view(text).substr(at, piece));
+    Require(stream.Finish().ReadBackError == 0, "no reading back without a TReadBack");
+    Require(pieces == expected, "conversion in pieces agrees with ConvertLog");
 
     if (text.find('\r') == std::string::npos && !text.ends_with('\n')) {
         std::string joined;

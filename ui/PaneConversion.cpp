@@ -1,38 +1,51 @@
 #include "PaneConversion.h"
 
 #include "Cp932Codec.h"
-#include "LineSplit.h"
-#include "NameWidth.h"
+#include "LogStream.h"
 
 namespace {
 
-// Runs the engine over input, giving sink every output line in pieces.
-template <class Sink>
-void RunConversion(std::string_view input, const TConvertOptions& options, Sink&& sink) {
-    LogConverter converter(options);
-    if (converter.NeedsMeasure()) converter.TakeMeasuredWidth(MeasureNameWidth(input));
-    converter.Start();
-    ForEachLine(input, [&](std::string_view line) { converter.Feed(line, sink); });
-}
+// Counts the output as the driver writes it. The driver announces each line's
+// size (StartLine) and hands a message line's own text over as a piece of the
+// input (AppendPiece); what comes before it is the name column and separator.
+struct TSizeOut {
+    TOutputSize& Size;
+    std::size_t lineSize = 0;
+    bool textSeen = true;
+
+    void StartLine(std::size_t size) {
+        Close();
+        lineSize = size;
+        textSeen = false;
+        if (size > Size.LongestLine) Size.LongestLine = size;
+    }
+    void Append(std::string_view bytes) { Size.Bytes += bytes.size(); }
+    void Append(char) { ++Size.Bytes; }
+    void AppendPiece(std::string_view text, std::size_t) {
+        Size.Bytes += text.size();
+        Size.PrefixBytes += lineSize - text.size();
+        textSeen = true;
+    }
+    void EndLine(std::string_view lineEnd) {
+        Size.Bytes += lineEnd.size();
+        ++Size.Lines;
+    }
+    // A line whose text came otherwise counts whole as prefix: the model
+    // then errs on the side of more memory.
+    void Close() {
+        if (!textSeen) Size.PrefixBytes += lineSize;
+        textSeen = true;
+    }
+};
 
 }  // namespace
 
 TOutputSize MeasureConversion(std::string_view input, const TConvertOptions& options) {
     TOutputSize size;
-    if (input.empty()) {  // the only text that has no lines
-        size.NoData = true;
-        size.Bytes = kNoDataNotice.size() + 2;
-        size.Lines = 1;
-        size.LongestLine = kNoDataNotice.size();
-        return size;
-    }
-    RunConversion(input, options, [&size](std::string_view prefix, char, std::string_view text) {
-        const std::size_t line = prefix.size() + 1 + text.size();
-        size.PrefixBytes += prefix.size() + 1;
-        size.Bytes += line + 2;
-        if (line > size.LongestLine) size.LongestLine = line;
-        ++size.Lines;
-    });
+    TSizeOut out{size};
+    size.NoData = ConvertText(input, options, kCrLf, out).NoData;
+    out.Close();
+    if (size.NoData) size.PrefixBytes = 0;  // the notice is all text
     return size;
 }
 
@@ -40,15 +53,9 @@ TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& 
                                  const TOutputSize& size) {
     TPaneConversion result;
     auto bytes = std::make_shared<std::string>();
-    if (input.empty()) {
-        result.NoData = true;
-        bytes->append(kNoDataNotice).append("\r\n");
-    } else {
-        bytes->reserve(size.Bytes);  // built in place, never copied as it grows
-        RunConversion(input, options, [&out = *bytes](std::string_view prefix, char separator, std::string_view text) {
-            out.append(prefix).append(1, separator).append(text).append("\r\n");
-        });
-    }
+    bytes->reserve(size.Bytes);  // built in place, never copied as it grows
+    TStringOut out{*bytes};
+    result.NoData = ConvertText(input, options, kCrLf, out).NoData;
     // The output lines hold no CR or LF and no code pairs a byte with CR, so
     // decoding the whole output with its breaks translated gives each line's
     // own text followed by '\n'.

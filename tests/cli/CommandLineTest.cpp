@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "CaseName.h"
-#include "ConvertText.h"
+#include "LogStream.h"
 #include "RunProgram.h"
+#include "SampleLog.h"
 #include "Sjis.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -25,10 +27,11 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = MIRELO_LOG_CONVERT;
 
-// The sample log: 太郎 is 4 bytes, ながいなまえのひと 18 bytes.
+// The sample log as a file holds it: every line followed by CR LF.
 std::string SampleLog() {
-    return Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\r\n"
-                "ながいなまえのひとの発言:(12:35:01)\r\n はい\r\n\r\n 続き\r\n");
+    std::string text;
+    for (const std::string& line : kSampleLogLines) text += Sjis(line) + "\r\n";
+    return text;
 }
 
 std::string Saved(const std::vector<std::string>& utf8Lines) {
@@ -37,43 +40,13 @@ std::string Saved(const std::vector<std::string>& utf8Lines) {
     return text;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> FilesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 class CommandLine : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirelo-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    TTempDir temp_;
+    const fs::path& dir_ = temp_.Path();
 };
 
-struct OptionsCase {
-    const char* name;
-    friend void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
-    std::vector<std::string> args;
-    std::vector<std::string> expected;
-};
-
-class Options : public CommandLine, public testing::WithParamInterface<OptionsCase> {};
+class Options : public CommandLine, public testing::WithParamInterface<TSampleCase> {};
 
 TEST_P(Options, ChangeTheOutputAsInTheWindow) {
     const fs::path in = dir_ / "log.txt";
@@ -87,24 +60,7 @@ TEST_P(Options, ChangeTheOutputAsInTheWindow) {
     EXPECT_EQ(result.Stdout, Saved(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sample, Options,
-    testing::Values(
-        OptionsCase{"StartUpDefaults", {},
-                    {"太郎        \t こんにちは", "            \t 元気？", "ながいなまえ\t はい",
-                     "            \t 続き"}},
-        OptionsCase{"KeepTimeNoShortenSpace", {"--keep-time", "--no-shorten", "--space"},
-                    {"太郎               (12:34:56)  こんにちは", "                               元気？",
-                     "ながいなまえのひと (12:35:01)  はい", "                               続き"}},
-        OptionsCase{"Width11Space", {"--width", "11", "--space"},
-                    {"太郎         こんにちは", "             元気？", "ながいなま   はい",
-                     "             続き"}},
-        OptionsCase{"Width11Tab", {"--width=11"},
-                    {"太郎       \t こんにちは", "           \t 元気？", "ながいなま\t\t はい",
-                     "           \t 続き"}},
-        OptionsCase{"WidthZeroIsNoEntry", {"--width", "0"},
-                    {"\t こんにちは", "\t 元気？", "\t はい", "\t 続き"}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Sample, Options, testing::ValuesIn(kSampleCases), CaseName());
 
 TEST_F(CommandLine, ReadsStandardInputWithoutFileOrWithDash) {
     const std::string expected = Saved({"太郎        \t こんにちは", "            \t 元気？",
@@ -129,26 +85,24 @@ TEST_F(CommandLine, EmptyInputGivesTheNotice) {
 }
 
 TEST_F(CommandLine, LargeInputThroughAPipeMatchesTheEngine) {
-    // Several megabytes: the input block grows while reading the pipe, and the
-    // output crosses the writer's block size many times.
+    // Several megabytes: many pieces, lines across pieces, a copy of the
+    // pipe's input for the second pass, and output that crosses the
+    // writer's block size many times.
     std::string log;
     for (int i = 0; log.size() < 5'000'000; ++i)
         log += SampleLog() + Sjis("名前" + std::to_string(i) + "の発言:(00:00:00)\n ") + std::string(static_cast<std::size_t>(i % 9000), 'x') + "\r";
-    struct StringOut {
-        std::string bytes;
-        void Append(std::string_view s) { bytes.append(s); }
-        void Append(char c) { bytes.push_back(c); }
-    } expected;
+    std::string expected;
+    TStringOut out{expected};
     TConvertOptions options;
     options.ShortenNames = false;
-    ConvertText(log, options, expected);
+    (void)ConvertText(log, options, kCrLf, out);
 
     TRunOptions run;
     run.Stdin = log;
     const TRunResult result = RunProgram({kProgram, "--no-shorten"}, run);
     EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_TRUE(result.Stdout == expected.bytes) << "output differs; sizes " << result.Stdout.size() << " and "
-                                                 << expected.bytes.size();
+    EXPECT_TRUE(result.Stdout == expected) << "output differs; sizes " << result.Stdout.size() << " and "
+                                           << expected.size();
 }
 
 TEST_F(CommandLine, WritesTheOutputFileAndNothingElse) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,9 +63,18 @@ TChildSetup ChildSetup(const TRunOptions& options) {
     ::_exit(127);
 }
 
-void Decode(int status, TRunResult& result) {
+void Decode(int status, const rusage& usage, TRunResult& result) {
     if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+    result.PeakKiB = usage.ru_maxrss;
+}
+
+void Wait(int pid, TRunResult& result) {
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    Decode(status, usage, result);
 }
 
 }  // namespace
@@ -96,7 +106,9 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     // Non-blocking, so that a child busy writing its output is never waited
     // for while this process is stuck writing its input.
     ::fcntl(stdinFd, F_SETFL, O_NONBLOCK);
-    if (options.Stdin.empty()) {
+    std::string_view pending = options.Stdin;
+    if (options.StdinSource) pending = options.StdinSource();
+    if (pending.empty()) {
         ::close(stdinFd);
         stdinFd = -1;
     }
@@ -116,7 +128,9 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
             char buffer[65536];
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                (i == 0 ? result.Stdout : result.Stderr).append(buffer, static_cast<std::size_t>(n));
+                if (i == 1) result.Stderr.append(buffer, static_cast<std::size_t>(n));
+                if (i == 0) result.StdoutBytes += static_cast<std::size_t>(n);
+                if (i == 0 && options.KeepStdout) result.Stdout.append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
@@ -124,9 +138,13 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
             }
         }
         if (fds[2].fd >= 0 && fds[2].revents != 0) {
-            const ssize_t n = ::write(fds[2].fd, options.Stdin.data() + written, options.Stdin.size() - written);
+            const ssize_t n = ::write(fds[2].fd, pending.data() + written, pending.size() - written);
             if (n > 0) written += static_cast<std::size_t>(n);
-            if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == options.Stdin.size()) {
+            if (written == pending.size() && options.StdinSource) {
+                pending = options.StdinSource();
+                written = 0;
+            }
+            if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == pending.size()) {
                 ::close(fds[2].fd);
                 fds[2].fd = -1;
             }
@@ -135,15 +153,11 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     for (const pollfd& fd : fds)
         if (fd.fd >= 0) ::close(fd.fd);
     std::signal(SIGPIPE, oldPipe);
-
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Decode(status, result);
+    Wait(pid, result);
     return result;
 }
 
-int StartProgram(const std::vector<std::string>& argv, const std::string& stdoutPath) {
+int StartProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, int* stdinWriter) {
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     Check(null >= 0, "open /dev/null");
     int out = null;
@@ -151,12 +165,20 @@ int StartProgram(const std::vector<std::string>& argv, const std::string& stdout
         out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         Check(out >= 0, "open stdout file");
     }
+    int in = null;
+    if (stdinWriter != nullptr) {
+        int pipeEnds[2];
+        Check(::pipe2(pipeEnds, O_CLOEXEC) == 0, "pipe");
+        in = pipeEnds[0];
+        *stdinWriter = pipeEnds[1];
+    }
     std::vector<char*> args = ArgvOf(argv);
     const pid_t pid = ::fork();
     Check(pid >= 0, "fork");
-    if (pid == 0) ExecChild(args.data(), null, out, null, TChildSetup{});
+    if (pid == 0) ExecChild(args.data(), in, out, null, TChildSetup{});
     ::close(null);
     if (out != null) ::close(out);
+    if (in != null) ::close(in);
     return pid;
 }
 
@@ -177,9 +199,6 @@ int StartProgramFeeding(const std::vector<std::string>& argv, int& input) {
 
 TRunResult WaitProgram(int pid) {
     TRunResult result;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Decode(status, result);
+    Wait(pid, result);
     return result;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CaseName.h"
-
+#include "SampleLog.h"
 #include "Sjis.h"
 
 namespace {
@@ -33,47 +33,17 @@ void ExpectLines(const TLineList& actual, const std::vector<std::string>& expect
             << "line " << i << ": [" << FromSjis(actual[i]) << "]";
 }
 
-// The sample log: 太郎 is 4 bytes, ながいなまえのひと 18 bytes.
-const std::vector<std::string> kSampleLog = {
-    "太郎の発言:(12:34:56)", " こんにちは", " 元気？",
-    "ながいなまえのひとの発言:(12:35:01)", " はい", "", " 続き",
-};
-
-struct SampleCase {
-    const char* name;
-    friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
-    TConvertOptions options;
-    std::vector<std::string> expected;
-};
-
-class SampleLog : public testing::TestWithParam<SampleCase> {};
+class SampleLog : public testing::TestWithParam<TSampleCase> {};
 
 TEST_P(SampleLog, ConvertsToAlignedColumns) {
-    const TConvertResult result = ConvertLog(SjisLines(kSampleLog), GetParam().options);
+    const TSampleCase& c = GetParam();
+    const TConvertResult result =
+        ConvertLog(SjisLines(kSampleLogLines), Options(c.dropTime, c.shortenNames, c.widthIndex, c.tabSeparator));
     EXPECT_FALSE(result.NoData);
-    ExpectLines(result.Lines, GetParam().expected);
+    ExpectLines(result.Lines, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, SampleLog,
-    testing::Values(
-        SampleCase{"StartUpDefaults", TConvertOptions{},
-                   {"太郎        \t こんにちは", "            \t 元気？",
-                    "ながいなまえ\t はい", "            \t 続き"}},
-        SampleCase{"TimeKeptMeasuredWidthSpace", Options(false, false, 11, false),
-                   {"太郎               (12:34:56)  こんにちは",
-                    "                               元気？",
-                    "ながいなまえのひと (12:35:01)  はい",
-                    "                               続き"}},
-        // Byte 11 of the long name starts a double-byte character: the name is
-        // cut to 10 bytes and the separator fills the column.
-        SampleCase{"CutBeforeDoubleByteSpace", Options(true, true, 10, false),
-                   {"太郎         こんにちは", "             元気？",
-                    "ながいなま   はい", "             続き"}},
-        SampleCase{"CutBeforeDoubleByteTab", Options(true, true, 10, true),
-                   {"太郎       \t こんにちは", "           \t 元気？",
-                    "ながいなま\t\t はい", "           \t 続き"}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Options, SampleLog, testing::ValuesIn(kSampleCases), CaseName());
 
 TEST(ConvertLog, NoInputLinesGivesTheNotice) {
     const TConvertResult result = ConvertLog({}, TConvertOptions{});

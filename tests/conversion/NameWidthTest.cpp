@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,25 +18,22 @@ const std::string kMarker(kSpeechMarker);  // の発言:(
 
 // The width as the engine measures it line by line.
 std::size_t LineByLine(std::string_view text) {
-    TConvertOptions options;
-    options.ShortenNames = false;
-    LogConverter converter(options);
-    ForEachLine(text, [&converter](std::string_view line) { converter.Measure(line); });
-    return static_cast<std::size_t>(converter.Width());
+    std::size_t width = 0;
+    ForEachLine(text, [&width](std::string_view line) { width = std::max(width, MeasureLine(line)); });
+    return width;
 }
 
-// The text handed over in pieces of the given sizes (cycled), each time as a
-// fresh copy of everything so far, so that the text moves between calls.
+// The text handed over in pieces of the given sizes (cycled), each a fresh
+// copy that is gone after its call, so that nothing of one piece can be
+// looked at again with the next.
 std::size_t InPieces(const std::string& text, const std::vector<std::size_t>& pieces) {
     TNameWidthMeasure measure;
-    std::size_t have = 0;
-    for (std::size_t i = 0; have < text.size(); ++i) {
-        have = std::min(text.size(), have + pieces[i % pieces.size()]);
-        const std::string soFar = text.substr(0, have);
-        measure.Take(soFar);
+    for (std::size_t i = 0, at = 0; at < text.size(); ++i) {
+        const std::string piece = text.substr(at, pieces[i % pieces.size()]);
+        measure.Take(piece);
+        at += piece.size();
     }
-    const std::string whole = text;
-    return measure.Finish(whole);
+    return measure.Finish();
 }
 
 struct WidthCase {

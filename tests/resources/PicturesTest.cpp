@@ -263,23 +263,41 @@ TEST(DamagedJpeg, EveryCutOfTheFileRaisesAnError) {
 }
 
 // Changed bytes anywhere may or may not be noticed (see MarkerInScan), but
-// they never end the process or escape as anything but std::runtime_error.
+// they never end the process or escape as anything but std::runtime_error;
+// and what does decode is a whole picture: the decoder's format, and, when
+// every change lies in the scan after the headers, the picture's own size.
 TEST(DamagedJpeg, ChangedBytesNeverCrash) {
     const QByteArray good = Background();
+    // The start of scan marker ends the headers that give the size.
+    const qsizetype scanStart = good.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scanStart, 0);
+    const QImage original = DecodeJpeg(good);
     unsigned state = 12345;  // a fixed sequence, so a failure can be replayed
     auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    int decodedWithHeadersKept = 0;
     for (int round = 0; round < 200; ++round) {
         QByteArray bad = good;
+        bool headersKept = true;
         for (int n = 0; n < 8; ++n) {
-            const auto at = static_cast<qsizetype>(next() % static_cast<unsigned>(bad.size()));
+            // Every other round keeps its changes in the scan.
+            const unsigned span = static_cast<unsigned>(round % 2 == 0 ? bad.size() : bad.size() - scanStart - 2);
+            const auto at = static_cast<qsizetype>(next() % span) + (round % 2 == 0 ? 0 : scanStart + 2);
+            headersKept = headersKept && at > scanStart + 1;
             bad[at] = static_cast<char>(next() >> 24);
         }
         try {
             const QImage image = DecodeJpeg(bad);
-            EXPECT_FALSE(image.isNull()) << "round " << round;
+            EXPECT_EQ(image.format(), original.format()) << "round " << round;
+            if (headersKept) {
+                ++decodedWithHeadersKept;
+                EXPECT_EQ(image.size(), original.size()) << "round " << round;
+            }
         } catch (const std::runtime_error&) {
         }
     }
+    // Damage in the scan mostly decodes (to a picture with wrong pixels):
+    // the size check above must have had something to look at.
+    EXPECT_GT(decodedWithHeadersKept, 0);
 }
 
 TEST(Icon, IsA32By32PalettePictureWithATransparentBackground) {

@@ -1,0 +1,180 @@
+// The one driver of the conversion: cuts a text into lines, runs the rules
+// over them and writes the output lines, each followed by the caller's line
+// end, into the caller's output. The text may come whole or in pieces of any
+// size; in pieces, nothing of it is held beyond the parts of one line that
+// the rules need (see LogConverter), so a stream of any size converts in
+// bounded memory.
+//
+//   ConvertText(bytes, options, "\n", out)     a whole text (the panes)
+//   TLogStream s(options, width, "\r\n", out);  a stream (the command line):
+//   s.Take(piece) ...; s.Finish();
+//
+// The output `out` is anything with Append(std::string_view) and
+// Append(char). It may also have
+//   AppendPiece(bytes, readable): bytes lies in a buffer that can be read for
+//       `readable` bytes from bytes.data(), so it may copy more than it keeps;
+//   StartLine(size): called before each line with its size (line end not
+//       counted), so that a line can be made at its size at once;
+//   EndLine(lineEnd): called at the end of every line instead of
+//       Append(lineEnd).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ConvertLog.h"
+#include "LineSplit.h"
+#include "NameWidth.h"
+
+inline constexpr std::string_view kCrLf{"\r\n", 2};  // after each line of a file
+inline constexpr std::string_view kLf{"\n", 1};      // after each line of a pane
+
+struct [[nodiscard]] TStreamResult {
+    bool NoData = false;   // the input had no lines: the notice was written
+    int ReadBackError = 0;  // the errno of a failed TReadBack; the output is then incomplete
+};
+
+template <class Out>
+class TLogStream {
+public:
+    // measuredWidth: with names not shortened, W as measured over the whole
+    // input beforehand; ignored when names are shortened. readBack: see
+    // TReadBack; offsets count from the first byte given to Take().
+    TLogStream(const TConvertOptions& options, std::size_t measuredWidth, std::string_view lineEnd, Out& out,
+               TReadBack readBack = {})
+        : converter_(options, measuredWidth, std::move(readBack)), lineEnd_(lineEnd), out_(out) {}
+    TLogStream(const TLogStream&) = delete;
+    TLogStream& operator=(const TLogStream&) = delete;
+
+    // The next piece of the text; it need not be kept after the call.
+    void Take(std::string_view piece) {
+        if (piece.empty()) return;
+        anyLine_ = true;
+        pieceBegin_ = piece.data();
+        pieceEnd_ = piece.data() + piece.size();
+        pieceOffset_ = taken_;
+        taken_ += piece.size();
+        cutter_.Take(piece, *this);
+    }
+
+    // One whole line, for a caller that holds lines rather than text.
+    void TakeLine(std::string_view line) {
+        anyLine_ = true;
+        pieceEnd_ = line.data() + line.size();
+        Line(line);
+    }
+
+    // Call once, after the last piece or line.
+    TStreamResult Finish() {
+        cutter_.Finish(*this);
+        TStreamResult result;
+        if (!anyLine_) {
+            if constexpr (requires { out_.StartLine(std::size_t{}); })
+                out_.StartLine(kNoDataNotice.size());
+            out_.Append(kNoDataNotice);
+            EndLine();
+            result.NoData = true;
+        }
+        result.ReadBackError = converter_.ReadBackError();
+        return result;
+    }
+
+private:
+    friend class TPieceCutter;
+
+    void Lines(std::string_view run) {
+        ForEachLine(run, [this](std::string_view line) { Line(line); });
+    }
+
+    void Line(std::string_view line) {
+        if (!IsMessageLine(line)) {
+            converter_.TakeSpeakerLine(line);
+            return;
+        }
+        if constexpr (requires { out_.StartLine(std::size_t{}); })
+            out_.StartLine(static_cast<std::size_t>(converter_.PrefixSize()) + line.size());
+        converter_.WritePrefix(out_);
+        if constexpr (requires { out_.AppendPiece(line, std::size_t{}); })
+            out_.AppendPiece(line, static_cast<std::size_t>(pieceEnd_ - line.data()));
+        else
+            out_.Append(line);
+        EndLine();
+    }
+
+    // A line that crosses pieces: a message line streams straight through;
+    // of a speaker line the converter keeps what the rules need.
+    void Begin(std::string_view part) {
+        openIsMessage_ = part.front() == ' ';
+        if (openIsMessage_) {
+            if constexpr (requires { out_.StartLine(std::size_t{}); })
+                out_.StartLine(static_cast<std::size_t>(converter_.PrefixSize()) + part.size());
+            converter_.WritePrefix(out_);
+            out_.Append(part);
+        } else {
+            converter_.BeginSpeakerLine(part, pieceOffset_ + static_cast<std::uint64_t>(part.data() - pieceBegin_));
+        }
+    }
+    void More(std::string_view part) {
+        if (openIsMessage_)
+            out_.Append(part);
+        else
+            converter_.MoreSpeakerLine(part);
+    }
+    void End() {
+        if (openIsMessage_)
+            EndLine();
+        else
+            converter_.EndSpeakerLine();
+    }
+
+    void EndLine() {
+        if constexpr (requires { out_.EndLine(lineEnd_); })
+            out_.EndLine(lineEnd_);
+        else
+            out_.Append(lineEnd_);
+    }
+
+    LogConverter converter_;
+    TPieceCutter cutter_;
+    std::string_view lineEnd_;
+    Out& out_;
+    bool anyLine_ = false;
+    bool openIsMessage_ = false;
+    const char* pieceBegin_ = nullptr;
+    const char* pieceEnd_ = nullptr;  // how far the current lines' bytes can be read
+    std::uint64_t pieceOffset_ = 0;   // where the current piece starts in the input
+    std::uint64_t taken_ = 0;
+};
+
+// Converts a whole text in memory: measures it when names are not shortened,
+// then converts it. A pane: ConvertText(bytes, options, kLf, out).
+template <class Out>
+TStreamResult ConvertText(std::string_view text, const TConvertOptions& options, std::string_view lineEnd,
+                          Out& out) {
+    const std::size_t width = LogConverter::NeedsMeasure(options) ? MeasureNameWidth(text) : 0;
+    TLogStream<Out> stream(options, width, lineEnd, out);
+    stream.Take(text);
+    return stream.Finish();
+}
+
+// Appends the output to a string.
+struct TStringOut {
+    std::string& Bytes;
+    void Append(std::string_view bytes) { Bytes.append(bytes); }
+    void Append(char byte) { Bytes.push_back(byte); }
+};
+
+// Counts the output without keeping it, so that a caller can learn its size
+// before it builds it: bytes (line ends included) and lines.
+struct TCountOut {
+    std::uint64_t Bytes = 0;
+    std::uint64_t Lines = 0;
+    void Append(std::string_view bytes) { Bytes += bytes.size(); }
+    void Append(char) { ++Bytes; }
+    void EndLine(std::string_view lineEnd) {
+        Bytes += lineEnd.size();
+        ++Lines;
+    }
+};

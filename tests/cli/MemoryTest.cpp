@@ -1,0 +1,157 @@
+// The command line in bounded memory: its peak resident set (ru_maxrss) stays
+// under 64 MiB whatever the input's size and shape. Each input here is a few
+// hundred megabytes made on the fly into a pipe (or a file), so that only the
+// converter could hold it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CaseName.h"
+#include "ConvertLog.h"
+#include "RunProgram.h"
+#include "TestFiles.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRELO_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRELO_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+constexpr long kPeakLimitKiB = 64 * 1024;
+#ifdef MIRELO_TEST_UNDER_ASAN
+// The sanitizer's shadow memory and quarantine dwarf the converter's own;
+// the shapes still run, smaller, for their output.
+constexpr std::size_t kInputBytes = std::size_t{24} << 20;
+constexpr bool kCheckPeak = false;
+#else
+constexpr std::size_t kInputBytes = std::size_t{256} << 20;
+constexpr bool kCheckPeak = true;
+#endif
+
+const std::string kMarker(kSpeechMarker);
+
+// An input made of a head, a body repeated up to a byte count, and a tail,
+// handed out a block at a time.
+class TGeneratedInput {
+public:
+    TGeneratedInput(std::string head, std::string body, std::size_t bodyBytes, std::string tail)
+        : head_(std::move(head)), tail_(std::move(tail)), bodyBytes_(bodyBytes) {
+        while (block_.size() < (std::size_t{1} << 20)) block_ += body;
+    }
+    std::size_t Size() const { return head_.size() + bodyBytes_ + tail_.size(); }
+    std::string_view Next() {
+        if (stage_ == 0) {
+            stage_ = 1;
+            if (!head_.empty()) return head_;
+        }
+        if (stage_ == 1) {
+            if (sent_ < bodyBytes_) {
+                const std::size_t n = std::min(block_.size(), bodyBytes_ - sent_);
+                sent_ += n;
+                return std::string_view(block_).substr(0, n);
+            }
+            stage_ = 2;
+            if (!tail_.empty()) return tail_;
+        }
+        return {};
+    }
+
+private:
+    std::string head_, tail_, block_;
+    std::size_t bodyBytes_;
+    std::size_t sent_ = 0;
+    int stage_ = 0;
+};
+
+struct TShape {
+    const char* name;
+    friend void PrintTo(const TShape& s, std::ostream* os) { *os << s.name; }
+    std::vector<std::string> args;
+    std::string head, body, tail;
+    // The output's size for the input's size, which tells that every byte
+    // went through.
+    std::size_t (*outputBytes)(std::size_t inputBytes);
+};
+
+// One line of the sample's kind: a 4-byte name and a short message.
+const std::string kShortLines = "abcd" + kMarker + "12:34:56)\r\n hello there\r\n";
+
+const std::vector<TShape> kShapes = {
+    // No break at all: a speaker line without a marker, which gives nothing.
+    {"EndlessLineOfNuls", {}, "", std::string(4096, '\0'), "", [](std::size_t) { return std::size_t{0}; }},
+    // One message line longer than memory would like: it streams through.
+    {"EndlessMessageLine", {}, " ", std::string(4096, 'x'), "",
+     [](std::size_t in) { return 12 + 1 + in + 2; }},
+    // A speaker line whose name is the whole input; its name field is as
+    // wide as the input, padded, and written before the one message line.
+    {"HugeNameNotShortened", {"--no-shorten"}, "", std::string(4096, 'n'), kMarker + "12:34:56)\r\n x\r\n",
+     [](std::size_t in) { return (in - 23 + 1) + 1 + 2 + 2; }},
+    {"HugeNameNotShortenedTimeKept", {"--no-shorten", "--keep-time"}, "", std::string(4096, 'n'),
+     kMarker + "12:34:56)\r\n x\r\n", [](std::size_t in) { return (in - 23 + 1) + 10 + 1 + 2 + 2; }},
+    {"ManyShortLines", {}, "", kShortLines, "", [](std::size_t in) { return in / kShortLines.size() * 27; }},
+    {"ManyShortLinesNotShortenedTimeKept", {"--no-shorten", "--keep-time"}, "", kShortLines, "",
+     [](std::size_t in) { return in / kShortLines.size() * (5 + 10 + 1 + 12 + 2); }},
+};
+
+class BoundedMemory : public testing::TestWithParam<TShape> {};
+
+TEST_P(BoundedMemory, ThroughAPipe) {
+    const TShape& shape = GetParam();
+    // Whole lines of the body, so that the expected size is exact.
+    const std::size_t body = kInputBytes / shape.body.size() * shape.body.size();
+    TGeneratedInput input(shape.head, shape.body, body, shape.tail);
+    std::vector<std::string> argv = {MIRELO_LOG_CONVERT};
+    argv.insert(argv.end(), shape.args.begin(), shape.args.end());
+    TRunOptions run;
+    run.StdinSource = [&input] { return input.Next(); };
+    run.KeepStdout = false;
+    run.Timeout = std::chrono::seconds(120);
+    const TRunResult result = RunProgram(argv, run);
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.StdoutBytes, shape.outputBytes(input.Size()));
+    RecordProperty("PeakKiB", std::to_string(result.PeakKiB));
+    if (kCheckPeak) {
+        EXPECT_LE(result.PeakKiB, kPeakLimitKiB);
+    }
+}
+
+// A regular file is read twice where names are measured, with no copy.
+TEST_P(BoundedMemory, FromAFile) {
+    const TShape& shape = GetParam();
+    const std::size_t body = kInputBytes / shape.body.size() * shape.body.size();
+    TGeneratedInput input(shape.head, shape.body, body, shape.tail);
+    TTempDir dir;
+    const std::filesystem::path log = dir.Path() / "log.txt";
+    {
+        std::ofstream out(log, std::ios::binary);
+        for (std::string_view block = input.Next(); !block.empty(); block = input.Next())
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    std::vector<std::string> argv = {MIRELO_LOG_CONVERT};
+    argv.insert(argv.end(), shape.args.begin(), shape.args.end());
+    argv.push_back(log.string());
+    TRunOptions run;
+    run.KeepStdout = false;
+    run.Timeout = std::chrono::seconds(120);
+    const TRunResult result = RunProgram(argv, run);
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.StdoutBytes, shape.outputBytes(input.Size()));
+    RecordProperty("PeakKiB", std::to_string(result.PeakKiB));
+    if (kCheckPeak) {
+        EXPECT_LE(result.PeakKiB, kPeakLimitKiB);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BoundedMemory, testing::ValuesIn(kShapes), CaseName());
+
+}  // namespace
