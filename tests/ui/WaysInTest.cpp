@@ -181,7 +181,8 @@ TEST_P(FileDrops, UnreadableFileGivesLoadsError) {
     EXPECT_EQ(Drag(data, Place(), Qt::CopyAction), Qt::CopyAction);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(Missing())));
-    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    // As a failed Load: the input pane keeps what it held.
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("前の入力"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FileDrops,
