@@ -1,7 +1,10 @@
+// How a QString shows in a test failure: printable characters as themselves
+// (UTF-8), everything else as its code (\uXXXX, \U000XXXXX), so that NUL,
+// line breaks, private-use characters and lone surrogates are visible and
+// two texts that differ never print alike.
 #pragma once
-// Shows a QString in test failures as its UTF-16 units, so that private-use
-// characters, NUL and lone surrogates are visible.
 
+#include <QChar>
 #include <QString>
 
 #include <cstdio>
@@ -9,20 +12,28 @@
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"';
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-            *os << static_cast<char>(c.unicode());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        // A whole surrogate pair is one character; a lone half is shown as
+        // its code.
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const bool plain = QChar::isPrint(c) && QChar::category(c) != QChar::Separator_Line &&
+                           QChar::category(c) != QChar::Separator_Paragraph;
+        if (c == U'"' || c == U'\\') {
+            *os << '\\' << static_cast<char>(c);
+        } else if (plain) {
+            *os << QString::fromUcs4(&c, 1).toStdString();
         } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c.unicode()));
-            *os << hex;
+            char code[12];
+            if (c > 0xFFFF)
+                std::snprintf(code, sizeof code, "\\U%08X", static_cast<unsigned>(c));
+            else
+                std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+            *os << code;
         }
     }
     *os << '"';
-}
-
-// U+F0000 + byte: how the codec keeps a byte that is not valid code page 932.
-inline QString Kept(unsigned char byte) {
-    const char32_t c = 0xF0000 + byte;
-    return QString::fromUcs4(&c, 1);
 }
