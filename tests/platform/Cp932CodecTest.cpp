@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CaseName.h"
+#include "KeptByte.h"
 #include "PrintQString.h"
 #include "Sjis.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CaseName.h"
+#include "KeptByte.h"
 #include "LineSplit.h"
 #include "PaneLines.h"
 #include "PrintQString.h"

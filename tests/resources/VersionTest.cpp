@@ -4,24 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "CaseName.h"
+#include "TestFiles.h"
 
 namespace {
 
 TEST(VersionHeader, CarriesTheProjectVersionAndUtf8Description) {
     EXPECT_STREQ(kMireloVersion, MIRELO_PROJECT_VERSION);
     EXPECT_STREQ(kMireloFileDescription, reinterpret_cast<const char*>(u8"mireloのログを編集する"));
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct ConfiguredLine {
@@ -34,8 +28,10 @@ struct ConfiguredLine {
 class ConfiguredFile : public testing::TestWithParam<ConfiguredLine> {};
 
 TEST_P(ConfiguredFile, HoldsTheLine) {
-    const std::string text = ReadText(std::string(MIRELO_GENERATED_DIR "/") + GetParam().file);
-    ASSERT_FALSE(text.empty()) << GetParam().file << " missing";
+    const std::filesystem::path path = std::string(MIRELO_GENERATED_DIR "/") + GetParam().file;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << GetParam().file << " missing";
+    const std::string text = ReadFile(path);
+    ASSERT_FALSE(text.empty()) << GetParam().file << " is empty";
     EXPECT_NE(text.find("\n" + GetParam().line + "\n"), std::string::npos)
         << GetParam().file << ":\n" << text;
     EXPECT_EQ(text.find('@'), std::string::npos) << "a variable was left unreplaced";

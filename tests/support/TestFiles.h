@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
-// The file's bytes; empty when it cannot be read.
+// The file's bytes. When it cannot be opened, a note naming it instead, so
+// that a missing file never compares equal to the bytes a test expects (nor
+// to another missing file).
 std::string ReadFile(const std::filesystem::path& path);
 // Replaces the file's bytes; throws when it cannot be written.
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // The names of everything in the folder.
 std::set<std::string> FilesIn(const std::filesystem::path& dir);
 

@@ -23,22 +23,23 @@
 #include "LineSplit.h"
 #include "PaneText.h"
 #include "Sjis.h"
+#include "TestFilesQt.h"
 #include "WindowFixture.h"
 
 namespace {
 
-std::string ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll().toStdString();
-}
+// A test that changes the working folder gets the old one back when it ends,
+// however it ends, so the tests after it resolve names as before.
+class WorkingFolderKept {
+public:
+    WorkingFolderKept() : before_(QDir::currentPath()) {}
+    ~WorkingFolderKept() { QDir::setCurrent(before_); }
+    WorkingFolderKept(const WorkingFolderKept&) = delete;
+    WorkingFolderKept& operator=(const WorkingFolderKept&) = delete;
 
-void WriteBytes(const QString& path, std::string_view bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
-              static_cast<qint64>(bytes.size()));
-}
+private:
+    QString before_;
+};
 
 // What saving the conversion of a file must give: every output line of
 // ConvertLog over the file's lines followed by CR LF, as the command-line
@@ -79,6 +80,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Declared after the folder: the working folder is back before the
+    // folder goes.
+    WorkingFolderKept workingFolder;
     std::optional<QString> next;
     QStringList offered;
 };
@@ -89,7 +93,7 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     const std::string log = Sjis("太郎の発言:(12:34:56)") + "\r" + " " + Sjis("こんにちは") +
                             std::string("\0x", 2) + "\r" + " bad\x80\xFF\x81 byte\r" +
                             Sjis("花子の発言:(12:35:00)") + "\r" + " " + Sjis("はい");
-    WriteBytes(Path("log.txt"), log);
+    WriteFile(Path("log.txt"), log);
 
     Load(Path("log.txt"));
     EXPECT_EQ(QApplication::focusWidget(), form->Button3);
@@ -103,14 +107,14 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()), ExpectedSave(log));
 
     Save(Path("out"));  // no extension: saved under exactly that name
-    EXPECT_EQ(ReadBytes(Path("out")), ExpectedSave(log));
+    EXPECT_EQ(ReadFile(Path("out")), ExpectedSave(log));
     // The command-line converter writes the very same bytes.
     QProcess converter;
     converter.start(QStringLiteral(MIRELO_LOG_CONVERT),
                     {QStringLiteral("-o"), Path("cli-out"), Path("log.txt")});
     ASSERT_TRUE(converter.waitForFinished(10000));
     EXPECT_EQ(converter.exitCode(), 0);
-    EXPECT_EQ(ReadBytes(Path("cli-out")), ReadBytes(Path("out")));
+    EXPECT_EQ(ReadFile(Path("cli-out")), ReadFile(Path("out")));
     EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
@@ -166,7 +170,7 @@ class ButtonStates : public Commands, public testing::WithParamInterface<StateCa
 
 TEST_P(ButtonStates, SaveAndSelectAllFollowTheCommands) {
     const StateCase& c = GetParam();
-    WriteBytes(Path("in.txt"), Sjis(kLogUtf8));
+    WriteFile(Path("in.txt"), Sjis(kLogUtf8));
     form->Memo1->setPlainText(PaneText(c.input));
     form->Memo2->setPlainText(QStringLiteral("出力\n"));
     form->Button2->setEnabled(c.enabledBefore);
@@ -218,7 +222,7 @@ TEST_F(Commands, SelectAllAfterClearInputSelectsTheWholeOutput) {
 }
 
 TEST_F(Commands, DialogStartsAtTheNameChosenLastByEitherCommand) {
-    WriteBytes(Path("in.txt"), Sjis(kLogUtf8));
+    WriteFile(Path("in.txt"), Sjis(kLogUtf8));
     Load(Path("in.txt"));
     Click(form->Button3);
     Save(Path("out.txt"));
@@ -268,7 +272,7 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
         break;
     }
     case BadInput::TooManyLines:  // 32 MiB, but gigabytes in a pane
-        WriteBytes(chosen, std::string(std::size_t{32} << 20, '\n'));
+        WriteFile(chosen, std::string(std::size_t{32} << 20, '\n'));
         message = QStringLiteral("文字列の大きさが メモ の制限を越えました\n"
                                  "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
         break;
@@ -303,7 +307,7 @@ class SaveFailures : public Commands, public testing::WithParamInterface<SaveFai
 
 TEST_P(SaveFailures, ShowTheMessageKeepTheOldFileAndThePanes) {
     const std::string oldBytes = "old file\r\n";
-    WriteBytes(Path("old.txt"), oldBytes);
+    WriteFile(Path("old.txt"), oldBytes);
     QString chosen = Path("old.txt");
     QString message;
     std::optional<FileSizeLimit> limit;
@@ -331,7 +335,7 @@ TEST_P(SaveFailures, ShowTheMessageKeepTheOldFileAndThePanes) {
     }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Text, message);
-    EXPECT_EQ(ReadBytes(Path("old.txt")), oldBytes);
+    EXPECT_EQ(ReadFile(Path("old.txt")), oldBytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"}) << "no stray temporary file";
     EXPECT_EQ(form->Memo1->toPlainText(), PaneText(kLogUtf8));
     EXPECT_EQ(form->Memo2->toPlainText(), output);

@@ -16,6 +16,11 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "FileDialog.h"
 
 namespace {
@@ -31,26 +36,85 @@ struct SeenDialog {
     QStringList selected;
 };
 
-// Looks at the dialog once it is up, then answers it.
-void AnswerDialog(SeenDialog& seen, const QString& typedName) {
-    QTimer::singleShot(0, [&seen, typedName] {
+// Meets the next modal file dialog inside the event loop that Execute runs
+// and hands it to `look`, which answers it and returns what went wrong
+// (empty when nothing did). Nothing is asserted inside the loop: a failed
+// assertion there would only leave the callback, and the dialog would stay
+// open for ever. A guard instead closes whatever modal is still up after a
+// while, so a dialog that never comes up, or never goes, fails the test
+// through Finish once Execute has returned.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<std::string(QFileDialog&)> look) : look_(std::move(look)) {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Meet(); });
+        guard_.setSingleShot(true);
+        guard_.setInterval(kGuardMs);
+        QObject::connect(&guard_, &QTimer::timeout, [this] { CloseWhatIsLeft(); });
+        poll_.start();
+        guard_.start();
+    }
+
+    // After Execute: empty when the dialog came up, was looked at as planned
+    // and went away; else what happened.
+    std::string Finish() {
+        poll_.stop();
+        guard_.stop();
+        if (!met_ && problem_.empty()) return "no file dialog came up";
+        return problem_;
+    }
+
+private:
+    static constexpr int kGuardMs = 30000;
+
+    void Meet() {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        seen.title = dialog->windowTitle();
-        seen.filters = dialog->nameFilters();
-        seen.fileMode = dialog->fileMode();
-        seen.acceptMode = dialog->acceptMode();
-        seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
-        seen.sizeGrip = dialog->isSizeGripEnabled();
-        seen.defaultSuffix = dialog->defaultSuffix();
-        seen.selected = dialog->selectedFiles();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        // Stopped first: looking may wait for the folder in an inner event loop.
+        poll_.stop();
+        met_ = true;
+        problem_ = look_(*dialog);
+        if (!problem_.empty() && dialog->isVisible()) dialog->reject();
+    }
+
+    void CloseWhatIsLeft() {
+        poll_.stop();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        if (problem_.empty()) problem_ = met_ ? "the file dialog did not close" : "no file dialog came up in time";
+        if (auto* box = qobject_cast<QDialog*>(modal))
+            box->reject();
+        else
+            modal->close();
+    }
+
+    std::function<std::string(QFileDialog&)> look_;
+    QTimer poll_;
+    QTimer guard_;
+    bool met_ = false;
+    std::string problem_;
+};
+
+// Looks at the dialog, then answers it: Open with the typed name, or Cancel
+// when there is none.
+std::function<std::string(QFileDialog&)> AnswerDialog(SeenDialog& seen, const QString& typedName) {
+    return [&seen, typedName](QFileDialog& dialog) {
+        seen.title = dialog.windowTitle();
+        seen.filters = dialog.nameFilters();
+        seen.fileMode = dialog.fileMode();
+        seen.acceptMode = dialog.acceptMode();
+        seen.native = !dialog.testOption(QFileDialog::DontUseNativeDialog);
+        seen.sizeGrip = dialog.isSizeGripEnabled();
+        seen.defaultSuffix = dialog.defaultSuffix();
+        seen.selected = dialog.selectedFiles();
         if (typedName.isEmpty()) {
-            dialog->reject();
+            dialog.reject();
         } else {
-            dialog->selectFile(typedName);
-            QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
+            dialog.selectFile(typedName);
+            QMetaObject::invokeMethod(&dialog, "accept");  // as the Open button does
         }
-    });
+        return std::string();
+    };
 }
 
 TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
@@ -60,8 +124,12 @@ TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
     SeenDialog seen;
 
     const QString newName = dir.filePath(QStringLiteral("新しいファイル"));  // does not exist yet
-    AnswerDialog(seen, newName);
-    EXPECT_EQ(dialog.Execute(), std::optional<QString>(newName));
+    {
+        DialogAnswer answer(AnswerDialog(seen, newName));
+        const std::optional<QString> chosen = dialog.Execute();
+        ASSERT_EQ(answer.Finish(), "");
+        EXPECT_EQ(chosen, std::optional<QString>(newName));
+    }
     EXPECT_EQ(seen.title, QStringLiteral("開く"));
     EXPECT_EQ(seen.filters, QStringList{QStringLiteral("txt (*.txt)")});
     EXPECT_EQ(seen.fileMode, QFileDialog::AnyFile);
@@ -71,8 +139,12 @@ TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
     EXPECT_TRUE(seen.defaultSuffix.isEmpty());
 
     // Cancelled the next time: it started at the name chosen before, which stays.
-    AnswerDialog(seen, QString());
-    EXPECT_EQ(dialog.Execute(), std::nullopt);
+    {
+        DialogAnswer answer(AnswerDialog(seen, QString()));
+        const std::optional<QString> chosen = dialog.Execute();
+        ASSERT_EQ(answer.Finish(), "");
+        EXPECT_EQ(chosen, std::nullopt);
+    }
     EXPECT_EQ(seen.selected, QStringList{newName});
     EXPECT_EQ(dialog.FileName(), newName);
 }
@@ -86,16 +158,16 @@ struct SeenList {
     QMap<QString, QList<int>> cellRoom;  // a cell's column width minus its text's width
 };
 
-void LookAtTheList(SeenList& seen, const QString& folder, int rows) {
-    QTimer::singleShot(0, [&seen, folder, rows] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(folder);
-        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(list, nullptr);
+// Shows the folder in the dialog, reads its list, then cancels.
+std::function<std::string(QFileDialog&)> LookAtTheList(SeenList& seen, const QString& folder, int rows) {
+    return [&seen, folder, rows](QFileDialog& dialog) -> std::string {
+        dialog.setDirectory(folder);
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (list == nullptr) return "the dialog has no file list";
         const QAbstractItemModel* model = list->model();
         // The folder is read in the background.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == rows; }));
+        if (!QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == rows; }))
+            return "the list never showed " + std::to_string(rows) + " rows";
         QHeaderView* header = list->header();
         const QFontMetrics metrics(list->font());
         for (int column = 0; column < header->count(); ++column) {
@@ -110,8 +182,9 @@ void LookAtTheList(SeenList& seen, const QString& folder, int rows) {
                 seen.cellRoom[name] << header->sectionSize(column) - metrics.horizontalAdvance(text);
             }
         }
-        dialog->reject();
-    });
+        dialog.reject();
+        return {};
+    };
 }
 
 TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
@@ -128,8 +201,10 @@ TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
 
     TOpenDialog dialog;
     SeenList seen;
-    LookAtTheList(seen, dir.path(), 2);
-    EXPECT_EQ(dialog.Execute(), std::nullopt);
+    DialogAnswer answer(LookAtTheList(seen, dir.path(), 2));
+    const std::optional<QString> chosen = dialog.Execute();
+    ASSERT_EQ(answer.Finish(), "");
+    EXPECT_EQ(chosen, std::nullopt);
 
     EXPECT_EQ(seen.titles, (QStringList{QStringLiteral("名前"), QStringLiteral("サイズ"),
                                         QStringLiteral("タイプ"), QStringLiteral("更新日")}));

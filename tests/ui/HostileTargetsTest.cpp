@@ -35,6 +35,7 @@
 #include "PaneText.h"
 #include "RunProgram.h"
 #include "Sjis.h"
+#include "TestFiles.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -54,8 +55,6 @@ std::string Log() {
 constexpr std::size_t kSmallDisk = 64 * 1024;
 constexpr rlim_t kSizeLimit = 16 * 1024;
 const std::string kOldBytes = "the old bytes, kept byte for byte\r\n";
-
-void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void Chown(const fs::path& path, bool nobody) {
     ASSERT_EQ(::lchown(path.c_str(), nobody ? NobodyUid() : 0, nobody ? NobodyGid() : 0), 0) << path;

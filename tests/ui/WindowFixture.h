@@ -8,14 +8,11 @@
 #include <QTest>
 
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "Application.h"
+#include "PrintQString.h"
 #include "Unit1.h"
-
-// Readable failure messages for texts (UTF-8 instead of code units).
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 struct ShownError {
     QString Caption;

@@ -25,23 +25,12 @@
 #include "ConvertLog.h"
 #include "Cp932Codec.h"
 #include "Sjis.h"
+#include "TestFilesQt.h"
 #include "WindowFixture.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll().toStdString();
-}
-
-void WriteBytes(const QString& path, std::string_view bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-}
 
 // The 398 valid double-byte codes that decoding and encoding do not give
 // back as themselves (a character with two codes comes back as the other).
@@ -93,7 +82,7 @@ protected:
         converter.start(QStringLiteral(MIRELO_LOG_CONVERT), arguments);
         EXPECT_TRUE(converter.waitForFinished(30000));
         EXPECT_EQ(converter.exitCode(), 0) << converter.readAllStandardError().toStdString();
-        return ReadBytes(Path("cli-out"));
+        return ReadFile(Path("cli-out"));
     }
 
     // Load, Convert, Select all and Save through the buttons; the saved
@@ -110,7 +99,7 @@ protected:
         Click(form->Button4);
         QFile::remove(Path("window-out"));
         Save(Path("window-out"));
-        return ReadBytes(Path("window-out"));
+        return ReadFile(Path("window-out"));
     }
 
     QTemporaryDir dir;
@@ -140,7 +129,7 @@ TEST_F(WindowLimits, SavesTheCommandLinesBytesForLogsTheCodecDoesNotKeep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(Path("log.txt"), c.log);
+        WriteFile(Path("log.txt"), c.log);
         TConvertOptions options;
         options.DropTime = c.dropTime;
         options.ShortenNames = false;
@@ -170,7 +159,7 @@ TEST_F(WindowLimits, RandomLogsGiveTheCommandLinesBytes) {
         options.TabSeparator = random() % 2 == 0;
         options.WidthIndex = static_cast<int>(random() % 21) - 1;
         SCOPED_TRACE(testing::Message() << "round " << round);
-        WriteBytes(Path("log.txt"), log);
+        WriteFile(Path("log.txt"), log);
         ASSERT_EQ(WindowRoad(Path("log.txt"), options), CommandLine(Path("log.txt"), options));
     }
     EXPECT_TRUE(errors.empty());
@@ -181,7 +170,7 @@ TEST_F(WindowLimits, RandomLogsGiveTheCommandLinesBytes) {
 // preferred one (0xED40 as 0xFA5C) from the edit on, and not before.
 TEST_F(WindowLimits, AnEditMakesTheCommandsEncodeThePanesText) {
     const std::string log = Sjis("太郎の発言:(12:34:56)") + "\r\n \xED\x40\r\n";
-    WriteBytes(Path("log.txt"), log);
+    WriteFile(Path("log.txt"), log);
     enum class Edit { None, Input, Output };
     struct Case {
         const char* name;
@@ -213,7 +202,7 @@ TEST_F(WindowLimits, AnEditMakesTheCommandsEncodeThePanesText) {
             QTest::keyClicks(form->Memo2, QStringLiteral("z"));
         }
         Save(Path("out.txt"));
-        EXPECT_EQ(ReadBytes(Path("out.txt")), c.saved);
+        EXPECT_EQ(ReadFile(Path("out.txt")), c.saved);
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -238,7 +227,7 @@ TEST_F(WindowLimits, CopyOffersPlainTextAndColumnKeepingHtmlOnly) {
 }
 
 TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {
-    WriteBytes(Path("log.txt"), Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
+    WriteFile(Path("log.txt"), Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
     Load(Path("log.txt"));
     const QString before = form->Memo1->toPlainText();
     // Sixteen million empty lines: 32 MB of text, gigabytes in a pane.
@@ -265,7 +254,7 @@ TEST_F(WindowLimits, AConversionTooLargeForMemoryIsRefusedAndThePanesStay) {
     // shortened, give 4.3 GB out.
     std::string log = std::string(std::size_t{128} << 10, 'n') + Sjis("の発言:(12:34:56)") + "\r\n";
     for (int i = 0; i < 32768; ++i) log += " hi\r\n";
-    WriteBytes(Path("log.txt"), log);
+    WriteFile(Path("log.txt"), log);
     Load(Path("log.txt"));
     form->Memo2->setPlainText(QStringLiteral("前の出力\n"));
     form->CheckBox2->setChecked(false);
