@@ -75,7 +75,8 @@ private:
     // Mostly around the width, so that exact, longer and shorter names with a
     // double-byte character at the cut all come up.
     std::string Name(long width) {
-        const long length = Below(3) == 0 ? Below(26) : std::max(0L, width + static_cast<long>(Below(5)) - 2);
+        const long length =
+            Below(3) == 0 ? static_cast<long>(Below(26)) : std::max(0L, width + static_cast<long>(Below(5)) - 2);
         std::string name;
         while (static_cast<long>(name.size()) < length) {
             if (Below(3) == 0) {  // a run of lead-set bytes
