@@ -103,6 +103,12 @@ TInputFile::~TInputFile() {
 #endif
 }
 
+void TInputFile::Close() noexcept {
+    input_ = TInputHandle();
+    fd_ = -1;
+    if (againFd_ != spoolFd_) againFd_ = -1;
+}
+
 TFileResult TInputFile::Open(const std::string& path) {
     TOpenResult opened = OpenInput(path);
     if (!opened.Result.Ok()) return opened.Result;

@@ -90,6 +90,7 @@ TFileResult Run(const TCommandLine& command) {
     if (const TFileResult read = measure ? input.ReadAgain(convert) : input.Read(convert); !read.Ok()) return read;
     if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
     if (const int error = writer.Flush()) return {TFileStatus::WriteFailed, error};
+    input.Close();
     return output.Commit();
 }
 

@@ -208,16 +208,17 @@ TInputHandle::~TInputHandle() {
 
 namespace {
 
-// Opens a regular file for reading while denying other writers, as the
-// window's Load does; a folder, device or pipe is refused.
-TFileResult OpenRegular(const std::string& path, HANDLE& handle, TFileIdentity& identity, std::uint64_t& size) {
+// Opens a regular file for reading, sharing it as `share` says; a folder,
+// device or pipe is refused.
+TFileResult OpenRegular(const std::string& path, DWORD share, HANDLE& handle, TFileIdentity& identity,
+                        std::uint64_t& size) {
     handle = INVALID_HANDLE_VALUE;
     if (path.empty()) return {TFileStatus::CannotOpen, ENOENT};
     const std::wstring name = Wide(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return {TFileStatus::CannotOpen, LastErrno()};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {TFileStatus::NotRegularFile, EISDIR};
-    handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    handle = ::CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {TFileStatus::CannotOpen, LastErrno()};
     if (::GetFileType(handle) != FILE_TYPE_DISK || !IdentityOf(handle, identity, nullptr, &size)) {
@@ -234,7 +235,8 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     HANDLE handle;
     TFileIdentity identity;
     std::uint64_t size = 0;
-    if (const TFileResult opened = OpenRegular(path, handle, identity, size); !opened.Ok()) return {opened, {}};
+    if (const TFileResult opened = OpenRegular(path, FILE_SHARE_READ, handle, identity, size); !opened.Ok())
+        return {opened, {}};
     struct TCloser {
         HANDLE handle;
         ~TCloser() { ::CloseHandle(handle); }
@@ -279,7 +281,13 @@ TOpenResult OpenInput(const std::string& path) {
     HANDLE handle;
     TFileIdentity identity;
     std::uint64_t size = 0;
-    if (const TFileResult opened = OpenRegular(path, handle, identity, size); !opened.Ok()) return {opened, {}};
+    // The window's Load denies other writers while it reads; a streamed input
+    // lets them in, so that the output may be the input itself (-o IN IN):
+    // the caller closes the input before the output replaces it.
+    if (const TFileResult opened =
+            OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, handle, identity, size);
+        !opened.Ok())
+        return {opened, {}};
     const int fd = DescriptorOf(handle, _O_RDONLY);
     if (fd < 0) return {{TFileStatus::CannotOpen, EMFILE}, {}};
     TInputOpener::Fill(result.Input, fd, true, size, identity);

@@ -88,6 +88,25 @@ cmp -s ../expected second.txt || fail "$context: the second name does not show t
 only_files sample.txt large.txt empty.txt out.txt linked.txt second.txt
 rm -f linked.txt second.txt
 
+# -o naming the input itself: the input is read whole before it is replaced,
+# by a new file or, with a second link, in place.
+for options in "" "--no-shorten"; do
+  # shellcheck disable=SC2086
+  "$linux" $options large.txt >../expected
+  for links in 1 2; do
+    context="-o IN IN with options '$options' and $links links"
+    cp large.txt self.txt
+    [ "$links" = 1 ] || ln self.txt second.txt
+    # shellcheck disable=SC2086
+    wine_convert $options -o self.txt self.txt || fail "$context: exit status $?"
+    cmp -s ../expected self.txt || fail "$context: not the new bytes"
+    [ "$links" = 1 ] || cmp -s ../expected second.txt || fail "$context: the second name does not show the new bytes"
+    [ "$links" = 1 ] || only_files sample.txt large.txt empty.txt out.txt self.txt second.txt
+    [ "$links" = 2 ] || only_files sample.txt large.txt empty.txt out.txt self.txt
+    rm -f self.txt second.txt
+  done
+done
+
 # Failures: exit status 1, an existing output as it was, nothing left behind.
 printf 'old bytes\r\n' >out.txt
 cp out.txt ../old
