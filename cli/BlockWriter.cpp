@@ -1,6 +1,12 @@
 #include "BlockWriter.h"
 
+#ifdef _WIN32
+#include <io.h>
+
+#include <algorithm>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -9,7 +15,14 @@ TBlockWriter::TBlockWriter(int fd, std::size_t capacity)
 
 void TBlockWriter::WriteOut(std::string_view bytes) {
     while (!bytes.empty() && error_ == 0) {
+#ifdef _WIN32
+        // The C runtime's write takes an unsigned int count and returns an
+        // int: a block larger than that goes in pieces.
+        constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+        const int n = ::_write(fd_, bytes.data(), static_cast<unsigned>(std::min(bytes.size(), kMostAtOnce)));
+#else
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+#endif
         if (n < 0) {
             if (errno != EINTR) error_ = errno;
             continue;

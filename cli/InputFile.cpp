@@ -1,8 +1,18 @@
 #include "InputFile.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +24,44 @@ namespace {
 // Small enough to be converted while still in the processor's cache.
 constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 
+#ifdef _WIN32
+// A temporary file in the user's temporary folder that the system deletes
+// when the program lets go of it, however the program ends. Returns a
+// descriptor in binary mode or -errno.
+int OpenSpool() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"mlc", 0, name) == 0) return -EIO;
+    const HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(name);
+        return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? -ENOSPC
+               : error == ERROR_ACCESS_DENIED                              ? -EACCES
+                                                                          : -EIO;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return -EMFILE;
+    }
+    return fd;
+}
+
+// The C runtime's read and write take an unsigned int count.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const int n = ::_write(fd, bytes.data(), static_cast<unsigned>(std::min(bytes.size(), kMostAtOnce)));
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+#else
 // An unnamed temporary file in $TMPDIR or /tmp: nothing to remove on any
 // exit, SIGKILL included. Where the filesystem has no unnamed files, a named
 // one, unlinked at once. Returns the descriptor or -errno.
@@ -43,11 +91,22 @@ int WriteAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
+#endif
 
 }  // namespace
 
 TInputFile::~TInputFile() {
+#ifdef _WIN32
+    if (spoolFd_ >= 0) ::_close(spoolFd_);
+#else
     if (spoolFd_ >= 0) ::close(spoolFd_);
+#endif
+}
+
+void TInputFile::Close() noexcept {
+    input_ = TInputHandle();
+    fd_ = -1;
+    if (againFd_ != spoolFd_) againFd_ = -1;
 }
 
 TFileResult TInputFile::Open(const std::string& path) {
@@ -63,8 +122,13 @@ TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onPiec
     if (passes == TPasses::Two) {
         // A regular file at a known offset is read again where it is; anything
         // else (a pipe, a terminal) is copied aside as it is read.
+#ifdef _WIN32
+        const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+        const long long at = ::GetFileType(handle) == FILE_TYPE_DISK ? ::_lseeki64(fd_, 0, SEEK_CUR) : -1;
+#else
         struct stat info {};
         const off_t at = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+#endif
         if (at >= 0) {
             againFd_ = fd_;
             againAt_ = static_cast<std::uint64_t>(at);
@@ -79,7 +143,12 @@ TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onPiec
         }
     }
     for (;;) {
+#ifdef _WIN32
+        // At the end of a pipe the C runtime reads 0, as read(2) does.
+        const int n = ::_read(fd_, piece_.get(), static_cast<unsigned>(kReadPiece));
+#else
         const ssize_t n = ::read(fd_, piece_.get(), kReadPiece);
+#endif
         if (n == 0) return {};
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -105,11 +174,20 @@ TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& o
 
 int TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
     while (size > 0) {
+#ifdef _WIN32
+        // No pread: the file is positioned first. Only ReadAt reads this
+        // descriptor once the first reading is done, so the position is
+        // nobody else's.
+        if (::_lseeki64(againFd_, static_cast<long long>(againAt_ + offset), SEEK_SET) < 0) return errno;
+        const int n = ::_read(againFd_, into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
+        if (n < 0) return errno;
+#else
         const ssize_t n = ::pread(againFd_, into, size, static_cast<off_t>(againAt_ + offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
+#endif
         // The input was cut short since it was first read.
         if (n == 0) return EIO;
         into += n;

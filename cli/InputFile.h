@@ -42,6 +42,10 @@ public:
     // start of the input. Returns 0 or the errno of the failure.
     int ReadAt(std::uint64_t offset, char* into, std::size_t size) const;
 
+    // Lets go of the input, before an output that may be the same file
+    // replaces it (Windows cannot replace a file that is open).
+    void Close() noexcept;
+
     // Which file the input is, when it is a regular file.
     const TFileIdentity& Identity() const noexcept { return input_.Identity(); }
 

@@ -7,6 +7,10 @@
 // messages.
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +90,7 @@ TFileResult Run(const TCommandLine& command) {
     if (const TFileResult read = measure ? input.ReadAgain(convert) : input.Read(convert); !read.Ok()) return read;
     if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
     if (const int error = writer.Flush()) return {TFileStatus::WriteFailed, error};
+    input.Close();
     return output.Commit();
 }
 
@@ -95,6 +100,13 @@ int main(int argc, char** argv) {
     // A signal removes a temporary file's name, if one exists, before it ends
     // the program; a file-size limit fails a write instead of ending it.
     PrepareSignalsForSaving();
+#ifdef _WIN32
+    // Bytes in, bytes out: the C runtime would otherwise turn CR LF into LF
+    // on the way in, LF into CR LF on the way out, and stop at a 0x1A byte.
+    // A closed stream has no mode to set; reading or writing it fails later.
+    ::_setmode(0, _O_BINARY);
+    ::_setmode(1, _O_BINARY);
+#endif
 
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine command = ParseArguments(args);

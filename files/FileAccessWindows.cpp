@@ -62,6 +62,16 @@ std::wstring Wide(const std::string& narrow) {
     return wide;
 }
 
+// The name with its folder: ReplaceFileW makes its own temporary file in the
+// replaced file's folder, which a bare name ("out.txt") does not give on
+// every implementation of it (Wine's fails).
+std::wstring FullPath(const std::wstring& name) {
+    std::vector<wchar_t> full(32768);
+    const DWORD length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return name;
+    return std::wstring(full.data(), length);
+}
+
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 // A C runtime descriptor that owns the handle, so that callers may write(2)
@@ -198,16 +208,17 @@ TInputHandle::~TInputHandle() {
 
 namespace {
 
-// Opens a regular file for reading while denying other writers, as the
-// window's Load does; a folder, device or pipe is refused.
-TFileResult OpenRegular(const std::string& path, HANDLE& handle, TFileIdentity& identity, std::uint64_t& size) {
+// Opens a regular file for reading, sharing it as `share` says; a folder,
+// device or pipe is refused.
+TFileResult OpenRegular(const std::string& path, DWORD share, HANDLE& handle, TFileIdentity& identity,
+                        std::uint64_t& size) {
     handle = INVALID_HANDLE_VALUE;
     if (path.empty()) return {TFileStatus::CannotOpen, ENOENT};
     const std::wstring name = Wide(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return {TFileStatus::CannotOpen, LastErrno()};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {TFileStatus::NotRegularFile, EISDIR};
-    handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    handle = ::CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {TFileStatus::CannotOpen, LastErrno()};
     if (::GetFileType(handle) != FILE_TYPE_DISK || !IdentityOf(handle, identity, nullptr, &size)) {
@@ -224,7 +235,8 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     HANDLE handle;
     TFileIdentity identity;
     std::uint64_t size = 0;
-    if (const TFileResult opened = OpenRegular(path, handle, identity, size); !opened.Ok()) return {opened, {}};
+    if (const TFileResult opened = OpenRegular(path, FILE_SHARE_READ, handle, identity, size); !opened.Ok())
+        return {opened, {}};
     struct TCloser {
         HANDLE handle;
         ~TCloser() { ::CloseHandle(handle); }
@@ -269,7 +281,13 @@ TOpenResult OpenInput(const std::string& path) {
     HANDLE handle;
     TFileIdentity identity;
     std::uint64_t size = 0;
-    if (const TFileResult opened = OpenRegular(path, handle, identity, size); !opened.Ok()) return {opened, {}};
+    // The window's Load denies other writers while it reads; a streamed input
+    // lets them in, so that the output may be the input itself (-o IN IN):
+    // the caller closes the input before the output replaces it.
+    if (const TFileResult opened =
+            OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, handle, identity, size);
+        !opened.Ok())
+        return {opened, {}};
     const int fd = DescriptorOf(handle, _O_RDONLY);
     if (fd < 0) return {{TFileStatus::CannotOpen, EMFILE}, {}};
     TInputOpener::Fill(result.Input, fd, true, size, identity);
@@ -394,8 +412,14 @@ struct TFileSaver::TState {
         // byte is touched.
         FILE_ALLOCATION_INFO room{};
         room.AllocationSize.QuadPart = static_cast<LONGLONG>(std::max<std::uint64_t>(newSize, static_cast<std::uint64_t>(oldSize.QuadPart)));
-        if (!::SetFileInformationByHandle(target, FileAllocationInfo, &room, sizeof room))
-            return {TFileStatus::WriteFailed, LastErrno()};
+        // A system that cannot reserve room is written unreserved, as a
+        // filesystem without fallocate is on Linux.
+        if (!::SetFileInformationByHandle(target, FileAllocationInfo, &room, sizeof room)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED &&
+                error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
+                return {TFileStatus::WriteFailed, ErrnoOf(error)};
+        }
         // The old bytes, read through a second handle (the target is open
         // for writing only).
         const HANDLE old = ::ReOpenFile(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
@@ -438,7 +462,7 @@ TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
     state_ = std::make_unique<TState>();
     TState& s = *state_;
     if (path.empty()) return {TFileStatus::CannotCreate, ENOENT};
-    s.TargetName = Wide(path);
+    s.TargetName = FullPath(Wide(path));
     const DWORD attributes = ::GetFileAttributesW(s.TargetName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return {special == TSpecialTarget::Refuse ? TFileStatus::NotRegularFile : TFileStatus::CannotCreate, EISDIR};

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Runs the Windows converter under Wine beside the Linux one on the same logs
+# and checks that it gives the same bytes (from a file, from a pipe, to
+# standard output and with -o), and that -o replaces a file under the save
+# contract: the new bytes when it succeeds, the old bytes and no stray file
+# when it fails.
+# Usage: scripts/compare-windows-convert.sh LINUX_CONVERTER WINDOWS_CONVERTER
+# Wine must be ready (WINEPREFIX made); scripts/check-windows.sh does that.
+set -euo pipefail
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+mkdir work
+cd work
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# Nothing but the named files may be in the folder afterwards: a temporary
+# file left behind is a failure.
+only_files() {
+  local want got
+  want=$(printf '%s\n' "$@" | sort)
+  got=$(ls -A | sort)
+  [ "$got" = "$want" ] || fail "$context: files in the folder: $(echo "$got" | tr '\n' ' ')"
+}
+wine_convert() { wine "$windows" "$@" </dev/null; }
+
+# A sample with CR LF, LF and CR breaks, a long name, a NUL, a 0x1A byte
+# (end of file to a C runtime in text mode) and bytes that are not code page
+# 932 text; and a larger log of several read pieces and output blocks.
+{
+  printf '太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\n' | iconv -f UTF-8 -t CP932
+  printf 'ながいなまえのひとの発言:(12:35:01)\r はい\r' | iconv -f UTF-8 -t CP932
+  printf ' bad \x80\xff\x81 \0 bytes \x1a after\n\n'
+  printf '表の発言:(01:02:03)\r\n ソ\x5c ﾊﾝｶｸ\r\n' | iconv -f UTF-8 -t CP932
+} >sample.txt
+for ((i = 0; i < 40000; i++)); do
+  printf 'name%d の発言:(%02d:%02d:%02d)\r\n line %d of the log, with some text\r\n' \
+    $((i % 97 * 1009)) $((i % 24)) $((i % 60)) $((i * 7 % 60)) "$i"
+done | iconv -f UTF-8 -t CP932 >large.txt
+: >empty.txt
+echo "logs: sample $(stat -c %s sample.txt) bytes, large $(stat -c %s large.txt) bytes"
+
+compared=0
+for log in sample.txt large.txt empty.txt; do
+  for options in "" "--keep-time" "--no-shorten" "--no-shorten --space --keep-time" "--width 5" "--width 0 --space"; do
+    context="$log with options '$options'"
+    # shellcheck disable=SC2086  # the options are words
+    "$linux" $options "$log" >../expected
+    # shellcheck disable=SC2086
+    wine_convert $options "$log" >../stdout || fail "$context: exit status $? to standard output"
+    cmp -s ../expected ../stdout || fail "$context: standard output differs"
+    # shellcheck disable=SC2086
+    wine "$windows" $options <"$log" >../piped || fail "$context: exit status $? from standard input"
+    cmp -s ../expected ../piped || fail "$context: output from standard input differs"
+    # shellcheck disable=SC2086
+    wine_convert $options -o out.txt "$log" || fail "$context: exit status $? with -o"
+    cmp -s ../expected out.txt || fail "$context: -o output differs"
+    only_files sample.txt large.txt empty.txt out.txt
+    rm -f out.txt
+    compared=$((compared + 4))
+  done
+done
+echo "outputs compared: $compared"
+
+# -o over an existing file: the new bytes replace the old ones.
+context="-o over an existing file"
+"$linux" --keep-time sample.txt >../expected
+printf 'old bytes\r\n' >out.txt
+wine_convert --keep-time -o out.txt sample.txt || fail "$context: exit status $?"
+cmp -s ../expected out.txt || fail "$context: not the new bytes"
+only_files sample.txt large.txt empty.txt out.txt
+
+# -o over a file with a second name: both names show the new bytes.
+context="-o over a file with two links"
+printf 'old bytes\r\n' >linked.txt
+ln linked.txt second.txt
+wine_convert --keep-time -o linked.txt sample.txt || fail "$context: exit status $?"
+cmp -s ../expected linked.txt || fail "$context: not the new bytes"
+cmp -s ../expected second.txt || fail "$context: the second name does not show the new bytes"
+[ "$(stat -c %h linked.txt)" = 2 ] || fail "$context: the links are gone"
+only_files sample.txt large.txt empty.txt out.txt linked.txt second.txt
+rm -f linked.txt second.txt
+
+# -o naming the input itself: the input is read whole before it is replaced,
+# by a new file or, with a second link, in place.
+for options in "" "--no-shorten"; do
+  # shellcheck disable=SC2086
+  "$linux" $options large.txt >../expected
+  for links in 1 2; do
+    context="-o IN IN with options '$options' and $links links"
+    cp large.txt self.txt
+    [ "$links" = 1 ] || ln self.txt second.txt
+    # shellcheck disable=SC2086
+    wine_convert $options -o self.txt self.txt || fail "$context: exit status $?"
+    cmp -s ../expected self.txt || fail "$context: not the new bytes"
+    [ "$links" = 1 ] || cmp -s ../expected second.txt || fail "$context: the second name does not show the new bytes"
+    [ "$links" = 1 ] || only_files sample.txt large.txt empty.txt out.txt self.txt second.txt
+    [ "$links" = 2 ] || only_files sample.txt large.txt empty.txt out.txt self.txt
+    rm -f self.txt second.txt
+  done
+done
+
+# Failures: exit status 1, an existing output as it was, nothing left behind.
+printf 'old bytes\r\n' >out.txt
+cp out.txt ../old
+expect_failure() {
+  local status=0
+  wine_convert "$@" 2>../stderr || status=$?
+  [ "$status" = 1 ] || fail "$context: exit status $status, not 1"
+  [ -s ../stderr ] || fail "$context: no message"
+}
+context="-o to a folder"
+mkdir folder.txt
+expect_failure -o folder.txt sample.txt
+[ -d folder.txt ] && [ -z "$(ls -A folder.txt)" ] || fail "$context: the folder changed"
+only_files sample.txt large.txt empty.txt out.txt folder.txt
+rmdir folder.txt
+context="-o in a missing folder"
+expect_failure -o missing/out.txt sample.txt
+only_files sample.txt large.txt empty.txt out.txt
+context="a missing input with -o over an existing file"
+expect_failure -o out.txt missing.txt
+cmp -s ../old out.txt || fail "$context: the old bytes changed"
+only_files sample.txt large.txt empty.txt out.txt
+context="a folder as input with -o over an existing file"
+mkdir input
+expect_failure --no-shorten -o out.txt input
+cmp -s ../old out.txt || fail "$context: the old bytes changed"
+rmdir input
+only_files sample.txt large.txt empty.txt out.txt
+
+# Bad usage: exit status 2, the output untouched.
+context="bad usage"
+status=0
+wine_convert --width 21 -o out.txt sample.txt 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "$context: exit status $status, not 2"
+cmp -s ../old out.txt || fail "$context: the old bytes changed"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "Windows converter under Wine: same bytes as Linux, -o keeps the save contract"
