@@ -99,16 +99,14 @@ void Utf8ToCp932(benchmark::State& state) {
 
 void PaneFromCp932(benchmark::State& state) {
     std::u16string pane(MaxDecodedUnits(Cp932Log().size()), u' ');
-    Measure(state, Cp932Log(), [&] {
-        benchmark::DoNotOptimize(DecodeCp932ToUtf16(Cp932Log(), pane.data(), TLineBreaks::Translate));
-    });
+    Measure(state, Cp932Log(),
+            [&] { benchmark::DoNotOptimize(DecodeCp932ToUtf16(Cp932Log(), pane.data(), TLineBreaks::Translate)); });
 }
 
 void PaneFromUtf8(benchmark::State& state) {
     std::u16string pane(MaxDecodedUnits(Utf8Log().size()), u' ');
-    Measure(state, Utf8Log(), [&] {
-        benchmark::DoNotOptimize(DecodeUtf8ToUtf16(Utf8Log(), pane.data(), TLineBreaks::Translate));
-    });
+    Measure(state, Utf8Log(),
+            [&] { benchmark::DoNotOptimize(DecodeUtf8ToUtf16(Utf8Log(), pane.data(), TLineBreaks::Translate)); });
 }
 
 void ColumnsOfUtf8Log(benchmark::State& state) {

@@ -25,9 +25,7 @@ std::uint64_t LogGenerator::Next() {
     return z ^ (z >> 31);
 }
 
-std::uint32_t LogGenerator::Below(std::uint32_t n) {
-    return static_cast<std::uint32_t>((Next() >> 32) % n);
-}
+std::uint32_t LogGenerator::Below(std::uint32_t n) { return static_cast<std::uint32_t>((Next() >> 32) % n); }
 
 LogGenerator::LogGenerator(std::uint64_t seed) : state_(seed) {
     for (std::string& name : speakers_) AppendName(name);

@@ -19,8 +19,8 @@ public:
     void AppendRecord(std::string& out);
 
 private:
-    std::uint64_t Next();                   // splitmix64: same numbers on every platform
-    std::uint32_t Below(std::uint32_t n);   // uniform enough in 0..n-1 for test data
+    std::uint64_t Next();                  // splitmix64: same numbers on every platform
+    std::uint32_t Below(std::uint32_t n);  // uniform enough in 0..n-1 for test data
     bool OneIn(std::uint32_t n) { return Below(n) == 0; }
 
     void AppendName(std::string& out);     // a new random name

@@ -20,14 +20,19 @@ inline std::string MakeShape(const std::string& shape, std::size_t bytes, std::u
     if (shape == "log") return GenerateLog(bytes, seed);
     if (shape == "breaks") return std::string(bytes, '\n');
     std::string text, unit;
-    if (shape == "spaces") unit = " \n";
-    else if (shape == "short") unit = " abcdef\n";
-    else if (shape == "long") unit = "x";
-    else if (shape == "longsjis") unit = "\x82\xA0";  // あ
+    if (shape == "spaces")
+        unit = " \n";
+    else if (shape == "short")
+        unit = " abcdef\n";
+    else if (shape == "long")
+        unit = "x";
+    else if (shape == "longsjis")
+        unit = "\x82\xA0";  // あ
     else if (shape == "name") {
         text = std::string(std::size_t{1} << 20, 'n') + "\x82\xCC\x94\xAD\x8C\xBE:(12:34:56)\r\n";  // の発言:(
         unit = " hi\r\n";
-    } else return {};
+    } else
+        return {};
     text.reserve(bytes);
     while (text.size() + unit.size() <= bytes) text += unit;
     return text;

@@ -46,10 +46,11 @@ struct Step {
     void Report(const char* name, double units, double lines) {
         const double resident = static_cast<double>(CurrentRss() - before);
         const double peak = static_cast<double>(PeakRss() - before);
-        std::printf("%-10s %7.2f s  left %8.1f MiB  peak %8.1f MiB  |  per unit: left %6.2f peak %6.2f"
-                    "  per line: left %7.1f peak %7.1f\n",
-                    name, static_cast<double>(timer.elapsed()) / 1000.0, MiB(resident), MiB(peak),
-                    resident / units, peak / units, resident / lines, peak / lines);
+        std::printf(
+            "%-10s %7.2f s  left %8.1f MiB  peak %8.1f MiB  |  per unit: left %6.2f peak %6.2f"
+            "  per line: left %7.1f peak %7.1f\n",
+            name, static_cast<double>(timer.elapsed()) / 1000.0, MiB(resident), MiB(peak), resident / units,
+            peak / units, resident / lines, peak / lines);
         std::fflush(stdout);
     }
 };

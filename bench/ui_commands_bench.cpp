@@ -71,8 +71,8 @@ double PeakMegabytes() {
 }
 
 void Row(const char* command, std::size_t megabytes, double ms, double floorMs) {
-    std::printf("%-8s %3zu MB  %8.1f ms  floor %8.1f ms  ratio %5.2f%s\n", command, megabytes, ms,
-                floorMs, ms / floorMs, ms / floorMs <= 1.5 ? "" : "  (above 1.5)");
+    std::printf("%-8s %3zu MB  %8.1f ms  floor %8.1f ms  ratio %5.2f%s\n", command, megabytes, ms, floorMs,
+                ms / floorMs, ms / floorMs <= 1.5 ? "" : "  (above 1.5)");
 }
 
 void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::uint64_t seed) {
@@ -91,11 +91,15 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     };
 
     form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
-    const double load = BestMs(emptyPanes, [&] { form.Button1Click(); }, runs);
-    const double loadFloor = BestMs(emptyPanes, [&] {
-        const TReadResult read = ReadWholeFile(QFile::encodeName(input).toStdString(), kMaxLoadBytes);
-        form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
-    }, runs);
+    const double load = BestMs(
+        emptyPanes, [&] { form.Button1Click(); }, runs);
+    const double loadFloor = BestMs(
+        emptyPanes,
+        [&] {
+            const TReadResult read = ReadWholeFile(QFile::encodeName(input).toStdString(), kMaxLoadBytes);
+            form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
+        },
+        runs);
     Row("Load", megabytes, load, loadFloor);
 
     const QString inputText = FileBytesToPaneText(log);
@@ -104,8 +108,10 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         form.Memo1->setPlainText(inputText);
         form.Memo2->clear();
     };
-    const double convert = BestMs(inputOnly, [&] { form.Button3Click(); }, runs);
-    const double convertFloor = BestMs(inputOnly, [&] { form.Memo2->setPlainText(outputText); }, runs);
+    const double convert = BestMs(
+        inputOnly, [&] { form.Button3Click(); }, runs);
+    const double convertFloor = BestMs(
+        inputOnly, [&] { form.Memo2->setPlainText(outputText); }, runs);
     Row("Convert", megabytes, convert, convertFloor);
 
     // Save also empties both panes; the floor does the same so that both
@@ -115,17 +121,21 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         form.Memo1->setPlainText(inputText);
         form.Memo2->setPlainText(outputText);
     };
-    const double save = BestMs(bothPanes, [&] { form.Button2Click(); }, runs);
-    const double saveFloor = BestMs(bothPanes, [&] {
-        const std::string bytes = PaneTextToFileBytes(form.Memo2->toPlainText());
-        QFile file(output);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-            std::exit(1);
-        file.close();
-        form.Memo1->clear();
-        form.Memo2->clear();
-    }, runs);
+    const double save = BestMs(
+        bothPanes, [&] { form.Button2Click(); }, runs);
+    const double saveFloor = BestMs(
+        bothPanes,
+        [&] {
+            const std::string bytes = PaneTextToFileBytes(form.Memo2->toPlainText());
+            QFile file(output);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+                std::exit(1);
+            file.close();
+            form.Memo1->clear();
+            form.Memo2->clear();
+        },
+        runs);
     Row("Save", megabytes, save, saveFloor);
 }
 
@@ -177,7 +187,8 @@ void ShapeStep(const char* name, const std::function<void()>& step, std::vector<
     }
     QApplication::processEvents();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const QString outcome = errors.empty() ? QStringLiteral("done") : QStringLiteral("refused: ") + errors.front().section(u'\n', 0, 0);
+    const QString outcome =
+        errors.empty() ? QStringLiteral("done") : QStringLiteral("refused: ") + errors.front().section(u'\n', 0, 0);
     // CPU time besides the wall clock: on a shared machine the clock also
     // counts other programs' turns.
     std::printf("  %-8s %8.2f s (CPU %6.2f s)  peak %7.0f MiB  %s\n", name, elapsed.count(), CpuSeconds() - cpuStart,
@@ -209,19 +220,27 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
     std::printf("%s, %zu bytes: window shown, %.0f MiB resident\n", shape.c_str(), bytes,
                 static_cast<double>(CurrentRss()) / (1 << 20));
     form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
-    ShapeStep("Load", [&] { form.Button1Click(); }, errors);
+    ShapeStep(
+        "Load", [&] { form.Button1Click(); }, errors);
     if (shape == "name") form.CheckBox2->setChecked(false);
-    ShapeStep("Convert", [&] { form.Button3Click(); }, errors);
-    ShapeStep("Copy", [&] {
-        form.Button4Click();
-        form.Memo2->copy();
-        // What another program gets: the text as UTF-8.
-        const QByteArray copied = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
-        if (copied.isEmpty() && !form.Memo2->document()->isEmpty()) errors.push_back(QStringLiteral("nothing copied"));
-    }, errors);
+    ShapeStep(
+        "Convert", [&] { form.Button3Click(); }, errors);
+    ShapeStep(
+        "Copy",
+        [&] {
+            form.Button4Click();
+            form.Memo2->copy();
+            // What another program gets: the text as UTF-8.
+            const QByteArray copied = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+            if (copied.isEmpty() && !form.Memo2->document()->isEmpty())
+                errors.push_back(QStringLiteral("nothing copied"));
+        },
+        errors);
     QApplication::clipboard()->clear();
-    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(folder.filePath(QStringLiteral("out.txt"))); });
-    ShapeStep("Save", [&] { form.Button2Click(); }, errors);
+    form.OpenDialog1.SetChooser(
+        [&](const QString&) { return std::optional<QString>(folder.filePath(QStringLiteral("out.txt"))); });
+    ShapeStep(
+        "Save", [&] { form.Button2Click(); }, errors);
     Form1 = nullptr;
     return 0;
 }
@@ -254,8 +273,8 @@ int main(int argc, char** argv) {
     Measure(form, folder.path(), 1, seed);
     Measure(form, folder.path(), 10, seed);
     const double peakMb = PeakMegabytes();
-    std::printf("peak memory %.1f MB (%.1f MB before the logs): %.1f MB per MB of log\n", peakMb,
-                baseMb, (peakMb - baseMb) / 10.0);
+    std::printf("peak memory %.1f MB (%.1f MB before the logs): %.1f MB per MB of log\n", peakMb, baseMb,
+                (peakMb - baseMb) / 10.0);
     Form1 = nullptr;
     return 0;
 }

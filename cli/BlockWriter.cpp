@@ -10,8 +10,7 @@
 
 #include <cerrno>
 
-TBlockWriter::TBlockWriter(int fd, std::size_t capacity)
-    : fd_(fd), capacity_(capacity), block_(new char[capacity]) {}
+TBlockWriter::TBlockWriter(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity), block_(new char[capacity]) {}
 
 void TBlockWriter::WriteOut(std::string_view bytes) {
     while (!bytes.empty() && error_ == 0) {

@@ -53,7 +53,7 @@ private:
     TInputHandle input_;
     int fd_ = -1;
     std::unique_ptr<char[]> piece_;
-    int againFd_ = -1;          // what ReadAgain and ReadAt read: the input or its copy
+    int againFd_ = -1;           // what ReadAgain and ReadAt read: the input or its copy
     std::uint64_t againAt_ = 0;  // where the input starts in it
     std::uint64_t size_ = 0;     // bytes the first reading found
     int spoolFd_ = -1;           // the copy of an input that cannot be read twice

@@ -37,18 +37,19 @@ std::string Message(const TFileResult& error, const std::string& input, const st
     const std::string in = input.empty() ? "(標準入力)" : input;
     const std::string out = output.empty() ? "(標準出力)" : output;
     switch (error.Status) {
-        case TFileStatus::CannotOpen:
-        case TFileStatus::NotRegularFile:
-        case TFileStatus::TooLarge:
-        case TFileStatus::OutOfMemory:
-            return "ファイル " + in + " は開けません: " + Reason(error);
-        case TFileStatus::CannotCreate:
-            return "ファイル " + out + " を作成できません: " + Reason(error);
-        case TFileStatus::WriteFailed:
-            return "ストリームへの書き込みエラー: " + out + ": " + Reason(error);
-        case TFileStatus::SameFile:
-            return "ファイル " + in + " は出力先と同じファイルです";
-        case TFileStatus::Ok: break;
+    case TFileStatus::CannotOpen:
+    case TFileStatus::NotRegularFile:
+    case TFileStatus::TooLarge:
+    case TFileStatus::OutOfMemory:
+        return "ファイル " + in + " は開けません: " + Reason(error);
+    case TFileStatus::CannotCreate:
+        return "ファイル " + out + " を作成できません: " + Reason(error);
+    case TFileStatus::WriteFailed:
+        return "ストリームへの書き込みエラー: " + out + ": " + Reason(error);
+    case TFileStatus::SameFile:
+        return "ファイル " + in + " は出力先と同じファイルです";
+    case TFileStatus::Ok:
+        break;
     }
     return {};
 }
@@ -111,13 +112,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine command = ParseArguments(args);
     switch (command.Action) {
-        case TCommandLine::TAction::Help:
-            std::fputs(kUsage.data(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
-        case TCommandLine::TAction::BadUsage:
-            std::fprintf(stderr, "mirelo-log-convert: %s\n%s", command.Problem.c_str(), kUsage.data());
-            return kExitBadUsage;
-        case TCommandLine::TAction::Convert: break;
+    case TCommandLine::TAction::Help:
+        std::fputs(kUsage.data(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    case TCommandLine::TAction::BadUsage:
+        std::fprintf(stderr, "mirelo-log-convert: %s\n%s", command.Problem.c_str(), kUsage.data());
+        return kExitBadUsage;
+    case TCommandLine::TAction::Convert:
+        break;
     }
 
     if (const TFileResult result = Run(command); !result.Ok())

@@ -159,8 +159,7 @@ void LogConverter::EndSpeakerLine() {
     const auto p = static_cast<std::size_t>(markerAt_);
     const std::string_view head = head_;
     SetName(
-        p, head,
-        [&] { return width_ <= headLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; }, tail_, offset_);
+        p, head, [&] { return width_ <= headLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; }, tail_, offset_);
 }
 
 namespace {

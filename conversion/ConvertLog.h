@@ -77,9 +77,7 @@ std::size_t FindSpeechMarker(std::string_view line) noexcept;
 
 // A message line starts with a space; every other line, the empty line
 // included, is a speaker line.
-inline bool IsMessageLine(std::string_view line) noexcept {
-    return !line.empty() && line.front() == ' ';
-}
+inline bool IsMessageLine(std::string_view line) noexcept { return !line.empty() && line.front() == ' '; }
 
 // What a line adds to the measured width: the position of its first marker
 // when it is a speaker line, else 0. W is the largest of these over the log.
@@ -155,10 +153,8 @@ public:
 
 private:
     template <class LeadAtW>
-    void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time,
-                 std::uint64_t offset);
-    void SetWideName(std::size_t p, std::string_view head, bool leadAtW, std::string_view time,
-                     std::uint64_t offset);
+    void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time, std::uint64_t offset);
+    void SetWideName(std::size_t p, std::string_view head, bool leadAtW, std::string_view time, std::uint64_t offset);
     template <class Out>
     void WriteWidePrefix(Out& out);
     template <class Out>
@@ -168,10 +164,10 @@ private:
 
     TConvertOptions options_;
     char separator_;
-    std::size_t width_ = 0;    // W
-    bool wide_ = false;        // W too wide for the fields to be held as bytes
-    std::string blank_;        // B, when narrow
-    std::string pending_;      // N, when narrow
+    std::size_t width_ = 0;  // W
+    bool wide_ = false;      // W too wide for the fields to be held as bytes
+    std::string blank_;      // B, when narrow
+    std::string pending_;    // N, when narrow
     TReadBack readBack_;
     int readBackError_ = 0;
 
@@ -185,10 +181,10 @@ private:
     std::string wideTime_;
 
     // A speaker line arriving in parts.
-    std::size_t headLimit_ = 0;   // how many of its first bytes are kept
-    std::string head_;            // its first bytes, up to headLimit_
-    std::string markerCarry_;     // its last bytes that may start a marker
-    std::string tail_;            // its last kTimeFieldBytes bytes
+    std::size_t headLimit_ = 0;  // how many of its first bytes are kept
+    std::string head_;           // its first bytes, up to headLimit_
+    std::string markerCarry_;    // its last bytes that may start a marker
+    std::string tail_;           // its last kTimeFieldBytes bytes
     std::uint64_t length_ = 0;
     std::uint64_t offset_ = 0;
     std::uint64_t markerAt_ = 0;  // 1-based; 0 while none has been found
@@ -198,8 +194,8 @@ private:
 
 // Inlined into the whole-line path, which runs once per speaker line.
 template <class LeadAtW>
-[[gnu::always_inline]] inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time,
-                                  std::uint64_t offset) {
+[[gnu::always_inline]] inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW,
+                                                         std::string_view time, std::uint64_t offset) {
     if (wide_) {
         const std::size_t nameLength = p > 1 ? p - 1 : 0;
         SetWideName(p, head, p != 0 && width_ >= 1 && nameLength >= width_ && leadAtW(), time, offset);

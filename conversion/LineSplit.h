@@ -174,8 +174,10 @@ private:
     // may be the first half of a CR LF, whose LF the next piece then drops.
     std::size_t SkipBreak(std::string_view piece, std::size_t at) noexcept {
         if (piece[at] == '\r') {
-            if (at + 1 == piece.size()) afterCr_ = true;
-            else if (piece[at + 1] == '\n') return at + 2;
+            if (at + 1 == piece.size())
+                afterCr_ = true;
+            else if (piece[at + 1] == '\n')
+                return at + 2;
         }
         return at + 1;
     }

@@ -32,7 +32,7 @@ inline constexpr std::string_view kCrLf{"\r\n", 2};  // after each line of a fil
 inline constexpr std::string_view kLf{"\n", 1};      // after each line of a pane
 
 struct [[nodiscard]] TStreamResult {
-    bool NoData = false;   // the input had no lines: the notice was written
+    bool NoData = false;    // the input had no lines: the notice was written
     int ReadBackError = 0;  // the errno of a failed TReadBack; the output is then incomplete
 };
 
@@ -71,8 +71,7 @@ public:
         cutter_.Finish(*this);
         TStreamResult result;
         if (!anyLine_) {
-            if constexpr (requires { out_.StartLine(std::size_t{}); })
-                out_.StartLine(kNoDataNotice.size());
+            if constexpr (requires { out_.StartLine(std::size_t{}); }) out_.StartLine(kNoDataNotice.size());
             out_.Append(kNoDataNotice);
             EndLine();
             result.NoData = true;
@@ -151,8 +150,7 @@ private:
 // Converts a whole text in memory: measures it when names are not shortened,
 // then converts it. A pane: ConvertText(bytes, options, kLf, out).
 template <class Out>
-TStreamResult ConvertText(std::string_view text, const TConvertOptions& options, std::string_view lineEnd,
-                          Out& out) {
+TStreamResult ConvertText(std::string_view text, const TConvertOptions& options, std::string_view lineEnd, Out& out) {
     const std::size_t width = LogConverter::NeedsMeasure(options) ? MeasureNameWidth(text) : 0;
     TLogStream<Out> stream(options, width, lineEnd, out);
     stream.Take(text);

@@ -41,7 +41,7 @@ private:
     TPieceCutter cutter_;
     std::size_t width_ = 0;
     // The line that crosses pieces.
-    bool openCounts_ = false;   // a speaker line whose marker has not been found yet
+    bool openCounts_ = false;  // a speaker line whose marker has not been found yet
     std::uint64_t openLength_ = 0;
-    std::string openCarry_;     // its last bytes that may start a marker
+    std::string openCarry_;  // its last bytes that may start a marker
 };

@@ -21,7 +21,7 @@ public:
     // Converts all of in; false (with errno set) when iconv stops early.
     bool Convert(const char* in, std::size_t inSize, char* out, std::size_t& outSize) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // no state from a failed call
-        char* src = const_cast<char*>(in);  // iconv's interface is not const-correct
+        char* src = const_cast<char*>(in);               // iconv's interface is not const-correct
         std::size_t srcLeft = inSize;
         char* dst = out;
         std::size_t dstLeft = outSize;
@@ -40,8 +40,7 @@ private:
 char16_t OneChar(const unsigned char* out, std::size_t size) {
     if (size != 4) return kCp932BeyondTable;
     const std::uint32_t c = static_cast<std::uint32_t>(out[0]) | (static_cast<std::uint32_t>(out[1]) << 8) |
-                            (static_cast<std::uint32_t>(out[2]) << 16) |
-                            (static_cast<std::uint32_t>(out[3]) << 24);
+                            (static_cast<std::uint32_t>(out[2]) << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
     if (c >= 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return kCp932BeyondTable;
     return static_cast<char16_t>(c);
 }

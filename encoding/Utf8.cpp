@@ -26,10 +26,12 @@ struct TLead {
 constexpr TLead LeadOf(unsigned b) noexcept {
     if (b < 0xC2) return {0, 0, 0, 0};
     if (b < 0xE0) return {1, 0x80, 0xBF, b & 0x1Fu};
-    if (b < 0xF0) return {2, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
-                          static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF), b & 0x0Fu};
-    if (b < 0xF5) return {3, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
-                          static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF), b & 0x07u};
+    if (b < 0xF0)
+        return {2, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF), b & 0x0Fu};
+    if (b < 0xF5)
+        return {3, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF), b & 0x07u};
     return {0, 0, 0, 0};
 }
 
@@ -59,9 +61,12 @@ constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
 __attribute__((target("ssse3"))) inline __m128i Prev(__m128i input, __m128i previous, int n) {
     switch (n) {
-        case 1: return _mm_alignr_epi8(input, previous, 15);
-        case 2: return _mm_alignr_epi8(input, previous, 14);
-        default: return _mm_alignr_epi8(input, previous, 13);
+    case 1:
+        return _mm_alignr_epi8(input, previous, 15);
+    case 2:
+        return _mm_alignr_epi8(input, previous, 14);
+    default:
+        return _mm_alignr_epi8(input, previous, 13);
     }
 }
 
@@ -73,11 +78,11 @@ __attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i x) {
 // The last bytes may start a character that goes on after them; the caller
 // checks its end. Sets nonAscii when a byte of 0x80 or above was seen.
 __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii) {
-    const __m128i byte1High = _mm_setr_epi8(
-        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, static_cast<char>(kTwoConts),
-        static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
-        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m128i byte1High =
+        _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+                      static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
+                      static_cast<char>(kTwoConts), kTooShort | kOverlong2, kTooShort,
+                      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
     const __m128i byte1Low = _mm_setr_epi8(
         static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4), static_cast<char>(kCarry | kOverlong2),
         static_cast<char>(kCarry), static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
@@ -87,13 +92,13 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
         static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
         static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
         static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
-    const __m128i byte2High = _mm_setr_epi8(
-        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
-        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
-        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
-        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort,
-        kTooShort, kTooShort);
+    const __m128i byte2High =
+        _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort,
+                      kTooShort, kTooShort, kTooShort);
     const __m128i lowNibble = _mm_set1_epi8(0x0F);
     const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
     const __m128i fourthByte = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
@@ -107,10 +112,10 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
         if (highBits != 0 || _mm_movemask_epi8(previous) != 0) {
             seen |= highBits;
             const __m128i prev1 = Prev(input, previous, 1);
-            const __m128i special = _mm_and_si128(
-                _mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
-                              _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, lowNibble))),
-                _mm_shuffle_epi8(byte2High, HighNibbles(input)));
+            const __m128i special =
+                _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
+                                            _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, lowNibble))),
+                              _mm_shuffle_epi8(byte2High, HighNibbles(input)));
             const __m128i must23 = _mm_or_si128(_mm_subs_epu8(Prev(input, previous, 2), thirdByte),
                                                 _mm_subs_epu8(Prev(input, previous, 3), fourthByte));
             error = _mm_or_si128(error, _mm_xor_si128(_mm_and_si128(must23, high), special));

@@ -52,8 +52,8 @@ public:
 private:
     bool invalid_ = false;
     bool nonAscii_ = false;
-    unsigned need_ = 0;          // continuation bytes still to come
-    unsigned char low_ = 0x80;   // the range the next continuation byte must lie in
+    unsigned need_ = 0;         // continuation bytes still to come
+    unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
     unsigned char high_ = 0xBF;
 };
 

@@ -99,8 +99,8 @@ public:
     TInputHandle& operator=(const TInputHandle&) = delete;
     ~TInputHandle();
 
-    int Descriptor() const noexcept { return descriptor_; }  // -1 when nothing is open
-    std::uint64_t SizeHint() const noexcept { return sizeHint_; }  // bytes expected, 0 unknown
+    int Descriptor() const noexcept { return descriptor_; }               // -1 when nothing is open
+    std::uint64_t SizeHint() const noexcept { return sizeHint_; }         // bytes expected, 0 unknown
     const TFileIdentity& Identity() const noexcept { return identity_; }  // known for a regular file
 
 private:

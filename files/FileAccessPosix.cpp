@@ -36,9 +36,7 @@ TFileIdentity IdentityOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Syncing is for durability: a filesystem that cannot sync at all (EINVAL)
 // is no reason to fail a save.
@@ -78,8 +76,8 @@ int CopyStart(int from, int to, std::uint64_t size) {
         if (got == 0) return EIO;  // the file shrank under us
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(got)) {
-            const ssize_t n = ::pwrite(to, buffer.get() + done, static_cast<std::size_t>(got) - done,
-                                       static_cast<off_t>(at + done));
+            const ssize_t n =
+                ::pwrite(to, buffer.get() + done, static_cast<std::size_t>(got) - done, static_cast<off_t>(at + done));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return errno;
@@ -447,8 +445,7 @@ void PrepareSignalsForSaving() {
         // A file-size limit must fail a write, not end the program with
         // half a file written in place.
         struct sigaction old {};
-        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
-            old.sa_handler == SIG_DFL)
+        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
             ::signal(SIGXFSZ, SIG_IGN);
     });
 }
@@ -460,27 +457,31 @@ struct TFileSaver::TState {
     int Target = -1;            // the target, opened for writing
     struct stat TargetInfo {};  // as it was when opened
     TFileIdentity Identity;
-    bool Created = false;       // this save made the target (it did not exist)
-    int Folder = -1;            // the target's folder, -1 when unknown
-    std::string Name;           // the target's name in Folder
-    int Temporary = -1;         // the new file, renamed over the target at the end
+    bool Created = false;  // this save made the target (it did not exist)
+    int Folder = -1;       // the target's folder, -1 when unknown
+    std::string Name;      // the target's name in Folder
+    int Temporary = -1;    // the new file, renamed over the target at the end
     char TemporaryName[32] = {};
     bool TemporaryNamed = false;
     int PendingSlot = -1;
-    int Scratch = -1;           // the new bytes, before being written in place
-    int OldBytes = -1;          // the target opened for reading, to copy its old bytes aside
+    int Scratch = -1;   // the new bytes, before being written in place
+    int OldBytes = -1;  // the target opened for reading, to copy its old bytes aside
     std::uint64_t Written = 0;
-    TFileResult Failure;        // the first write failure
+    TFileResult Failure;  // the first write failure
     bool Committed = false;
 
     ~TState() { Discard(); }
 
     int Output() const noexcept {
         switch (Mode) {
-            case TMode::Direct: return Target;
-            case TMode::Rename: return Temporary;
-            case TMode::InPlace: return Scratch;
-            case TMode::Closed: break;
+        case TMode::Direct:
+            return Target;
+        case TMode::Rename:
+            return Temporary;
+        case TMode::InPlace:
+            return Scratch;
+        case TMode::Closed:
+            break;
         }
         return -1;
     }
@@ -718,7 +719,8 @@ TFileResult TFileSaver::Write(std::string_view bytes) {
     TState& s = *state_;
     if (!s.Failure.Ok()) return s.Failure;
     if (s.Mode == TState::TMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
-    if (const int error = WriteAll(s.Output(), bytes.data(), bytes.size())) return s.Failure = {TFileStatus::WriteFailed, error};
+    if (const int error = WriteAll(s.Output(), bytes.data(), bytes.size()))
+        return s.Failure = {TFileStatus::WriteFailed, error};
     s.Written += bytes.size();
     return {};
 }
@@ -728,17 +730,21 @@ TFileResult TFileSaver::Commit() {
     TFileResult result = s.Failure;
     if (result.Ok()) {
         switch (s.Mode) {
-            case TState::TMode::Closed: result = {TFileStatus::WriteFailed, EBADF}; break;
-            case TState::TMode::Direct:
-                if (::close(std::exchange(s.Target, -1)) != 0) result = {TFileStatus::WriteFailed, errno};
-                break;
-            case TState::TMode::Rename: result = s.Rename(); break;
-            case TState::TMode::InPlace:
-                // Bytes written to the scratch file directly count too.
-                if (const off_t end = ::lseek(s.Scratch, 0, SEEK_END); end >= 0)
-                    s.Written = static_cast<std::uint64_t>(end);
-                result = s.RewriteInPlace(nullptr);
-                break;
+        case TState::TMode::Closed:
+            result = {TFileStatus::WriteFailed, EBADF};
+            break;
+        case TState::TMode::Direct:
+            if (::close(std::exchange(s.Target, -1)) != 0) result = {TFileStatus::WriteFailed, errno};
+            break;
+        case TState::TMode::Rename:
+            result = s.Rename();
+            break;
+        case TState::TMode::InPlace:
+            // Bytes written to the scratch file directly count too.
+            if (const off_t end = ::lseek(s.Scratch, 0, SEEK_END); end >= 0)
+                s.Written = static_cast<std::uint64_t>(end);
+            result = s.RewriteInPlace(nullptr);
+            break;
         }
     }
     if (result.Ok()) s.Committed = true;

@@ -32,23 +32,33 @@ namespace {
 
 int ErrnoOf(DWORD error) {
     switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE: return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return EBUSY;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-        case ERROR_WRITE_PROTECT: return EROFS;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: return EEXIST;
-        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY: return ENOMEM;
-        case ERROR_INVALID_HANDLE: return EBADF;
-        default: return EIO;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    default:
+        return EIO;
     }
 }
 
@@ -90,8 +100,8 @@ void CloseFd(int& fd) {
 bool IdentityOf(HANDLE handle, TFileIdentity& identity, DWORD* links = nullptr, std::uint64_t* size = nullptr) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) return false;
-    identity = {info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+    identity = {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                true};
     if (links != nullptr) *links = info.nNumberOfLinks;
     if (size != nullptr) *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return true;
@@ -144,7 +154,7 @@ HANDLE MakeScratchFile(int& error) {
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = LastErrno();
         ::DeleteFileW(name);
@@ -297,7 +307,8 @@ TOpenResult OpenInput(const std::string& path) {
 TFileIdentity StandardOutputFile() {
     const HANDLE out = HandleOf(1);
     TFileIdentity identity;
-    if (out != INVALID_HANDLE_VALUE && out != nullptr && ::GetFileType(out) == FILE_TYPE_DISK) IdentityOf(out, identity);
+    if (out != INVALID_HANDLE_VALUE && out != nullptr && ::GetFileType(out) == FILE_TYPE_DISK)
+        IdentityOf(out, identity);
     return identity;
 }
 
@@ -328,10 +339,14 @@ struct TFileSaver::TState {
 
     int Output() const noexcept {
         switch (Mode) {
-            case TMode::Direct: return Target;
-            case TMode::Rename: return Temporary;
-            case TMode::InPlace: return Scratch;
-            case TMode::Closed: break;
+        case TMode::Direct:
+            return Target;
+        case TMode::Rename:
+            return Temporary;
+        case TMode::InPlace:
+            return Scratch;
+        case TMode::Closed:
+            break;
         }
         return -1;
     }
@@ -358,12 +373,14 @@ struct TFileSaver::TState {
     bool MakeTemporary() {
         std::vector<wchar_t> full(32768);
         wchar_t* namePart = nullptr;
-        const DWORD length = ::GetFullPathNameW(TargetName.c_str(), static_cast<DWORD>(full.size()), full.data(), &namePart);
+        const DWORD length =
+            ::GetFullPathNameW(TargetName.c_str(), static_cast<DWORD>(full.size()), full.data(), &namePart);
         if (length == 0 || length >= full.size() || namePart == nullptr) return false;
         const std::wstring folder(full.data(), static_cast<std::size_t>(namePart - full.data()));
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
             wchar_t name[32];
-            std::swprintf(name, 32, L"~ml%08lx.tmp", static_cast<unsigned long>(::GetTickCount() * 2654435761u + attempt));
+            std::swprintf(name, 32, L"~ml%08lx.tmp",
+                          static_cast<unsigned long>(::GetTickCount() * 2654435761u + attempt));
             const std::wstring candidate = folder + name;
             Remember(candidate);
             const HANDLE handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -385,11 +402,10 @@ struct TFileSaver::TState {
         CloseFd(Temporary);
         CloseFd(Target);
         // ReplaceFileW keeps the target's ACL, attributes and creation time.
-        const bool replaced =
-            Created ? ::MoveFileExW(TemporaryName.c_str(), TargetName.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
-                    : ::ReplaceFileW(TargetName.c_str(), TemporaryName.c_str(), nullptr,
-                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        const bool replaced = Created ? ::MoveFileExW(TemporaryName.c_str(), TargetName.c_str(),
+                                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+                                      : ::ReplaceFileW(TargetName.c_str(), TemporaryName.c_str(), nullptr,
+                                                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
         if (!replaced) return {TFileStatus::WriteFailed, LastErrno()};
         Forget(TemporaryName);
         TemporaryName.clear();
@@ -411,7 +427,8 @@ struct TFileSaver::TState {
         // Reserve the room first: a full disk then fails before any old
         // byte is touched.
         FILE_ALLOCATION_INFO room{};
-        room.AllocationSize.QuadPart = static_cast<LONGLONG>(std::max<std::uint64_t>(newSize, static_cast<std::uint64_t>(oldSize.QuadPart)));
+        room.AllocationSize.QuadPart =
+            static_cast<LONGLONG>(std::max<std::uint64_t>(newSize, static_cast<std::uint64_t>(oldSize.QuadPart)));
         // A system that cannot reserve room is written unreserved, as a
         // filesystem without fallocate is on Linux.
         if (!::SetFileInformationByHandle(target, FileAllocationInfo, &room, sizeof room)) {
@@ -422,7 +439,8 @@ struct TFileSaver::TState {
         }
         // The old bytes, read through a second handle (the target is open
         // for writing only).
-        const HANDLE old = ::ReOpenFile(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        const HANDLE old =
+            ::ReOpenFile(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
         if (old == INVALID_HANDLE_VALUE) return {TFileStatus::WriteFailed, LastErrno()};
         int error = 0;
         const HANDLE backup = MakeScratchFile(error);
@@ -469,9 +487,9 @@ TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
 
     // Opened for writing as a redirection opens it, less the truncation:
     // the user's right to write decides.
-    const HANDLE target = ::CreateFileW(s.TargetName.c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE target =
+        ::CreateFileW(s.TargetName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) return {TFileStatus::CannotCreate, LastErrno()};
     s.Created = ::GetLastError() != ERROR_ALREADY_EXISTS;
     s.Target = DescriptorOf(target, 0);
@@ -517,12 +535,18 @@ TFileResult TFileSaver::Commit() {
     TFileResult result = s.Failure;
     if (result.Ok()) {
         switch (s.Mode) {
-            case TState::TMode::Closed: result = {TFileStatus::WriteFailed, EBADF}; break;
-            case TState::TMode::Direct:
-                if (::_close(std::exchange(s.Target, -1)) != 0) result = {TFileStatus::WriteFailed, errno};
-                break;
-            case TState::TMode::Rename: result = s.Rename(); break;
-            case TState::TMode::InPlace: result = s.RewriteInPlace(nullptr); break;
+        case TState::TMode::Closed:
+            result = {TFileStatus::WriteFailed, EBADF};
+            break;
+        case TState::TMode::Direct:
+            if (::_close(std::exchange(s.Target, -1)) != 0) result = {TFileStatus::WriteFailed, errno};
+            break;
+        case TState::TMode::Rename:
+            result = s.Rename();
+            break;
+        case TState::TMode::InPlace:
+            result = s.RewriteInPlace(nullptr);
+            break;
         }
     }
     if (result.Ok()) s.Committed = true;

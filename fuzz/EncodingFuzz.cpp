@@ -88,8 +88,8 @@ void CheckUtf8(std::string_view text, std::size_t width, std::size_t piece) {
         if (const auto settled = detector.Take(text.substr(at, piece)); settled && !early) early = settled;
     }
     Require(validator.ValidAtEnd() == allValid, "validator in pieces agrees with the units");
-    const TEncoding expected = text.starts_with(kUtf8ByteOrderMark) || (allValid && nonAscii) ? TEncoding::Utf8
-                                                                                                : TEncoding::Cp932;
+    const TEncoding expected =
+        text.starts_with(kUtf8ByteOrderMark) || (allValid && nonAscii) ? TEncoding::Utf8 : TEncoding::Cp932;
     Require(DetectEncoding(text) == expected, "detection follows the rule");
     Require(detector.Finish() == expected, "detection in pieces follows the rule");
     Require(!early || *early == expected, "an early answer is the final one");
@@ -160,8 +160,8 @@ void CheckAgainstEngine(const std::string& line, const TConvertOptions& options)
 
     const TTranscoded utf8Line = TranscodeCp932ToUtf8(line);
     const std::string name = TranscodeCp932ToUtf8(line.substr(0, nameEnd)).Bytes;
-    const std::size_t width = static_cast<std::size_t>(std::max(
-        options.ShortenNames ? options.WidthIndex + 1 : static_cast<int>(Utf8Columns(name) + 1), 0));
+    const std::size_t width = static_cast<std::size_t>(
+        std::max(options.ShortenNames ? options.WidthIndex + 1 : static_cast<int>(Utf8Columns(name) + 1), 0));
     const char separator = options.TabSeparator ? '\t' : ' ';
     std::string field;
     AppendUtf8NameField(field, name, width, separator);

@@ -73,8 +73,7 @@ bool TApplication::LoadJapaneseTranslations() {
     QLocale::setDefault(japanese);
     auto* translator = new QTranslator(this);
     // The locale is passed explicitly: CI and many desktops run in "C".
-    if (!translator->load(japanese, QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
+    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
@@ -82,9 +81,7 @@ bool TApplication::LoadJapaneseTranslations() {
     return installTranslator(translator);
 }
 
-QString TApplication::Title() {
-    return ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
-}
+QString TApplication::Title() { return ApplicationTitleFromPath(QCoreApplication::applicationFilePath()); }
 
 void TApplication::ShowError(const QString& message) {
     const QString text = ErrorBoxText(message);
@@ -94,6 +91,4 @@ void TApplication::ShowError(const QString& message) {
         ShowErrorBox(Title(), text);
 }
 
-void TApplication::SetErrorPresenter(TErrorPresenter presenter) {
-    ErrorPresenter() = std::move(presenter);
-}
+void TApplication::SetErrorPresenter(TErrorPresenter presenter) { ErrorPresenter() = std::move(presenter); }

@@ -24,8 +24,7 @@ QString DecodeCp932(std::string_view bytes, TLineBreaks breaks = TLineBreaks::Ke
 // Decodes bytes into out, which must have room for MaxDecodedUnits(bytes.size())
 // units, and returns the end of what was written. For callers that build one
 // text out of many pieces without copying it again.
-char16_t* DecodeCp932To(std::string_view bytes, char16_t* out,
-                        TLineBreaks breaks = TLineBreaks::Keep);
+char16_t* DecodeCp932To(std::string_view bytes, char16_t* out, TLineBreaks breaks = TLineBreaks::Keep);
 
 // Encodes text as code page 932. U+F0000..U+F00FF come back as the byte they
 // stand for; a character code page 932 cannot hold, a lone surrogate

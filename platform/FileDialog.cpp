@@ -31,8 +31,7 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || !index.isValid())
-            return QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         switch (index.column()) {
         case kSizeColumn:
@@ -68,8 +67,8 @@ void WidenColumns(QFileDialog& dialog) {
     const auto cellWidth = [&](const QString& text) { return metrics.horizontalAdvance(text) + margins; };
     // The list shows only folders and *.txt files.
     const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
-    const QString longestDate = TJapaneseFileList::Japanese().toString(
-        QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)), QLocale::ShortFormat);
+    const QString longestDate =
+        TJapaneseFileList::Japanese().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)), QLocale::ShortFormat);
     int widestSize = 0;
     for (const qint64 bytes : {Q_INT64_C(1023), Q_INT64_C(1023) << 10, Q_INT64_C(1023) << 20, Q_INT64_C(1023) << 30})
         widestSize = std::max(widestSize, cellWidth(TJapaneseFileList::Japanese().formattedDataSize(bytes)));

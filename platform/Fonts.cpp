@@ -34,8 +34,7 @@ constexpr int kVisibleAlpha = 64;
 
 constexpr int kSmallestPixelSize = 6;
 
-bool InkStaysInside(const QFont& font, const QString& text, const QSize& box,
-                    Qt::Alignment alignment, qreal ratio) {
+bool InkStaysInside(const QFont& font, const QString& text, const QSize& box, Qt::Alignment alignment, qreal ratio) {
     const QFontMetricsF metrics(font);
     // Room on every side for whatever the text would draw beyond the box.
     const int margin = static_cast<int>(std::ceil(metrics.height()));
@@ -51,9 +50,9 @@ bool InkStaysInside(const QFont& font, const QString& text, const QSize& box,
         // The label's own call, without the clipping that would hide a cut.
         painter.drawText(QRect(QPoint(margin, margin), box), static_cast<int>(alignment) | Qt::TextDontClip, text);
     }
-    const QRect inside(QPoint(static_cast<int>(std::lround(margin * ratio)),
-                              static_cast<int>(std::lround(margin * ratio))),
-                       (QSizeF(box) * ratio).toSize());
+    const QRect inside(
+        QPoint(static_cast<int>(std::lround(margin * ratio)), static_cast<int>(std::lround(margin * ratio))),
+        (QSizeF(box) * ratio).toSize());
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
         const bool rowInside = y >= inside.top() && y <= inside.bottom();
@@ -67,8 +66,8 @@ bool InkStaysInside(const QFont& font, const QString& text, const QSize& box,
 
 }  // namespace
 
-int FittingPixelSize(const QFont& font, const QString& text, const QSize& box,
-                     Qt::Alignment alignment, qreal screenRatio) {
+int FittingPixelSize(const QFont& font, const QString& text, const QSize& box, Qt::Alignment alignment,
+                     qreal screenRatio) {
     const int own = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     QList<qreal> ratios{1.0, 2.0};
     if (!ratios.contains(screenRatio)) ratios << screenRatio;

@@ -26,5 +26,5 @@ void InstallFontSubstitutions();
 // 2 and `screenRatio`. The stand-in fonts are wider or taller than the ones
 // the layout's sizes were made for; a smaller size keeps the glyphs' shapes
 // where condensing them would squeeze the text. Never below 6 pixels.
-int FittingPixelSize(const QFont& font, const QString& text, const QSize& box,
-                     Qt::Alignment alignment, qreal screenRatio);
+int FittingPixelSize(const QFont& font, const QString& text, const QSize& box, Qt::Alignment alignment,
+                     qreal screenRatio);

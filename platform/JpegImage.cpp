@@ -24,9 +24,7 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
-ErrorManager* ErrorsOf(j_common_ptr info) {
-    return reinterpret_cast<ErrorManager*>(info->err);
-}
+ErrorManager* ErrorsOf(j_common_ptr info) { return reinterpret_cast<ErrorManager*>(info->err); }
 
 [[noreturn]] void JumpOut(j_common_ptr info) {
     ErrorManager* errors = ErrorsOf(info);
@@ -48,8 +46,7 @@ void FailOnWarning(j_common_ptr info, int level) {
 // Runs the whole decompression. Holds no object with a destructor between
 // setjmp and the last libjpeg call, since a longjmp would skip it. Returns
 // false with errors->message set when libjpeg gave up.
-bool DecodeInto(jpeg_decompress_struct* info, ErrorManager* errors,
-                const QByteArray& data, QImage* image) {
+bool DecodeInto(jpeg_decompress_struct* info, ErrorManager* errors, const QByteArray& data, QImage* image) {
     if (setjmp(errors->jump) != 0) {
         return false;
     }
@@ -58,19 +55,16 @@ bool DecodeInto(jpeg_decompress_struct* info, ErrorManager* errors,
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(info, TRUE);
     if (3ull * info->image_width * info->image_height > kMostBytes) {
-        std::snprintf(errors->message, sizeof errors->message,
-                      "The JPEG picture is too large (%ux%u)",
+        std::snprintf(errors->message, sizeof errors->message, "The JPEG picture is too large (%ux%u)",
                       info->image_width, info->image_height);
         return false;
     }
     info->out_color_space = JCS_RGB;  // greyscale and YCbCr alike come out as RGB
     jpeg_start_decompress(info);
 
-    *image = QImage(static_cast<int>(info->output_width),
-                    static_cast<int>(info->output_height), QImage::Format_RGB888);
+    *image = QImage(static_cast<int>(info->output_width), static_cast<int>(info->output_height), QImage::Format_RGB888);
     if (image->isNull()) {
-        std::snprintf(errors->message, sizeof errors->message,
-                      "Not enough memory for a %ux%u picture",
+        std::snprintf(errors->message, sizeof errors->message, "Not enough memory for a %ux%u picture",
                       info->output_width, info->output_height);
         return false;
     }

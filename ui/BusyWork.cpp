@@ -32,7 +32,8 @@ void RunOffGuiThread(const std::function<void()>& work) {
         }
         // Posted to the GUI thread: delivered inside exec() even when the
         // work ends before the loop has started.
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     // Input stays queued until the command is over; painting goes on.
     loop.exec(QEventLoop::ExcludeUserInputEvents);

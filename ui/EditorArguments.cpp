@@ -43,8 +43,7 @@ TEditorCommandLine ParseEditorArguments(std::span<const std::string_view> args) 
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && arg.starts_with('-'))
-            return BadUsage("知らないオプションです: " + std::string(arg));
+        if (!optionsEnded && arg.starts_with('-')) return BadUsage("知らないオプションです: " + std::string(arg));
         if (arg.empty()) return BadUsage("ファイルの名前が空です");
         if (!line.File.empty()) return BadUsage("ファイルは一つだけです: " + std::string(arg));
         line.File = arg;

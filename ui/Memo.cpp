@@ -34,9 +34,10 @@ std::size_t TMemo::LongestLine() const {
 QString ColumnKeepingHtml(const QString& text, const QStringList& families) {
     QString fonts;
     for (const QString& family : families) fonts += u'\'' + family.toHtmlEscaped() + QStringLiteral("', ");
-    return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>"
-                          "<pre style=\"font-family: %1monospace; tab-size: 8; -moz-tab-size: 8\">%2</pre>"
-                          "</body></html>")
+    return QStringLiteral(
+               "<html><head><meta charset=\"utf-8\"></head><body>"
+               "<pre style=\"font-family: %1monospace; tab-size: 8; -moz-tab-size: 8\">%2</pre>"
+               "</body></html>")
         .arg(fonts, text.toHtmlEscaped());
 }
 

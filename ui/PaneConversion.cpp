@@ -49,8 +49,7 @@ TOutputSize MeasureConversion(std::string_view input, const TConvertOptions& opt
     return size;
 }
 
-TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& options,
-                                 const TOutputSize& size) {
+TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& options, const TOutputSize& size) {
     TPaneConversion result;
     auto bytes = std::make_shared<std::string>();
     bytes->reserve(size.Bytes);  // built in place, never copied as it grows

@@ -14,7 +14,7 @@
 
 // The size of a conversion's output, known before it is built.
 struct TOutputSize {
-    std::size_t Bytes = 0;        // in file form: every line followed by CR LF
+    std::size_t Bytes = 0;  // in file form: every line followed by CR LF
     std::size_t Lines = 0;
     std::size_t PrefixBytes = 0;  // of the name columns and separators alone
     std::size_t LongestLine = 0;  // bytes of the longest line, without its break
@@ -38,8 +38,7 @@ struct TPaneConversion {
 // ConvertLog over the lines cut by the shared line rule, and the same bytes
 // as the command-line converter writes.
 // size is what MeasureConversion gave for the same input and options.
-TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& options,
-                                 const TOutputSize& size);
+TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& options, const TOutputSize& size);
 TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& options);
 
 // The same for text typed or pasted into the input pane.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-
 namespace {
 
 // Rounded up from the measurements in PaneLimit.h.
@@ -36,8 +35,7 @@ TTextSize SizeOfText(QStringView text) {
 
 std::size_t PaneBytes(const TTextSize& text) {
     const std::size_t laidOut = std::min(text.Units, Mul(kShownLines, text.Longest));
-    return Add(Add(Mul(kBytesPerUnit, text.Units), Mul(kBytesPerLine, text.Lines)),
-               Mul(kLayoutBytesPerUnit, laidOut));
+    return Add(Add(Mul(kBytesPerUnit, text.Units), Mul(kBytesPerLine, text.Lines)), Mul(kLayoutBytesPerUnit, laidOut));
 }
 
 namespace {
@@ -55,8 +53,8 @@ std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const T
     return Add(Add(Base(window, false, true), fileBytes), PaneBytes(text));
 }
 
-std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
-                        std::size_t outputBytes, const TTextSize& output) {
+std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded, std::size_t outputBytes,
+                        const TTextSize& output) {
     std::size_t peak = Base(window, true, false);
     if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
     peak = Add(Add(peak, outputBytes), PaneBytes(output));

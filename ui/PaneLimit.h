@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxLoadBytes = std::size_t{160} << 20;
 
 // The size of a text as a pane holds it.
 struct TTextSize {
-    std::size_t Units = 0;    // UTF-16 units, line breaks included
+    std::size_t Units = 0;  // UTF-16 units, line breaks included
     std::size_t Lines = 0;
     std::size_t Longest = 0;  // units of the longest line
 };
@@ -47,10 +47,10 @@ std::size_t PaneBytes(const TTextSize& text);
 
 // The window's memory as the commands see it before they start.
 struct TWindowMemory {
-    TTextSize Input;               // Memo1
-    TTextSize Output;              // Memo2
-    std::size_t InputKept = 0;     // bytes kept with Memo1's text
-    std::size_t OutputKept = 0;    // bytes kept with Memo2's text
+    TTextSize Input;             // Memo1
+    TTextSize Output;            // Memo2
+    std::size_t InputKept = 0;   // bytes kept with Memo1's text
+    std::size_t OutputKept = 0;  // bytes kept with Memo2's text
 };
 
 // Peak of Load: the file's bytes, kept, and its text in Memo1, which was
@@ -61,8 +61,8 @@ std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const T
 // copy of the pane's text) stay while the output's bytes and text are made
 // and set in Memo2, which was emptied first. The output is counted twice
 // more: a copy of all of it to the clipboard may follow.
-std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
-                        std::size_t outputBytes, const TTextSize& output);
+std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded, std::size_t outputBytes,
+                        const TTextSize& output);
 
 // Peak of a paste into Memo1: its text grows by the pasted text, which is
 // held twice on the way (the clipboard's copy and the one inserted).

@@ -83,9 +83,7 @@ void SetTabColumns(QPlainTextEdit& pane) {
 
 }  // namespace
 
-int ShownEntryIndex(const QComboBox& box) {
-    return box.findText(box.currentText(), Qt::MatchExactly);
-}
+int ShownEntryIndex(const QComboBox& box) { return box.findText(box.currentText(), Qt::MatchExactly); }
 
 void ApplyPixelFontSizes(QWidget& form) {
     // The form first: its children inherit the size unless they set their own.
@@ -128,9 +126,7 @@ const QString kPasteTooLarge = QStringLiteral(
     "貼り付ける文字列の大きさが メモ の制限を越えます\n"
     "ファイルに保存して読み込むか、コマンドラインの変換プログラム mirelo-log-convert で変換してください");
 
-QString FullName(const QString& path) {
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
+QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
 }  // namespace
 
@@ -181,8 +177,7 @@ TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindow
     if (!FitsInBudget(LoadPeak(window, bytes->size(), least))) throw TError(kTooLargeForPane);
     TPaneText loaded;
     loaded.Text = FileBytesToPaneText(*bytes);
-    if (!FitsInBudget(LoadPeak(window, bytes->size(), SizeOfText(loaded.Text))))
-        throw TError(kTooLargeForPane);
+    if (!FitsInBudget(LoadPeak(window, bytes->size(), SizeOfText(loaded.Text)))) throw TError(kTooLargeForPane);
     loaded.Bytes = std::move(bytes);
     return loaded;
 }
@@ -197,8 +192,8 @@ TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const Q
     // input pane, behind its prefix (counted a unit a byte), and a break.
     TTextSize output;
     output.Lines = input.Size.Lines + 1;
-    output.Units = input.Size.NoData ? input.Size.Bytes
-                                     : window.Input.Units + input.Size.PrefixBytes + input.Size.Lines;
+    output.Units =
+        input.Size.NoData ? input.Size.Bytes : window.Input.Units + input.Size.PrefixBytes + input.Size.Lines;
     output.Longest = input.Size.LongestLine;
     if (!FitsInBudget(ConvertPeak(window, input.Bytes->size(), encoded, input.Size.Bytes, output)))
         throw TError(kOutputTooLarge);
@@ -211,8 +206,7 @@ QString PasteRefusal(const QString& pasted, const TWindowMemory& window) {
 
 QPixmap LoadJpegPicture(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TError(QStringLiteral("画像 %1 を読み込めません").arg(path));
+    if (!file.open(QIODevice::ReadOnly)) throw TError(QStringLiteral("画像 %1 を読み込めません").arg(path));
     return QPixmap::fromImage(DecodeJpeg(file.readAll()));
 }
 
@@ -220,9 +214,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     // A normal resizable window with minimize and close boxes but no maximize
     // box; uic takes only the form's size, so its place on screen is set here.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     move(73, 84);
     ApplyPixelFontSizes(*this);
     FitLabelTexts(*this);
@@ -313,7 +306,8 @@ void TForm1::LoadFile(const QString& path) {
 }
 
 void TForm1::LoadFileLater(const QString& path) {
-    QMetaObject::invokeMethod(this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> DraggedFile(const QMimeData* data) {
@@ -373,8 +367,7 @@ void TForm1::Button3Click() {
     const QString typed = kept ? QString() : Memo1->toPlainText();
     const TConvertInput input = RunBusy([&] { return PrepareConversion(kept, typed, options, memory); });
     Memo2->clear();
-    const TPaneConversion result =
-        RunBusy([&] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
+    const TPaneConversion result = RunBusy([&] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
     // Built and set once: appending line by line costs ~100 µs a line.
     Memo2->SetTextAndBytes(result.Text, result.Bytes);
     if (result.NoData) return;
@@ -411,6 +404,4 @@ void TForm1::Button4Click() {
     Memo2->ensureCursorVisible();
 }
 
-void TForm1::Button6Click() {
-    Memo1->clear();
-}
+void TForm1::Button6Click() { Memo1->clear(); }

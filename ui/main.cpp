@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
 
     TApplication application(argc, argv);
     const std::vector<std::string> left = ArgumentsLeft();
-    const TEditorCommandLine command =
-        ParseEditorArguments(std::vector<std::string_view>(left.begin(), left.end()));
+    const TEditorCommandLine command = ParseEditorArguments(std::vector<std::string_view>(left.begin(), left.end()));
     if (command.Action == TEditorCommandLine::TAction::BadUsage) {
         std::fprintf(stderr, "mirelo-log-editor: %s\n%s", command.Problem.c_str(), kEditorUsage.data());
         return kExitBadUsage;

@@ -75,36 +75,29 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"Output", {"-o", "out.txt"}, Convert([](auto& l) { l.Output = "out.txt"; })},
         ArgsCase{"OutputDashIsStandardOutput", {"-o", "-"}, Convert()},
         ArgsCase{"AfterDoubleDashNamesAreFiles", {"--", "--space"}, Convert([](auto& l) { l.Input = "--space"; })},
-        ArgsCase{"EverythingTogether", {"--keep-time", "--space", "--width", "5", "-o", "o", "in"},
-                 Convert([](auto& l) {
-                     l.Options.DropTime = false;
-                     l.Options.TabSeparator = false;
-                     l.Options.WidthIndex = 4;
-                     l.Output = "o";
-                     l.Input = "in";
-                 })},
+        ArgsCase{
+            "EverythingTogether", {"--keep-time", "--space", "--width", "5", "-o", "o", "in"}, Convert([](auto& l) {
+                l.Options.DropTime = false;
+                l.Options.TabSeparator = false;
+                l.Options.WidthIndex = 4;
+                l.Output = "o";
+                l.Input = "in";
+            })},
         ArgsCase{"OptionsAfterInput", {"in", "--no-shorten", "--keep-time"}, Convert([](auto& l) {
                      l.Options.ShortenNames = false;
                      l.Options.DropTime = false;
                      l.Input = "in";
                  })},
-        ArgsCase{"Help", {"--help"}, Only(TAction::Help)},
-        ArgsCase{"ShortHelp", {"-h"}, Only(TAction::Help)},
+        ArgsCase{"Help", {"--help"}, Only(TAction::Help)}, ArgsCase{"ShortHelp", {"-h"}, Only(TAction::Help)},
         ArgsCase{"HelpAfterOtherOptions", {"--space", "--help"}, Only(TAction::Help)},
         ArgsCase{"WidthWithNoShorten", {"--width", "3", "--no-shorten"}, kBad},
         ArgsCase{"NoShortenWithWidth", {"--no-shorten", "--width", "3"}, kBad},
-        ArgsCase{"WidthAboveTwenty", {"--width", "21"}, kBad},
-        ArgsCase{"WidthNegative", {"--width", "-1"}, kBad},
-        ArgsCase{"WidthNotANumber", {"--width", "12a"}, kBad},
-        ArgsCase{"WidthEmpty", {"--width="}, kBad},
-        ArgsCase{"WidthMissing", {"--width"}, kBad},
-        ArgsCase{"WidthTwice", {"--width", "3", "--width", "4"}, kBad},
-        ArgsCase{"OutputMissing", {"-o"}, kBad},
-        ArgsCase{"OutputEmpty", {"-o", ""}, kBad},
-        ArgsCase{"OutputTwice", {"-o", "a", "-o", "b"}, kBad},
-        ArgsCase{"TwoInputs", {"a", "b"}, kBad},
-        ArgsCase{"EmptyInputName", {""}, kBad},
-        ArgsCase{"UnknownOption", {"--tab"}, kBad},
+        ArgsCase{"WidthAboveTwenty", {"--width", "21"}, kBad}, ArgsCase{"WidthNegative", {"--width", "-1"}, kBad},
+        ArgsCase{"WidthNotANumber", {"--width", "12a"}, kBad}, ArgsCase{"WidthEmpty", {"--width="}, kBad},
+        ArgsCase{"WidthMissing", {"--width"}, kBad}, ArgsCase{"WidthTwice", {"--width", "3", "--width", "4"}, kBad},
+        ArgsCase{"OutputMissing", {"-o"}, kBad}, ArgsCase{"OutputEmpty", {"-o", ""}, kBad},
+        ArgsCase{"OutputTwice", {"-o", "a", "-o", "b"}, kBad}, ArgsCase{"TwoInputs", {"a", "b"}, kBad},
+        ArgsCase{"EmptyInputName", {""}, kBad}, ArgsCase{"UnknownOption", {"--tab"}, kBad},
         ArgsCase{"UnknownShortOption", {"-x"}, kBad}),
     CaseName());
 

@@ -26,8 +26,8 @@ std::vector<std::string> CommandFor(const RefOptions& o) {
 }
 
 TEST(Differential, CommandLineMatchesTheRulesOnRandomLogs) {
-    const std::filesystem::path log = std::filesystem::temp_directory_path() /
-                                      ("mirelo-differential-" + std::to_string(::getpid()) + ".log");
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("mirelo-differential-" + std::to_string(::getpid()) + ".log");
     const std::vector<RefOptions> options = AllOptions();
     RandomLog random(7);
     for (int i = 0; i < 300; ++i) {
@@ -43,8 +43,8 @@ TEST(Differential, CommandLineMatchesTheRulesOnRandomLogs) {
         }
         const TRunResult result = RunProgram(argv, run);
         ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
-        ASSERT_EQ(result.Stdout, reference::Saved(reference::Convert(reference::Lines(text), o)))
-            << "log " << i << "\n" << Describe(text, o);
+        ASSERT_EQ(result.Stdout, reference::Saved(reference::Convert(reference::Lines(text), o))) << "log " << i << "\n"
+                                                                                                  << Describe(text, o);
     }
     std::filesystem::remove(log);
 }

@@ -63,8 +63,8 @@ TEST_P(Options, ChangeTheOutputAsInTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Sample, Options, testing::ValuesIn(kSampleCases), CaseName());
 
 TEST_F(CommandLine, ReadsStandardInputWithoutFileOrWithDash) {
-    const std::string expected = Saved({"太郎        \t こんにちは", "            \t 元気？",
-                                        "ながいなまえ\t はい", "            \t 続き"});
+    const std::string expected =
+        Saved({"太郎        \t こんにちは", "            \t 元気？", "ながいなまえ\t はい", "            \t 続き"});
     for (const std::vector<std::string>& argv : {std::vector<std::string>{kProgram}, {kProgram, "-"}}) {
         TRunOptions run;
         run.Stdin = SampleLog();
@@ -90,7 +90,8 @@ TEST_F(CommandLine, LargeInputThroughAPipeMatchesTheEngine) {
     // writer's block size many times.
     std::string log;
     for (int i = 0; log.size() < 5'000'000; ++i)
-        log += SampleLog() + Sjis("名前" + std::to_string(i) + "の発言:(00:00:00)\n ") + std::string(static_cast<std::size_t>(i % 9000), 'x') + "\r";
+        log += SampleLog() + Sjis("名前" + std::to_string(i) + "の発言:(00:00:00)\n ") +
+               std::string(static_cast<std::size_t>(i % 9000), 'x') + "\r";
     std::string expected;
     TStringOut out{expected};
     TConvertOptions options;
@@ -101,8 +102,8 @@ TEST_F(CommandLine, LargeInputThroughAPipeMatchesTheEngine) {
     run.Stdin = log;
     const TRunResult result = RunProgram({kProgram, "--no-shorten"}, run);
     EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_TRUE(result.Stdout == expected) << "output differs; sizes " << result.Stdout.size() << " and "
-                                           << expected.size();
+    EXPECT_TRUE(result.Stdout == expected)
+        << "output differs; sizes " << result.Stdout.size() << " and " << expected.size();
 }
 
 TEST_F(CommandLine, WritesTheOutputFileAndNothingElse) {
@@ -196,34 +197,40 @@ std::vector<std::string> WithLog(const fs::path& dir, std::vector<std::string> a
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Failures,
-    testing::Values(
-        FailureCase{"MissingInput", [](const fs::path& d) { return std::vector<std::string>{(d / "none.txt").string()}; },
-                    1, "ファイル {dir}/none.txt は開けません: No such file or directory"},
-        FailureCase{"FolderAsInput", [](const fs::path& d) { return std::vector<std::string>{d.string()}; }, 1,
-                    "ファイル {dir} は開けません"},
-        FailureCase{"FifoAsInput",
-                    [](const fs::path& d) {
-                        ::mkfifo((d / "fifo").c_str(), 0600);
-                        return std::vector<std::string>{(d / "fifo").string()};
-                    },
-                    1, "ファイル {dir}/fifo は開けません"},
-        FailureCase{"OutputInMissingFolder",
-                    [](const fs::path& d) { return WithLog(d, {"-o", (d / "no" / "out.txt").string()}); }, 1,
-                    "ファイル {dir}/no/out.txt を作成できません: No such file or directory"},
-        FailureCase{"OutputIsAFolder",
-                    [](const fs::path& d) {
-                        fs::create_directory(d / "sub");
-                        return WithLog(d, {"-o", (d / "sub").string()});
-                    },
-                    1, "ファイル {dir}/sub を作成できません: Is a directory"},
-        FailureCase{"OutputUnderAFile",
-                    [](const fs::path& d) { return WithLog(d, {"-o", (d / "log.txt" / "out.txt").string()}); }, 1,
-                    "を作成できません: Not a directory"},
-        FailureCase{"BadUsagePrintsUsage",
-                    [](const fs::path& d) { return WithLog(d, {"--width", "3", "--no-shorten"}); }, 2,
-                    "使い方: mirelo-log-convert"},
-        FailureCase{"UnknownOption", [](const fs::path&) { return std::vector<std::string>{"--fast"}; }, 2,
-                    "--fast"}),
+    testing::Values(FailureCase{"MissingInput",
+                                [](const fs::path& d) { return std::vector<std::string>{(d / "none.txt").string()}; },
+                                1, "ファイル {dir}/none.txt は開けません: No such file or directory"},
+                    FailureCase{"FolderAsInput", [](const fs::path& d) { return std::vector<std::string>{d.string()}; },
+                                1, "ファイル {dir} は開けません"},
+                    FailureCase{"FifoAsInput",
+                                [](const fs::path& d) {
+                                    ::mkfifo((d / "fifo").c_str(), 0600);
+                                    return std::vector<std::string>{(d / "fifo").string()};
+                                },
+                                1, "ファイル {dir}/fifo は開けません"},
+                    FailureCase{"OutputInMissingFolder",
+                                [](const fs::path& d) {
+                                    return WithLog(d, {"-o", (d / "no" / "out.txt").string()});
+                                },
+                                1, "ファイル {dir}/no/out.txt を作成できません: No such file or directory"},
+                    FailureCase{"OutputIsAFolder",
+                                [](const fs::path& d) {
+                                    fs::create_directory(d / "sub");
+                                    return WithLog(d, {"-o", (d / "sub").string()});
+                                },
+                                1, "ファイル {dir}/sub を作成できません: Is a directory"},
+                    FailureCase{"OutputUnderAFile",
+                                [](const fs::path& d) {
+                                    return WithLog(d, {"-o", (d / "log.txt" / "out.txt").string()});
+                                },
+                                1, "を作成できません: Not a directory"},
+                    FailureCase{"BadUsagePrintsUsage",
+                                [](const fs::path& d) {
+                                    return WithLog(d, {"--width", "3", "--no-shorten"});
+                                },
+                                2, "使い方: mirelo-log-convert"},
+                    FailureCase{"UnknownOption", [](const fs::path&) { return std::vector<std::string>{"--fast"}; }, 2,
+                                "--fast"}),
     CaseName());
 
 TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {
@@ -241,7 +248,8 @@ TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {
     const TRunResult result = RunProgram({kProgram, "-o", out.string(), in.string()}, run);
     EXPECT_EQ(result.Signal, 0);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー: " + out.string() + ": File too large"), std::string::npos)
+    EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー: " + out.string() + ": File too large"),
+              std::string::npos)
         << result.Stderr;
     EXPECT_EQ(ReadFile(out), old);
     EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"log.txt", "out.txt"}));

@@ -90,16 +90,27 @@ const std::vector<TShape> kShapes = {
     // No break at all: a speaker line without a marker, which gives nothing.
     {"EndlessLineOfNuls", {}, "", std::string(4096, '\0'), "", [](std::size_t) { return std::size_t{0}; }},
     // One message line longer than memory would like: it streams through.
-    {"EndlessMessageLine", {}, " ", std::string(4096, 'x'), "",
-     [](std::size_t in) { return 12 + 1 + in + 2; }},
+    {"EndlessMessageLine", {}, " ", std::string(4096, 'x'), "", [](std::size_t in) { return 12 + 1 + in + 2; }},
     // A speaker line whose name is the whole input; its name field is as
     // wide as the input, padded, and written before the one message line.
-    {"HugeNameNotShortened", {"--no-shorten"}, "", std::string(4096, 'n'), kMarker + "12:34:56)\r\n x\r\n",
+    {"HugeNameNotShortened",
+     {"--no-shorten"},
+     "",
+     std::string(4096, 'n'),
+     kMarker + "12:34:56)\r\n x\r\n",
      [](std::size_t in) { return (in - 23 + 1) + 1 + 2 + 2; }},
-    {"HugeNameNotShortenedTimeKept", {"--no-shorten", "--keep-time"}, "", std::string(4096, 'n'),
-     kMarker + "12:34:56)\r\n x\r\n", [](std::size_t in) { return (in - 23 + 1) + 10 + 1 + 2 + 2; }},
+    {"HugeNameNotShortenedTimeKept",
+     {"--no-shorten", "--keep-time"},
+     "",
+     std::string(4096, 'n'),
+     kMarker + "12:34:56)\r\n x\r\n",
+     [](std::size_t in) { return (in - 23 + 1) + 10 + 1 + 2 + 2; }},
     {"ManyShortLines", {}, "", kShortLines, "", [](std::size_t in) { return in / kShortLines.size() * 27; }},
-    {"ManyShortLinesNotShortenedTimeKept", {"--no-shorten", "--keep-time"}, "", kShortLines, "",
+    {"ManyShortLinesNotShortenedTimeKept",
+     {"--no-shorten", "--keep-time"},
+     "",
+     kShortLines,
+     "",
      [](std::size_t in) { return in / kShortLines.size() * (5 + 10 + 1 + 12 + 2); }},
 };
 

@@ -72,8 +72,7 @@ void Decode(int status, const rusage& usage, TRunResult& result) {
 void Wait(int pid, TRunResult& result) {
     int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     Decode(status, usage, result);
 }
 
@@ -116,7 +115,8 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     int openReaders = 2;
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {stdinFd, POLLOUT, 0}};
     while (openReaders > 0 || fds[2].fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.TimedOut = true;
             ::kill(pid, SIGKILL);

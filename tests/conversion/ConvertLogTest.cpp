@@ -29,8 +29,7 @@ TConvertOptions Options(bool dropTime, bool shorten, int widthIndex, bool tab) {
 void ExpectLines(const TLineList& actual, const std::vector<std::string>& expectedUtf8) {
     ASSERT_EQ(actual.size(), expectedUtf8.size());
     for (std::size_t i = 0; i < actual.size(); ++i)
-        EXPECT_EQ(actual[i], Sjis(expectedUtf8[i]))
-            << "line " << i << ": [" << FromSjis(actual[i]) << "]";
+        EXPECT_EQ(actual[i], Sjis(expectedUtf8[i])) << "line " << i << ": [" << FromSjis(actual[i]) << "]";
 }
 
 class SampleLog : public testing::TestWithParam<TSampleCase> {};
@@ -53,8 +52,7 @@ TEST(ConvertLog, NoInputLinesGivesTheNotice) {
 
 TEST(ConvertLog, SpeakerLinesOnlyGiveNoLines) {
     const TConvertResult result =
-        ConvertLog(SjisLines({"太郎の発言:(12:34:56)", "", "\tタブ", "次郎の発言:(12:34:57)"}),
-                   TConvertOptions{});
+        ConvertLog(SjisLines({"太郎の発言:(12:34:56)", "", "\tタブ", "次郎の発言:(12:34:57)"}), TConvertOptions{});
     EXPECT_FALSE(result.NoData);
     EXPECT_TRUE(result.Lines.empty());
 }
@@ -70,8 +68,7 @@ struct EdgeCase {
 class Edge : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(Edge, FollowsTheRules) {
-    ExpectLines(ConvertLog(SjisLines(GetParam().input), GetParam().options).Lines,
-                GetParam().expected);
+    ExpectLines(ConvertLog(SjisLines(GetParam().input), GetParam().options).Lines, GetParam().expected);
 }
 
 // W = 4 (entry "04") and a space separator keep the expectations short.
@@ -81,37 +78,34 @@ const TConvertOptions kW4Time = Options(false, true, 3, false);
 INSTANTIATE_TEST_SUITE_P(
     Rules, Edge,
     testing::Values(
-        EdgeCase{"MessageBeforeAnySpeakerGetsBlankPrefix", {" a", "ABの発言:(x", " b"}, kW4,
-                 {"      a", "AB    b"}},
-        EdgeCase{"LaterLinesOfARemarkGetBlankPrefix", {"abの発言:(1", " x", " y"}, kW4,
-                 {"ab    x", "      y"}},
-        EdgeCase{"LineWithoutMarkerCancelsPendingName", {"abの発言:(1", "no marker", " x"}, kW4,
-                 {"      x"}},
+        EdgeCase{"MessageBeforeAnySpeakerGetsBlankPrefix", {" a", "ABの発言:(x", " b"}, kW4, {"      a", "AB    b"}},
+        EdgeCase{"LaterLinesOfARemarkGetBlankPrefix", {"abの発言:(1", " x", " y"}, kW4, {"ab    x", "      y"}},
+        EdgeCase{"LineWithoutMarkerCancelsPendingName", {"abの発言:(1", "no marker", " x"}, kW4, {"      x"}},
         EdgeCase{"EmptyLineCancelsPendingName", {"abの発言:(1", "", " x"}, kW4, {"      x"}},
-        EdgeCase{"SecondOfTwoSpeakerLinesWins", {"abの発言:(1", "cdの発言:(2", " x"}, kW4,
-                 {"cd    x"}},
-        EdgeCase{"MarkerAtStartGivesBlankName", {"の発言:(12:34:56)", " x"}, kW4Time,
-                 {"    (12:34:56)  x"}},
-        EdgeCase{"OnlyFirstMarkerCounts", {"abの発言:(の発言:(1)", " x"}, Options(true, false, 0, false),
-                 {"ab   x"}},
-        EdgeCase{"NoEntrySelectedDropTime", {"abの発言:(12:34:56)", " x", " y"}, Options(true, true, -1, false),
+        EdgeCase{"SecondOfTwoSpeakerLinesWins", {"abの発言:(1", "cdの発言:(2", " x"}, kW4, {"cd    x"}},
+        EdgeCase{"MarkerAtStartGivesBlankName", {"の発言:(12:34:56)", " x"}, kW4Time, {"    (12:34:56)  x"}},
+        EdgeCase{"OnlyFirstMarkerCounts", {"abの発言:(の発言:(1)", " x"}, Options(true, false, 0, false), {"ab   x"}},
+        EdgeCase{"NoEntrySelectedDropTime",
+                 {"abの発言:(12:34:56)", " x", " y"},
+                 Options(true, true, -1, false),
                  {"  x", "  y"}},
-        EdgeCase{"NoEntrySelectedTimeKeptStartsWithTime", {"abの発言:(12:34:56)", " x", " y"},
-                 Options(false, true, -1, true), {"(12:34:56)\t x", "          \t y"}},
-        EdgeCase{"ShortSpeakerLineIsItsOwnTime", {"の発言:(", " x"}, Options(false, true, 1, false),
-                 {"  の発言:(  x"}},
+        EdgeCase{"NoEntrySelectedTimeKeptStartsWithTime",
+                 {"abの発言:(12:34:56)", " x", " y"},
+                 Options(false, true, -1, true),
+                 {"(12:34:56)\t x", "          \t y"}},
+        EdgeCase{"ShortSpeakerLineIsItsOwnTime", {"の発言:(", " x"}, Options(false, true, 1, false), {"  の発言:(  x"}},
         EdgeCase{"NameExactlyWidthStaysWhole", {"abcdの発言:(1", " x"}, kW4, {"abcd  x"}},
-        EdgeCase{"CutOnSecondByteKeepsWholeWidth", {"a太郎の発言:(1", " x"}, Options(true, true, 2, false),
-                 {"a太  x"}},
-        EdgeCase{"CutOnFirstByteShortensAndAddsSeparator", {"ab太郎の発言:(1", " x"},
-                 Options(true, true, 2, true), {"ab\t\t x"}},
+        EdgeCase{"CutOnSecondByteKeepsWholeWidth", {"a太郎の発言:(1", " x"}, Options(true, true, 2, false), {"a太  x"}},
+        EdgeCase{"CutOnFirstByteShortensAndAddsSeparator",
+                 {"ab太郎の発言:(1", " x"},
+                 Options(true, true, 2, true),
+                 {"ab\t\t x"}},
         EdgeCase{"TabOrFullWidthSpaceStartsSpeakerLine", {"\t x", "　 y"}, kW4, {}},
         EdgeCase{"MeasuredWidthIsOneMoreThanLongestName",
                  {"abcの発言:(1", " x", "abcdefの発言:(2", " y", " z の発言:(not a speaker"},
                  Options(true, false, 0, false),
                  {"abc      x", "abcdef   y", "         z の発言:(not a speaker"}},
-        EdgeCase{"MeasuredWidthZeroWithoutMarkers", {"plain", " x"}, Options(true, false, 5, true),
-                 {"\t x"}}),
+        EdgeCase{"MeasuredWidthZeroWithoutMarkers", {"plain", " x"}, Options(true, false, 5, true), {"\t x"}}),
     CaseName());
 
 TEST(FindSpeechMarker, IgnoresCharacterBoundaries) {
@@ -133,24 +127,24 @@ struct LeadCase {
 
 class LeadByte : public testing::TestWithParam<LeadCase> {};
 
-TEST_P(LeadByte, CountsTheRunBeforeK) {
-    EXPECT_EQ(IsLeadByteAt(GetParam().text, GetParam().k), GetParam().expected);
-}
+TEST_P(LeadByte, CountsTheRunBeforeK) { EXPECT_EQ(IsLeadByteAt(GetParam().text, GetParam().k), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, LeadByte,
-    testing::Values(
-        LeadCase{"AsciiIsNotLead", "abc", 2, false},
-        LeadCase{"LeadAtStart", "\x82\xA0", 1, true},
-        LeadCase{"TrailAfterLead", "\x82\xA0", 2, false},
-        LeadCase{"TrailInLeadSetAfterLead", "\x82\x82", 2, false},        // "ぃ"-like pair
-        LeadCase{"EvenRunThenLead", "\x82\x82\x82\x82\x82", 5, true},
-        LeadCase{"OddRunThenLead", "\x82\x82\x82\x82", 4, false},
-        LeadCase{"RunStopsAtAscii", "\x82\x82" "a" "\x82\x82", 4, true},
-        LeadCase{"HalfWidthKanaIsSingle", "\xB1\x82\xA0", 2, true},       // ｱ then あ
-        LeadCase{"UpperLeadRange", "\xE0\x40\xFC\x40", 3, true},
-        LeadCase{"NotInLeadSet", "\xA0\xFD", 2, false},
-        LeadCase{"OutOfRangeIsFalse", "\x82", 2, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Runs, LeadByte,
+                         testing::Values(LeadCase{"AsciiIsNotLead", "abc", 2, false},
+                                         LeadCase{"LeadAtStart", "\x82\xA0", 1, true},
+                                         LeadCase{"TrailAfterLead", "\x82\xA0", 2, false},
+                                         LeadCase{"TrailInLeadSetAfterLead", "\x82\x82", 2, false},  // "ぃ"-like pair
+                                         LeadCase{"EvenRunThenLead", "\x82\x82\x82\x82\x82", 5, true},
+                                         LeadCase{"OddRunThenLead", "\x82\x82\x82\x82", 4, false},
+                                         LeadCase{"RunStopsAtAscii",
+                                                  "\x82\x82"
+                                                  "a"
+                                                  "\x82\x82",
+                                                  4, true},
+                                         LeadCase{"HalfWidthKanaIsSingle", "\xB1\x82\xA0", 2, true},  // ｱ then あ
+                                         LeadCase{"UpperLeadRange", "\xE0\x40\xFC\x40", 3, true},
+                                         LeadCase{"NotInLeadSet", "\xA0\xFD", 2, false},
+                                         LeadCase{"OutOfRangeIsFalse", "\x82", 2, false}),
+                         CaseName());
 
 }  // namespace

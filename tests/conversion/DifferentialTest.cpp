@@ -66,7 +66,8 @@ TEST(Differential, ConversionInPiecesMatchesTheRules) {
         const TStreamResult result = stream.Finish();
         EXPECT_EQ(result.NoData, log.empty());
         ASSERT_EQ(converted, reference::Saved(reference::Convert(reference::Lines(log), o)))
-            << "log " << i << ", pieces up to " << largestPiece << " bytes\n" << Describe(log, o);
+            << "log " << i << ", pieces up to " << largestPiece << " bytes\n"
+            << Describe(log, o);
     }
 }
 
@@ -79,7 +80,8 @@ TEST(Differential, NamesTooWideToHoldMatchTheRules) {
         const RefOptions o{i % 2 == 0, false, 11, i % 3 != 0};
         std::string longName(std::size_t{1} << 20 | static_cast<std::size_t>(random() % 5000), 'n');
         // A run of lead bytes across the end of what a part holds.
-        for (std::size_t at = (std::size_t{64} << 10) - 3; at < (std::size_t{64} << 10) + 3; ++at) longName[at] = '\x82';
+        for (std::size_t at = (std::size_t{64} << 10) - 3; at < (std::size_t{64} << 10) + 3; ++at)
+            longName[at] = '\x82';
         const std::string log = " before any name\r\nab" + reference::kMarker + "12:34:56)\r\n first\r\n second\n" +
                                 longName + reference::kMarker + "23:45:01)\r\n long one\r\n\r\n after an empty line\r" +
                                 "cd" + reference::kMarker + "(x)\n last";
@@ -102,8 +104,8 @@ TEST(Differential, NamesTooWideToHoldMatchTheRules) {
             TLogStream stream(Engine(o), MeasureNameWidth(log), kCrLf, out, withReadBack ? readBack : TReadBack{});
             for (std::size_t at = 0; at < log.size(); at += piece) stream.Take(log.substr(at, piece));
             EXPECT_EQ(stream.Finish().ReadBackError, 0);
-            EXPECT_TRUE(converted == expected) << "case " << i << ", pieces of " << piece << " bytes, read back "
-                                               << withReadBack;
+            EXPECT_TRUE(converted == expected)
+                << "case " << i << ", pieces of " << piece << " bytes, read back " << withReadBack;
         }
     }
 }

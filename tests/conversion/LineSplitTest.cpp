@@ -23,29 +23,23 @@ struct SplitCase {
 
 class Split : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(Split, CutsAtEveryKindOfBreak) {
-    EXPECT_EQ(SplitLines(GetParam().text), GetParam().lines);
-}
+TEST_P(Split, CutsAtEveryKindOfBreak) { EXPECT_EQ(SplitLines(GetParam().text), GetParam().lines); }
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, Split,
-    testing::Values(
-        SplitCase{"Empty", "", {}},
-        SplitCase{"NoBreak", "abc", {"abc"}},
-        SplitCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        SplitCase{"LfOnly", "a\nb\n", {"a", "b"}},
-        SplitCase{"CrOnly", "a\rb\r", {"a", "b"}},
-        SplitCase{"Mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        SplitCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
-        SplitCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
-        SplitCase{"OneBreakAtEndAddsNoLine", "a\r\n", {"a"}},
-        SplitCase{"TwoBreaksAtEndGiveOneEmptyLine", "a\r\n\r\n", {"a", ""}},
-        SplitCase{"LoneBreak", "\n", {""}},
-        SplitCase{"CrAtVeryEnd", "a\r", {"a"}},
-        SplitCase{"NulIsAnOrdinaryByte", "a\0b\r\n\0"s, {"a\0b"s, "\0"s}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Breaks, Split,
+                         testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"NoBreak", "abc", {"abc"}},
+                                         SplitCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                                         SplitCase{"LfOnly", "a\nb\n", {"a", "b"}},
+                                         SplitCase{"CrOnly", "a\rb\r", {"a", "b"}},
+                                         SplitCase{"Mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+                                         SplitCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+                                         SplitCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+                                         SplitCase{"OneBreakAtEndAddsNoLine", "a\r\n", {"a"}},
+                                         SplitCase{"TwoBreaksAtEndGiveOneEmptyLine", "a\r\n\r\n", {"a", ""}},
+                                         SplitCase{"LoneBreak", "\n", {""}}, SplitCase{"CrAtVeryEnd", "a\r", {"a"}},
+                                         SplitCase{"NulIsAnOrdinaryByte", "a\0b\r\n\0"s, {"a\0b"s, "\0"s}}),
+                         CaseName());
 
 TEST(Split, KeepsVeryLongLinesWhole) {
     const std::string longLine(100000, 'x');
@@ -83,7 +77,9 @@ TEST(Split, ManyLoneCrsStayLinear) {
 #endif
         const std::string text(1'000'000, '\r');
         std::size_t count = 0;
-        ForEachLine(text, [&count](std::string_view line) { if (line.empty()) ++count; });
+        ForEachLine(text, [&count](std::string_view line) {
+            if (line.empty()) ++count;
+        });
         std::exit(count == 1'000'000u ? 0 : 1);
     };
     EXPECT_EXIT(cutAll(), testing::ExitedWithCode(0), "");

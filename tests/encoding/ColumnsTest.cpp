@@ -37,17 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
         CharCase{"WaveDashWrittenOneWay", U'\u301C', 2}, CharCase{"YenWrittenAsOneByte", U'\u00A5', 1},
         CharCase{"UserArea", U'\uE000', 2},
         // Everything else: Unicode's widths.
-        CharCase{"EAcute", U'\u00E9', 1}, CharCase{"HangulSyllable", U'\uD55C', 2},
-        CharCase{"Emoji", U'\U0001F600', 2}, CharCase{"CjkExtensionB", U'\U00020000', 2},
-        CharCase{"UnassignedPlane3", U'\U0003FFFD', 2}, CharCase{"Plane2Noncharacter", U'\U0002FFFE', 1},
-        CharCase{"FullWidthFormOutsideCp932", U'\uFFE8', 1}, CharCase{"FullWidthWonSign", U'\uFFE6', 2},
-        CharCase{"CombiningAcute", U'\u0301', 0}, CharCase{"EnclosingCircle", U'\u20DD', 0},
-        CharCase{"ZeroWidthSpace", U'\u200B', 0}, CharCase{"RightToLeftMark", U'\u200F', 0},
-        CharCase{"WordJoiner", U'\u2060', 0}, CharCase{"ByteOrderMark", U'\uFEFF', 0},
-        CharCase{"VariationSelector16", U'\uFE0F', 0}, CharCase{"VariationSelector17", U'\U000E0100', 0},
-        CharCase{"CombiningVoicedMark", U'\u3099', 0}, CharCase{"HangulMedialVowel", U'\u1161', 0},
-        CharCase{"C1Control", U'\u0085', 1}, CharCase{"KeptBytePlane", U'\U000F0041', 1},
-        CharCase{"ReplacementCharacter", U'\uFFFD', 1}),
+        CharCase{"EAcute", U'\u00E9', 1}, CharCase{"HangulSyllable", U'\uD55C', 2}, CharCase{"Emoji", U'\U0001F600', 2},
+        CharCase{"CjkExtensionB", U'\U00020000', 2}, CharCase{"UnassignedPlane3", U'\U0003FFFD', 2},
+        CharCase{"Plane2Noncharacter", U'\U0002FFFE', 1}, CharCase{"FullWidthFormOutsideCp932", U'\uFFE8', 1},
+        CharCase{"FullWidthWonSign", U'\uFFE6', 2}, CharCase{"CombiningAcute", U'\u0301', 0},
+        CharCase{"EnclosingCircle", U'\u20DD', 0}, CharCase{"ZeroWidthSpace", U'\u200B', 0},
+        CharCase{"RightToLeftMark", U'\u200F', 0}, CharCase{"WordJoiner", U'\u2060', 0},
+        CharCase{"ByteOrderMark", U'\uFEFF', 0}, CharCase{"VariationSelector16", U'\uFE0F', 0},
+        CharCase{"VariationSelector17", U'\U000E0100', 0}, CharCase{"CombiningVoicedMark", U'\u3099', 0},
+        CharCase{"HangulMedialVowel", U'\u1161', 0}, CharCase{"C1Control", U'\u0085', 1},
+        CharCase{"KeptBytePlane", U'\U000F0041', 1}, CharCase{"ReplacementCharacter", U'\uFFFD', 1}),
     CaseName());
 
 // Every character code page 932 holds takes exactly as many columns as its
@@ -85,15 +84,16 @@ class TextWidth : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextWidth, Columns) { EXPECT_EQ(Utf8Columns(GetParam().text), GetParam().columns); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TextWidth,
-    testing::Values(TextCase{"Empty", "", 0}, TextCase{"Ascii", "taro", 4}, TextCase{"Japanese", "太郎", 4},
-                    TextCase{"HalfWidthKatakana", "ﾀﾛｳ", 3}, TextCase{"CombiningMark", "e\u0301", 1},
-                    TextCase{"EmojiWithVariationSelector", "\u2764\uFE0F", 1},
-                    TextCase{"InvalidBytesCountOne", "a\x80\xFF\xE3\x81z", 6},
-                    // の in code page 932: two bytes that are not UTF-8.
-                    TextCase{"Cp932BytesCountOneEach", "\x82\xCC", 2}, TextCase{"NulCounts", "a\0b"s, 3}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, TextWidth,
+                         testing::Values(TextCase{"Empty", "", 0}, TextCase{"Ascii", "taro", 4},
+                                         TextCase{"Japanese", "太郎", 4}, TextCase{"HalfWidthKatakana", "ﾀﾛｳ", 3},
+                                         TextCase{"CombiningMark", "e\u0301", 1},
+                                         TextCase{"EmojiWithVariationSelector", "\u2764\uFE0F", 1},
+                                         TextCase{"InvalidBytesCountOne", "a\x80\xFF\xE3\x81z", 6},
+                                         // の in code page 932: two bytes that are not UTF-8.
+                                         TextCase{"Cp932BytesCountOneEach", "\x82\xCC", 2},
+                                         TextCase{"NulCounts", "a\0b"s, 3}),
+                         CaseName());
 
 struct CutCase {
     std::string name;
@@ -117,22 +117,27 @@ TEST_P(Cut, KeepsWholeClusters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Cut,
-    testing::Values(
-        CutCase{"NarrowerKeepsAll", "太郎", 12, "太郎", 4, false},
-        CutCase{"ExactlyTheWidth", "太郎", 4, "太郎", 4, false},
-        CutCase{"CutAfterAWholeCharacter", "ながいなまえ", 4, "なが", 4, false},
-        CutCase{"TwoColumnCharacterCrossesTheWidth", "ながいなまえ", 5, "なが", 4, true},
-        CutCase{"WidthOneBeforeATwoColumnCharacter", "な", 1, "", 0, true},
-        CutCase{"WidthZeroKeepsNothing", "太郎", 0, "", 0, false},
-        CutCase{"WidthZeroKeepsNoMarksEither", "\u0301a", 0, "", 0, false},
-        CutCase{"MarksStayWithTheirBase", "e\u0301\u0302x", 1, "e\u0301\u0302", 1, false},
-        CutCase{"MarksOfACutCharacterGoWithIt", "ab\u304B\u3099", 3, "ab", 2, true},
-        CutCase{"LeadingMarksTakeNoColumn", "\u0301ab", 1, "\u0301a", 1, false},
-        CutCase{"ZeroWidthSpaceJoinsTheCharacterBefore", "a\u200Bb", 1, "a\u200B", 1, false},
-        CutCase{"InvalidBytesAreOneColumnEach", "\x82\xCC" "A", 2, "\x82\xCC", 2, false},
-        CutCase{"InvalidByteCarriesTheMarkAfterIt", "\x82\xCC\x94" "A", 1, "\x82\xCC\x94", 1, false},
-        CutCase{"EmojiCrossesTheWidth", "a\U0001F600", 2, "a", 1, true},
-        CutCase{"HalfWidthKatakanaOneEach", "ﾅｶﾞｲ", 3, "ﾅｶﾞ", 3, false}),
+    testing::Values(CutCase{"NarrowerKeepsAll", "太郎", 12, "太郎", 4, false},
+                    CutCase{"ExactlyTheWidth", "太郎", 4, "太郎", 4, false},
+                    CutCase{"CutAfterAWholeCharacter", "ながいなまえ", 4, "なが", 4, false},
+                    CutCase{"TwoColumnCharacterCrossesTheWidth", "ながいなまえ", 5, "なが", 4, true},
+                    CutCase{"WidthOneBeforeATwoColumnCharacter", "な", 1, "", 0, true},
+                    CutCase{"WidthZeroKeepsNothing", "太郎", 0, "", 0, false},
+                    CutCase{"WidthZeroKeepsNoMarksEither", "\u0301a", 0, "", 0, false},
+                    CutCase{"MarksStayWithTheirBase", "e\u0301\u0302x", 1, "e\u0301\u0302", 1, false},
+                    CutCase{"MarksOfACutCharacterGoWithIt", "ab\u304B\u3099", 3, "ab", 2, true},
+                    CutCase{"LeadingMarksTakeNoColumn", "\u0301ab", 1, "\u0301a", 1, false},
+                    CutCase{"ZeroWidthSpaceJoinsTheCharacterBefore", "a\u200Bb", 1, "a\u200B", 1, false},
+                    CutCase{"InvalidBytesAreOneColumnEach",
+                            "\x82\xCC"
+                            "A",
+                            2, "\x82\xCC", 2, false},
+                    CutCase{"InvalidByteCarriesTheMarkAfterIt",
+                            "\x82\xCC\x94"
+                            "A",
+                            1, "\x82\xCC\x94", 1, false},
+                    CutCase{"EmojiCrossesTheWidth", "a\U0001F600", 2, "a", 1, true},
+                    CutCase{"HalfWidthKatakanaOneEach", "ﾅｶﾞｲ", 3, "ﾅｶﾞ", 3, false}),
     CaseName());
 
 struct TailCase {
@@ -188,18 +193,18 @@ TEST_P(NameField, AsTheCodePage932Rule) {
     EXPECT_EQ(field, c.field);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SampleLog, NameField,
-    testing::Values(FieldCase{"PaddedToTwelve", "太郎の発言:(12:34:56)", 12, '\t', "太郎        "},
-                    FieldCase{"CutToTwelve", "ながいなまえのひとの発言:(12:35:01)", 12, '\t', "ながいなまえ"},
-                    FieldCase{"CutBeforeDoubleWidthSpace", "ながいなまえのひとの発言:(12:35:01)", 11, ' ',
-                              "ながいなま "},
-                    FieldCase{"CutBeforeDoubleWidthTab", "ながいなまえのひとの発言:(12:35:01)", 11, '\t',
-                              "ながいなま\t"},
-                    FieldCase{"ExactlyTheWidthStaysWhole", "太郎の発言:(1)", 4, '\t', "太郎"},
-                    FieldCase{"EmptyNamePadded", "の発言:(1)", 3, '\t', "   "},
-                    FieldCase{"NoColumn", "太郎の発言:(1)", 0, '\t', ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(SampleLog, NameField,
+                         testing::Values(FieldCase{"PaddedToTwelve", "太郎の発言:(12:34:56)", 12, '\t', "太郎        "},
+                                         FieldCase{"CutToTwelve", "ながいなまえのひとの発言:(12:35:01)", 12, '\t',
+                                                   "ながいなまえ"},
+                                         FieldCase{"CutBeforeDoubleWidthSpace", "ながいなまえのひとの発言:(12:35:01)",
+                                                   11, ' ', "ながいなま "},
+                                         FieldCase{"CutBeforeDoubleWidthTab", "ながいなまえのひとの発言:(12:35:01)", 11,
+                                                   '\t', "ながいなま\t"},
+                                         FieldCase{"ExactlyTheWidthStaysWhole", "太郎の発言:(1)", 4, '\t', "太郎"},
+                                         FieldCase{"EmptyNamePadded", "の発言:(1)", 3, '\t', "   "},
+                                         FieldCase{"NoColumn", "太郎の発言:(1)", 0, '\t', ""}),
+                         CaseName());
 
 TEST(TimeField, LastTenColumnsOrASpaceForAHalf) {
     const auto time = [](const std::string& line) {

@@ -99,8 +99,7 @@ TEST(Cp932Tables, EveryCharacterHasIconvsCodeOrNone) {
         std::optional<std::string> reference;
         try {
             reference = Sjis(Utf8Of(c));
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         if (reference && !ReferenceChar(*reference)) reference.reset();
         const int code = Cp932CodeOf(c);
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c));
@@ -110,10 +109,9 @@ TEST(Cp932Tables, EveryCharacterHasIconvsCodeOrNone) {
             continue;
         }
         ++held;
-        const int expected = reference->size() == 2
-                                 ? static_cast<unsigned char>((*reference)[0]) << 8 |
-                                       static_cast<unsigned char>((*reference)[1])
-                                 : static_cast<unsigned char>((*reference)[0]);
+        const int expected = reference->size() == 2 ? static_cast<unsigned char>((*reference)[0]) << 8 |
+                                                          static_cast<unsigned char>((*reference)[1])
+                                                    : static_cast<unsigned char>((*reference)[0]);
         EXPECT_EQ(code, expected);
         EXPECT_EQ(Cp932Size(c), reference->size());
     }
@@ -136,18 +134,16 @@ TEST_P(Cp932Code, IsWindowsCode) { EXPECT_EQ(Cp932CodeOf(GetParam().c), GetParam
 INSTANTIATE_TEST_SUITE_P(
     Characters, Cp932Code,
     testing::Values(CharCase{"Nul", U'\0', 0x00}, CharCase{"Backslash", U'\\', 0x5C},
-                    CharCase{"QuestionMarkItself", U'?', 0x3F},
-                    CharCase{"HalfWidthKatakana", U'\uFF71', 0xB1},
+                    CharCase{"QuestionMarkItself", U'?', 0x3F}, CharCase{"HalfWidthKatakana", U'\uFF71', 0xB1},
                     // ≒ has two codes; Windows writes the JIS one.
                     CharCase{"NecRow13Duplicate", U'\u2252', 0x81E0},
                     // 纊 is 0xED40 and 0xFA5C; Windows writes the IBM one.
                     CharCase{"NecSelectedIbmExtension", U'\u7E8A', 0xFA5C},
-                    CharCase{"WaveDashOneWay", U'\u301C', 0x8160},
-                    CharCase{"UserAreaLast", U'\uE757', 0xF9FC},
+                    CharCase{"WaveDashOneWay", U'\u301C', 0x8160}, CharCase{"UserAreaLast", U'\uE757', 0xF9FC},
                     CharCase{"KeptByte", kKeptByteBase + 0xFF, 0xFF},
-                    CharCase{"PastTheKeptBytes", kKeptByteBase + 0x100, -1},
-                    CharCase{"Emoji", U'\U0001F600', -1}, CharCase{"PastTheUserArea", U'\uE758', -1},
-                    CharCase{"EAcute", U'\u00E9', -1}, CharCase{"ReplacementCharacter", U'\uFFFD', -1}),
+                    CharCase{"PastTheKeptBytes", kKeptByteBase + 0x100, -1}, CharCase{"Emoji", U'\U0001F600', -1},
+                    CharCase{"PastTheUserArea", U'\uE758', -1}, CharCase{"EAcute", U'\u00E9', -1},
+                    CharCase{"ReplacementCharacter", U'\uFFFD', -1}),
     [](const testing::TestParamInfo<CharCase>& row) { return std::string(row.param.name); });
 
 TEST(Cp932Tables, LeadBytesAreThoseOfCodePage932) {

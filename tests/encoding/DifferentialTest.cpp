@@ -22,23 +22,27 @@ const std::string kMarkerUtf8 = "の発言:(";
 // two-byte and the characters Unicode calls ambiguous come often.
 std::string RandomCp932Char(std::mt19937& random) {
     switch (random() % 6) {
-        case 0: return std::string(1, static_cast<char>(0x21 + random() % 0x5E));  // ASCII
-        case 1: return std::string(1, static_cast<char>(0xA1 + random() % 0x3F));  // half-width katakana
-        case 2: {
-            // ○ ① Ⅰ ≒ ─ § α А, full-width space, and second codes (0xED40, 0xFA4A).
-            static const char* const kChosen[] = {"\x81\x9B", "\x87\x40", "\x87\x54", "\x81\xE0", "\x84\x9F",
-                                                  "\x81\x98", "\x83\xBF", "\x84\x40", "\x81\x40", "\xED\x40",
-                                                  "\xFA\x4A", "\x82\xA0", "\x82\xCC"};
-            return kChosen[random() % (sizeof kChosen / sizeof kChosen[0])];
+    case 0:
+        return std::string(1, static_cast<char>(0x21 + random() % 0x5E));  // ASCII
+    case 1:
+        return std::string(1, static_cast<char>(0xA1 + random() % 0x3F));  // half-width katakana
+    case 2: {
+        // ○ ① Ⅰ ≒ ─ § α А, full-width space, and second codes (0xED40, 0xFA4A).
+        static const char* const kChosen[] = {"\x81\x9B", "\x87\x40", "\x87\x54", "\x81\xE0", "\x84\x9F",
+                                              "\x81\x98", "\x83\xBF", "\x84\x40", "\x81\x40", "\xED\x40",
+                                              "\xFA\x4A", "\x82\xA0", "\x82\xCC"};
+        return kChosen[random() % (sizeof kChosen / sizeof kChosen[0])];
+    }
+    case 3:
+        return std::string(1, static_cast<char>(random() % 0x20));  // controls, TAB and NUL included
+    default:
+        for (;;) {
+            const std::string code{static_cast<char>(0x81 + random() % 0x7C),
+                                   static_cast<char>(0x40 + random() % 0xBD)};
+            if (!IsCp932Lead(static_cast<unsigned char>(code[0]))) continue;
+            const TCp932Char c = DecodeCp932Char(code, 0);
+            if (c.Valid && c.Size == 2) return code;
         }
-        case 3: return std::string(1, static_cast<char>(random() % 0x20));  // controls, TAB and NUL included
-        default:
-            for (;;) {
-                const std::string code{static_cast<char>(0x81 + random() % 0x7C), static_cast<char>(0x40 + random() % 0xBD)};
-                if (!IsCp932Lead(static_cast<unsigned char>(code[0]))) continue;
-                const TCp932Char c = DecodeCp932Char(code, 0);
-                if (c.Valid && c.Size == 2) return code;
-            }
     }
 }
 
@@ -166,9 +170,15 @@ TEST(Differential, LogAsTheCp932Engine) {
         for (std::size_t n = 1 + random() % 8; n > 0; --n) {
             std::string line;
             switch (random() % 5) {
-                case 0: line = " " + RandomCp932Text(random, 6); break;  // message
-                case 1: line = random() % 2 ? "" : RandomCp932Text(random, 6); break;  // no marker
-                default: line = RandomCp932Text(random, 14) + Sjis(kMarkerUtf8) + "12:34:56)"; break;
+            case 0:
+                line = " " + RandomCp932Text(random, 6);
+                break;  // message
+            case 1:
+                line = random() % 2 ? "" : RandomCp932Text(random, 6);
+                break;  // no marker
+            default:
+                line = RandomCp932Text(random, 14) + Sjis(kMarkerUtf8) + "12:34:56)";
+                break;
             }
             if (!NameAtABoundary(line) || TimeFieldSplits(line)) continue;
             lines.push_back(line);

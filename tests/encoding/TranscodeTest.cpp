@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "太郎の発言:(12:34:56)\r\n こんにちは\r\n", 0},
                     TranscodeCase{"HalfWidthKatakanaAndBackslash", "\xB1\\", "ｱ\\", 0},
                     TranscodeCase{"NulIsACharacter", "a\0b"s, "a\0b"s, 0},
-                    TranscodeCase{"InvalidSingleBytes", "\x80\xA0\xFD\xFE\xFF", kReplacement + kReplacement +
-                                  kReplacement + kReplacement + kReplacement, 5},
+                    TranscodeCase{"InvalidSingleBytes", "\x80\xA0\xFD\xFE\xFF",
+                                  kReplacement + kReplacement + kReplacement + kReplacement + kReplacement, 5},
                     // 0x82 0x20: a lead byte with a bad second byte keeps only itself.
                     TranscodeCase{"BadSecondByte", "\x82\x20\x82\xA0", kReplacement + " あ", 1},
                     TranscodeCase{"UnassignedCode", "\x85\x40", kReplacement + "@", 1},
@@ -54,24 +54,29 @@ TEST_P(ToCp932, WritesCp932) {
     EXPECT_EQ(result.Replaced, GetParam().replaced);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Utf8, ToCp932,
-    testing::Values(TranscodeCase{"Empty", "", "", 0},
-                    TranscodeCase{"Log", "太郎の発言:(12:34:56)\r\n こんにちは\r\n",
-                                  Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), 0},
-                    TranscodeCase{"QuestionMarkIsNotCounted", "?", "?", 0},
-                    TranscodeCase{"NecRow13Duplicate", "≒", "\x81\xE0", 0},
-                    TranscodeCase{"NecSelectedIbmExtension", "纊", "\xFA\x5C", 0},
-                    TranscodeCase{"WaveDash", "\u301C", "\x81\x60", 0},
-                    TranscodeCase{"NotInCp932", "caf\u00E9 \U0001F600", "caf? ?", 2},
-                    TranscodeCase{"ThreeByteCharactersNotInCp932", "\uAC00\uD55C\u3099", "???", 3},
-                    // In UTF-8 text U+F0041 is a character, not a kept byte.
-                    TranscodeCase{"KeptBytePlaneIsACharacter", "\U000F0041", "?", 1},
-                    TranscodeCase{"InvalidBytesEachOne", "a\x80\xFF" "b", "a??b", 2},
-                    TranscodeCase{"CutOffAtTheEnd", "a\xE3\x81", "a??", 2},
-                    TranscodeCase{"Cp932BytesInUtf8", "\x82\xCC", "??", 2},
-                    TranscodeCase{"ByteOrderMark", "\xEF\xBB\xBF" "a", "?a", 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Utf8, ToCp932,
+                         testing::Values(TranscodeCase{"Empty", "", "", 0},
+                                         TranscodeCase{"Log", "太郎の発言:(12:34:56)\r\n こんにちは\r\n",
+                                                       Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), 0},
+                                         TranscodeCase{"QuestionMarkIsNotCounted", "?", "?", 0},
+                                         TranscodeCase{"NecRow13Duplicate", "≒", "\x81\xE0", 0},
+                                         TranscodeCase{"NecSelectedIbmExtension", "纊", "\xFA\x5C", 0},
+                                         TranscodeCase{"WaveDash", "\u301C", "\x81\x60", 0},
+                                         TranscodeCase{"NotInCp932", "caf\u00E9 \U0001F600", "caf? ?", 2},
+                                         TranscodeCase{"ThreeByteCharactersNotInCp932", "\uAC00\uD55C\u3099", "???", 3},
+                                         // In UTF-8 text U+F0041 is a character, not a kept byte.
+                                         TranscodeCase{"KeptBytePlaneIsACharacter", "\U000F0041", "?", 1},
+                                         TranscodeCase{"InvalidBytesEachOne",
+                                                       "a\x80\xFF"
+                                                       "b",
+                                                       "a??b", 2},
+                                         TranscodeCase{"CutOffAtTheEnd", "a\xE3\x81", "a??", 2},
+                                         TranscodeCase{"Cp932BytesInUtf8", "\x82\xCC", "??", 2},
+                                         TranscodeCase{"ByteOrderMark",
+                                                       "\xEF\xBB\xBF"
+                                                       "a",
+                                                       "?a", 1}),
+                         CaseName());
 
 // Every character code page 932 holds goes to UTF-8 and back unchanged, but
 // for the 398 second codes, which come back as Windows' preferred code.

@@ -17,7 +17,7 @@ struct UnitCase {
     std::string name;
     friend void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
     std::string bytes;
-    char32_t c;       // the first unit's character (U+F0000 + byte when not valid)
+    char32_t c;  // the first unit's character (U+F0000 + byte when not valid)
     std::size_t size;
     bool valid;
 };
@@ -32,30 +32,28 @@ TEST_P(Utf8Unit, ReadsTheFirstUnit) {
 }
 
 // Valid, not valid and cut short side by side.
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, Utf8Unit,
-    testing::Values(
-        UnitCase{"Nul", "\0"s, 0, 1, true}, UnitCase{"Ascii", "A", U'A', 1, true},
-        UnitCase{"TwoBytesEAcute", "\xC3\xA9", U'\u00E9', 2, true},
-        UnitCase{"ThreeBytesHiraganaA", "\xE3\x81\x82", U'\u3042', 3, true},
-        UnitCase{"FourBytesEmoji", "\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
-        UnitCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
-        UnitCase{"KeptBytePlaneIsACharacter", "\xF3\xB0\x80\x80", 0xF0000, 4, true},
-        UnitCase{"ByteOrderMark", "\xEF\xBB\xBF", U'\uFEFF', 3, true},
-        UnitCase{"LoneContinuation", "\x80", 0xF0080, 1, false},
-        UnitCase{"OverlongTwoBytes", "\xC0\x80", 0xF00C0, 1, false},
-        UnitCase{"OverlongC1", "\xC1\xBF", 0xF00C1, 1, false},
-        UnitCase{"OverlongThreeBytes", "\xE0\x80\x80", 0xF00E0, 1, false},
-        UnitCase{"OverlongFourBytes", "\xF0\x80\x80\x80", 0xF00F0, 1, false},
-        UnitCase{"Surrogate", "\xED\xA0\x80", 0xF00ED, 1, false},
-        UnitCase{"PastLastCodePoint", "\xF4\x90\x80\x80", 0xF00F4, 1, false},
-        UnitCase{"F5NeverStarts", "\xF5\x80\x80\x80", 0xF00F5, 1, false},
-        UnitCase{"FFNeverStarts", "\xFF", 0xF00FF, 1, false},
-        UnitCase{"CutShortAtTheEnd", "\xE3\x81", 0xF00E3, 1, false},
-        UnitCase{"BrokenByAscii", "\xE3\x41\x82", 0xF00E3, 1, false},
-        // の in code page 932 (0x82 0xCC): a continuation byte first.
-        UnitCase{"Cp932No", "\x82\xCC", 0xF0082, 1, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Bytes, Utf8Unit,
+                         testing::Values(UnitCase{"Nul", "\0"s, 0, 1, true}, UnitCase{"Ascii", "A", U'A', 1, true},
+                                         UnitCase{"TwoBytesEAcute", "\xC3\xA9", U'\u00E9', 2, true},
+                                         UnitCase{"ThreeBytesHiraganaA", "\xE3\x81\x82", U'\u3042', 3, true},
+                                         UnitCase{"FourBytesEmoji", "\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
+                                         UnitCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
+                                         UnitCase{"KeptBytePlaneIsACharacter", "\xF3\xB0\x80\x80", 0xF0000, 4, true},
+                                         UnitCase{"ByteOrderMark", "\xEF\xBB\xBF", U'\uFEFF', 3, true},
+                                         UnitCase{"LoneContinuation", "\x80", 0xF0080, 1, false},
+                                         UnitCase{"OverlongTwoBytes", "\xC0\x80", 0xF00C0, 1, false},
+                                         UnitCase{"OverlongC1", "\xC1\xBF", 0xF00C1, 1, false},
+                                         UnitCase{"OverlongThreeBytes", "\xE0\x80\x80", 0xF00E0, 1, false},
+                                         UnitCase{"OverlongFourBytes", "\xF0\x80\x80\x80", 0xF00F0, 1, false},
+                                         UnitCase{"Surrogate", "\xED\xA0\x80", 0xF00ED, 1, false},
+                                         UnitCase{"PastLastCodePoint", "\xF4\x90\x80\x80", 0xF00F4, 1, false},
+                                         UnitCase{"F5NeverStarts", "\xF5\x80\x80\x80", 0xF00F5, 1, false},
+                                         UnitCase{"FFNeverStarts", "\xFF", 0xF00FF, 1, false},
+                                         UnitCase{"CutShortAtTheEnd", "\xE3\x81", 0xF00E3, 1, false},
+                                         UnitCase{"BrokenByAscii", "\xE3\x41\x82", 0xF00E3, 1, false},
+                                         // の in code page 932 (0x82 0xCC): a continuation byte first.
+                                         UnitCase{"Cp932No", "\x82\xCC", 0xF0082, 1, false}),
+                         CaseName());
 
 // Reads every unit of a text from its start.
 std::vector<TUtf8Unit> Units(const std::string& text) {
@@ -149,8 +147,17 @@ TEST(Utf8Validator, AgreesWithTheUnitsInAnyPieces) {
 // character, with at most one fault (a byte changed, added or left out)
 // anywhere, block boundaries and piece ends included.
 TEST(Utf8Validator, LongTextsWithOneFault) {
-    const std::string chars[] = {"a", " ", "\r\n", "\xC3\xA9", "\xDF\xBF", "\xE3\x81\x82", "\xE0\xA0\x80",
-                                 "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+    const std::string chars[] = {"a",
+                                 " ",
+                                 "\r\n",
+                                 "\xC3\xA9",
+                                 "\xDF\xBF",
+                                 "\xE3\x81\x82",
+                                 "\xE0\xA0\x80",
+                                 "\xED\x9F\xBF",
+                                 "\xEF\xBF\xBD",
+                                 "\xF0\x90\x80\x80",
+                                 "\xF4\x8F\xBF\xBF",
                                  "\xF0\x9F\x98\x80"};
     std::mt19937 random(16);
     int faulty = 0;
@@ -162,9 +169,15 @@ TEST(Utf8Validator, LongTextsWithOneFault) {
         if (random() % 2 && !text.empty()) {
             const std::size_t at = random() % text.size();
             switch (random() % 3) {
-                case 0: text[at] = static_cast<char>(random() % 256); break;
-                case 1: text.insert(at, 1, static_cast<char>(0x80 + random() % 0x80)); break;
-                default: text.erase(at, 1); break;
+            case 0:
+                text[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                text.insert(at, 1, static_cast<char>(0x80 + random() % 0x80));
+                break;
+            default:
+                text.erase(at, 1);
+                break;
             }
         }
         bool nonAscii = false;
@@ -212,7 +225,8 @@ TEST(Utf8Validator, EveryByteAndPairAtTheBlockEdges) {
                 const bool expected = AllValid(text, nonAscii);
                 TUtf8Validator validator;
                 validator.Take(text);
-                ASSERT_EQ(validator.ValidAtEnd(), expected) << std::hex << first << ' ' << second << " at " << std::dec << at;
+                ASSERT_EQ(validator.ValidAtEnd(), expected)
+                    << std::hex << first << ' ' << second << " at " << std::dec << at;
             }
         }
     }
@@ -261,22 +275,24 @@ TEST_P(Detect, WholeAndInEveryCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Detect,
-    testing::Values(
-        DetectCase{"Empty", "", TEncoding::Cp932, false},
-        DetectCase{"AsciiOnly", "taro: (12:34:56)\r\n hello\r\n", TEncoding::Cp932, false},
-        DetectCase{"Utf8Log", "太郎の発言:(12:34:56)\n こんにちは\n", TEncoding::Utf8, false},
-        DetectCase{"Cp932Log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), TEncoding::Cp932, false},
-        DetectCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", TEncoding::Utf8, true},
-        DetectCase{"ByteOrderMarkThenAscii", "\xEF\xBB\xBF" "abc", TEncoding::Utf8, true},
-        // The mark decides, even when a byte later is not UTF-8.
-        DetectCase{"ByteOrderMarkThenBrokenText", "\xEF\xBB\xBF" + Sjis("の発言:("), TEncoding::Utf8, true},
-        DetectCase{"ByteOrderMarkNotAtTheStart", "a\xEF\xBB\xBF", TEncoding::Utf8, false},
-        DetectCase{"ByteOrderMarkCutShort", "\xEF\xBB", TEncoding::Cp932, false},
-        DetectCase{"Utf8CutOffAtTheEnd", "ok\xE3\x81", TEncoding::Cp932, false},
-        DetectCase{"Utf8ThenOneCp932Byte", "こんにちは\xA1", TEncoding::Cp932, false},
-        // ｱｲｳ (half-width katakana) in code page 932: B1 B2 B3, continuation bytes.
-        DetectCase{"HalfWidthKatakanaOnly", "\xB1\xB2\xB3", TEncoding::Cp932, false},
-        DetectCase{"NulIsOrdinary", "a\0b \xC3\xA9"s, TEncoding::Utf8, false}),
+    testing::Values(DetectCase{"Empty", "", TEncoding::Cp932, false},
+                    DetectCase{"AsciiOnly", "taro: (12:34:56)\r\n hello\r\n", TEncoding::Cp932, false},
+                    DetectCase{"Utf8Log", "太郎の発言:(12:34:56)\n こんにちは\n", TEncoding::Utf8, false},
+                    DetectCase{"Cp932Log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), TEncoding::Cp932, false},
+                    DetectCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", TEncoding::Utf8, true},
+                    DetectCase{"ByteOrderMarkThenAscii",
+                               "\xEF\xBB\xBF"
+                               "abc",
+                               TEncoding::Utf8, true},
+                    // The mark decides, even when a byte later is not UTF-8.
+                    DetectCase{"ByteOrderMarkThenBrokenText", "\xEF\xBB\xBF" + Sjis("の発言:("), TEncoding::Utf8, true},
+                    DetectCase{"ByteOrderMarkNotAtTheStart", "a\xEF\xBB\xBF", TEncoding::Utf8, false},
+                    DetectCase{"ByteOrderMarkCutShort", "\xEF\xBB", TEncoding::Cp932, false},
+                    DetectCase{"Utf8CutOffAtTheEnd", "ok\xE3\x81", TEncoding::Cp932, false},
+                    DetectCase{"Utf8ThenOneCp932Byte", "こんにちは\xA1", TEncoding::Cp932, false},
+                    // ｱｲｳ (half-width katakana) in code page 932: B1 B2 B3, continuation bytes.
+                    DetectCase{"HalfWidthKatakanaOnly", "\xB1\xB2\xB3", TEncoding::Cp932, false},
+                    DetectCase{"NulIsOrdinary", "a\0b \xC3\xA9"s, TEncoding::Utf8, false}),
     CaseName());
 
 // A code page 932 speaker marker is never valid UTF-8, whatever comes before

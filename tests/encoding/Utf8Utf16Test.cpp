@@ -34,18 +34,25 @@ TEST_P(Utf8ToUtf16, DecodesAndEncodesBack) {
     EXPECT_EQ(EncodeUtf16ToUtf8(GetParam().text, TLineBreaks::Keep), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Utf8ToUtf16,
-    testing::Values(Utf16Case{"Empty", "", u""}, Utf16Case{"Log", "太郎の発言:(12:34:56)", u"太郎の発言:(12:34:56)"},
-                    Utf16Case{"Nul", "a\0b"s, u"a\0b"s}, Utf16Case{"Emoji", "\U0001F600", u"\U0001F600"},
-                    Utf16Case{"ByteOrderMarkIsACharacter", "\xEF\xBB\xBF" "a", u"\uFEFFa"},
-                    Utf16Case{"InvalidBytesKept", "a\x80\xFF" "b", u"a" + Kept(0x80) + Kept(0xFF) + u"b"},
-                    // 太 in code page 932 (0x91 0xBE): both bytes kept.
-                    Utf16Case{"Cp932Bytes", "\x91\xBE", Kept(0x91) + Kept(0xBE)},
-                    Utf16Case{"CutOffAtTheEnd", "\xE3\x81", Kept(0xE3) + Kept(0x81)},
-                    Utf16Case{"Surrogate", "\xED\xA0\x80", Kept(0xED) + Kept(0xA0) + Kept(0x80)},
-                    Utf16Case{"Overlong", "\xC0\xAF", Kept(0xC0) + Kept(0xAF)}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, Utf8ToUtf16,
+                         testing::Values(Utf16Case{"Empty", "", u""},
+                                         Utf16Case{"Log", "太郎の発言:(12:34:56)", u"太郎の発言:(12:34:56)"},
+                                         Utf16Case{"Nul", "a\0b"s, u"a\0b"s},
+                                         Utf16Case{"Emoji", "\U0001F600", u"\U0001F600"},
+                                         Utf16Case{"ByteOrderMarkIsACharacter",
+                                                   "\xEF\xBB\xBF"
+                                                   "a",
+                                                   u"\uFEFFa"},
+                                         Utf16Case{"InvalidBytesKept",
+                                                   "a\x80\xFF"
+                                                   "b",
+                                                   u"a" + Kept(0x80) + Kept(0xFF) + u"b"},
+                                         // 太 in code page 932 (0x91 0xBE): both bytes kept.
+                                         Utf16Case{"Cp932Bytes", "\x91\xBE", Kept(0x91) + Kept(0xBE)},
+                                         Utf16Case{"CutOffAtTheEnd", "\xE3\x81", Kept(0xE3) + Kept(0x81)},
+                                         Utf16Case{"Surrogate", "\xED\xA0\x80", Kept(0xED) + Kept(0xA0) + Kept(0x80)},
+                                         Utf16Case{"Overlong", "\xC0\xAF", Kept(0xC0) + Kept(0xAF)}),
+                         CaseName());
 
 TEST(Utf8ToUtf16, LoneSurrogateIsWrittenAsReplacement) {
     EXPECT_EQ(EncodeUtf16ToUtf8(u"a"s + char16_t{0xD83D} + u"b", TLineBreaks::Keep), "a\uFFFDb");

@@ -272,33 +272,32 @@ TEST_P(SaveFails, LeavingTheOldFileAndNoStrayFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SaveFails,
-    testing::Values(
-        SaveFailure{"EmptyName", [](const Folder&) { return std::string(); }, TFileStatus::CannotCreate},
-        SaveFailure{"MissingFolder", [](const Folder& f) { return f.Path("missing/out.txt"); },
-                    TFileStatus::CannotCreate},
-        SaveFailure{"FolderAtTheName",
-                    [](const Folder& f) {
-                        fs::create_directory(f.Path("out.txt"));
-                        return f.Path("out.txt");
-                    },
-                    TFileStatus::NotRegularFile},
-        SaveFailure{"FileUsedAsAFolder", [](const Folder& f) { return f.Path("old.txt/out.txt"); },
-                    TFileStatus::CannotCreate},
-        // The write that crosses the limit comes back short: the old file
-        // must not be replaced by the part that was written.
-        SaveFailure{"WriteCutShort", [](const Folder& f) { return f.Path("old.txt"); }, TFileStatus::WriteFailed,
-                    64 * 1024},
-        SaveFailure{"NothingFitsAtAll", [](const Folder& f) { return f.Path("old.txt"); }, TFileStatus::WriteFailed,
-                    0},
-        SaveFailure{"NewFileCutShortLeavesNoName", [](const Folder& f) { return f.Path("new.txt"); },
-                    TFileStatus::WriteFailed, 64 * 1024},
-        // Written in place (two names): the old bytes are put back.
-        SaveFailure{"HardLinkedCutShort",
-                    [](const Folder& f) {
-                        fs::create_hard_link(f.Path("old.txt"), f.Path("other.txt"));
-                        return f.Path("old.txt");
-                    },
-                    TFileStatus::WriteFailed, 64 * 1024}),
+    testing::Values(SaveFailure{"EmptyName", [](const Folder&) { return std::string(); }, TFileStatus::CannotCreate},
+                    SaveFailure{"MissingFolder", [](const Folder& f) { return f.Path("missing/out.txt"); },
+                                TFileStatus::CannotCreate},
+                    SaveFailure{"FolderAtTheName",
+                                [](const Folder& f) {
+                                    fs::create_directory(f.Path("out.txt"));
+                                    return f.Path("out.txt");
+                                },
+                                TFileStatus::NotRegularFile},
+                    SaveFailure{"FileUsedAsAFolder", [](const Folder& f) { return f.Path("old.txt/out.txt"); },
+                                TFileStatus::CannotCreate},
+                    // The write that crosses the limit comes back short: the old file
+                    // must not be replaced by the part that was written.
+                    SaveFailure{"WriteCutShort", [](const Folder& f) { return f.Path("old.txt"); },
+                                TFileStatus::WriteFailed, 64 * 1024},
+                    SaveFailure{"NothingFitsAtAll", [](const Folder& f) { return f.Path("old.txt"); },
+                                TFileStatus::WriteFailed, 0},
+                    SaveFailure{"NewFileCutShortLeavesNoName", [](const Folder& f) { return f.Path("new.txt"); },
+                                TFileStatus::WriteFailed, 64 * 1024},
+                    // Written in place (two names): the old bytes are put back.
+                    SaveFailure{"HardLinkedCutShort",
+                                [](const Folder& f) {
+                                    fs::create_hard_link(f.Path("old.txt"), f.Path("other.txt"));
+                                    return f.Path("old.txt");
+                                },
+                                TFileStatus::WriteFailed, 64 * 1024}),
     CaseName());
 
 TEST(Save, ReplacesTheBytesAndKeepsModeAttributesAndAcl) {
@@ -389,8 +388,7 @@ TEST_P(SignalDuringSave, RemovesTheTemporaryName) {
         ::close(ready[0]);
         SetUnnamedTemporaryFilesForTesting(false);
         TFileSaver saver;
-        if (!saver.Open(folder.Path("old.txt"), TSpecialTarget::Refuse).Ok() || !saver.Write("new").Ok())
-            ::_exit(1);
+        if (!saver.Open(folder.Path("old.txt"), TSpecialTarget::Refuse).Ok() || !saver.Write("new").Ok()) ::_exit(1);
         [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
         for (;;) ::pause();
     }
@@ -410,9 +408,8 @@ TEST_P(SignalDuringSave, RemovesTheTemporaryName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTerminatingSignal, SignalDuringSave,
-                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                                         SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX,
-                                         SIGABRT),
+                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,
+                                         SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT),
                          [](const testing::TestParamInfo<int>& row) {
                              const char* name = sigabbrev_np(row.param);
                              return std::string("SIG") + (name != nullptr ? name : std::to_string(row.param));

@@ -96,27 +96,25 @@ TEST_P(Decode, GivesTheCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, Decode,
-    testing::Values(
-        DecodeCase{"Empty", "", u""_s},
-        DecodeCase{"BackslashStaysBackslash", "\x5C", u"\\"_s},
-        DecodeCase{"TildeStaysTilde", "\x7E", u"~"_s},
-        DecodeCase{"FullWidthReverseSolidus", "\x81\x5F", u"\uFF3C"_s},
-        DecodeCase{"FullWidthTilde", "\x81\x60", u"\uFF5E"_s},
-        DecodeCase{"HalfWidthKatakanaFirstAndLast", "\xA1\xDF", u"\uFF61\uFF9F"_s},
-        // 日本語 with the speech marker の発言:(
-        DecodeCase{"JapaneseText", "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x94\xAD\x8C\xBE:(",
-                   u"日本語の発言:("_s},
-        DecodeCase{"UserAreaFirstAndLast", "\xF0\x40\xF9\xFC", u"\uE000\uE757"_s},
-        DecodeCase{"NulIsACharacter", "a\0b"s, u"a\0b"_s},
-        DecodeCase{"InvalidSingleBytes", "\x80\xA0\xFD\xFE\xFF",
-                   Kept(0x80) + Kept(0xA0) + Kept(0xFD) + Kept(0xFE) + Kept(0xFF)},
-        // あ is 0x82 0xA0; 0x82 0x20 is a lead byte with a bad second byte.
-        DecodeCase{"BadSecondByteKeepsOnlyTheLead", "\x82\x20\x82\xA0", Kept(0x82) + u" あ"_s},
-        DecodeCase{"UnassignedCode", "\x85\x40", Kept(0x85) + u"@"_s},
-        // 0x81 0x81 is ＝: the second byte of a bad pair may start the next.
-        DecodeCase{"BadPairThenPair", "\x81\x0A\x81\x81", Kept(0x81) + u"\n＝"_s},
-        DecodeCase{"LeadByteAtTheVeryEnd", "A\x82", u"A"_s + Kept(0x82)},
-        DecodeCase{"LeadByteBeforeBreak", "\x82\r\n", Kept(0x82) + u"\r\n"_s}),
+    testing::Values(DecodeCase{"Empty", "", u""_s}, DecodeCase{"BackslashStaysBackslash", "\x5C", u"\\"_s},
+                    DecodeCase{"TildeStaysTilde", "\x7E", u"~"_s},
+                    DecodeCase{"FullWidthReverseSolidus", "\x81\x5F", u"\uFF3C"_s},
+                    DecodeCase{"FullWidthTilde", "\x81\x60", u"\uFF5E"_s},
+                    DecodeCase{"HalfWidthKatakanaFirstAndLast", "\xA1\xDF", u"\uFF61\uFF9F"_s},
+                    // 日本語 with the speech marker の発言:(
+                    DecodeCase{"JapaneseText", "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x94\xAD\x8C\xBE:(",
+                               u"日本語の発言:("_s},
+                    DecodeCase{"UserAreaFirstAndLast", "\xF0\x40\xF9\xFC", u"\uE000\uE757"_s},
+                    DecodeCase{"NulIsACharacter", "a\0b"s, u"a\0b"_s},
+                    DecodeCase{"InvalidSingleBytes", "\x80\xA0\xFD\xFE\xFF",
+                               Kept(0x80) + Kept(0xA0) + Kept(0xFD) + Kept(0xFE) + Kept(0xFF)},
+                    // あ is 0x82 0xA0; 0x82 0x20 is a lead byte with a bad second byte.
+                    DecodeCase{"BadSecondByteKeepsOnlyTheLead", "\x82\x20\x82\xA0", Kept(0x82) + u" あ"_s},
+                    DecodeCase{"UnassignedCode", "\x85\x40", Kept(0x85) + u"@"_s},
+                    // 0x81 0x81 is ＝: the second byte of a bad pair may start the next.
+                    DecodeCase{"BadPairThenPair", "\x81\x0A\x81\x81", Kept(0x81) + u"\n＝"_s},
+                    DecodeCase{"LeadByteAtTheVeryEnd", "A\x82", u"A"_s + Kept(0x82)},
+                    DecodeCase{"LeadByteBeforeBreak", "\x82\r\n", Kept(0x82) + u"\r\n"_s}),
     CaseName());
 
 struct EncodeCase {
@@ -130,30 +128,29 @@ class Encode : public testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Encode, WritesTheBytes) { EXPECT_EQ(EncodeCp932(GetParam().text), GetParam().bytes); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, Encode,
-    testing::Values(
-        // Windows' preferred codes for characters with two.
-        EncodeCase{"NecRow13Duplicate", u"≒"_s, "\x81\xE0"},
-        EncodeCase{"NecSelectedIbmExtension", DecodeCp932("\xED\x40"), "\xFA\x5C"},
-        EncodeCase{"IbmExtensionRomanNumeral", DecodeCp932("\xFA\x4A"), "\x87\x54"},
-        EncodeCase{"IbmNotSign", DecodeCp932("\xFA\x54"), "\x81\xCA"},
-        // Characters glibc writes one way only.
-        EncodeCase{"WaveDash", u"\u301C"_s, "\x81\x60"},
-        EncodeCase{"DoubleVerticalLine", u"\u2016"_s, "\x81\x61"},
-        EncodeCase{"MinusSign", u"\u2212"_s, "\x81\x7C"},
-        // Kept bytes come back as the byte, whatever it is.
-        EncodeCase{"KeptBytes", Kept(0x80) + Kept(0x0A) + Kept(0x00), "\x80\x0A\x00"s},
-        // What code page 932 cannot hold.
-        EncodeCase{"ReplacementCharacter", u"a\uFFFDb"_s, "a?b"},
-        EncodeCase{"PastTheUserArea", u"\uE758"_s, "?"},
-        EncodeCase{"EmojiIsOneQuestionMark", u"a\U0001F600b"_s, "a?b"},
-        EncodeCase{"PlaneFifteenPastTheKeptBytes", Ucs4(0xF0100), "?"},
-        EncodeCase{"LoneHighSurrogate", QString(QChar(0xD83D)) + u"a"_s, "?a"},
-        EncodeCase{"LoneLowSurrogate", u"a"_s + QChar(0xDE00), "a?"},
-        EncodeCase{"HighSurrogateAtTheEnd", QString(QChar(0xDB80)), "?"},
-        EncodeCase{"LoneKeptByteHalf", QString(QChar(0xDC41)), "?"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Characters, Encode,
+                         testing::Values(
+                             // Windows' preferred codes for characters with two.
+                             EncodeCase{"NecRow13Duplicate", u"≒"_s, "\x81\xE0"},
+                             EncodeCase{"NecSelectedIbmExtension", DecodeCp932("\xED\x40"), "\xFA\x5C"},
+                             EncodeCase{"IbmExtensionRomanNumeral", DecodeCp932("\xFA\x4A"), "\x87\x54"},
+                             EncodeCase{"IbmNotSign", DecodeCp932("\xFA\x54"), "\x81\xCA"},
+                             // Characters glibc writes one way only.
+                             EncodeCase{"WaveDash", u"\u301C"_s, "\x81\x60"},
+                             EncodeCase{"DoubleVerticalLine", u"\u2016"_s, "\x81\x61"},
+                             EncodeCase{"MinusSign", u"\u2212"_s, "\x81\x7C"},
+                             // Kept bytes come back as the byte, whatever it is.
+                             EncodeCase{"KeptBytes", Kept(0x80) + Kept(0x0A) + Kept(0x00), "\x80\x0A\x00"s},
+                             // What code page 932 cannot hold.
+                             EncodeCase{"ReplacementCharacter", u"a\uFFFDb"_s, "a?b"},
+                             EncodeCase{"PastTheUserArea", u"\uE758"_s, "?"},
+                             EncodeCase{"EmojiIsOneQuestionMark", u"a\U0001F600b"_s, "a?b"},
+                             EncodeCase{"PlaneFifteenPastTheKeptBytes", Ucs4(0xF0100), "?"},
+                             EncodeCase{"LoneHighSurrogate", QString(QChar(0xD83D)) + u"a"_s, "?a"},
+                             EncodeCase{"LoneLowSurrogate", u"a"_s + QChar(0xDE00), "a?"},
+                             EncodeCase{"HighSurrogateAtTheEnd", QString(QChar(0xDB80)), "?"},
+                             EncodeCase{"LoneKeptByteHalf", QString(QChar(0xDC41)), "?"}),
+                         CaseName());
 
 // One token of a byte string: the longest code the codec takes at pos (a
 // valid pair, else one byte), decoded and encoded on its own. The sweep above
@@ -172,8 +169,7 @@ TEST(Cp932Random, StringsAreTheirCodesInARow) {
     std::mt19937 random(932);
     for (int round = 0; round < 2000; ++round) {
         std::string bytes(random() % 40, '\0');
-        for (char& b : bytes)
-            b = random() % 2 ? pool[random() % pool.size()] : static_cast<char>(random() % 256);
+        for (char& b : bytes) b = random() % 2 ? pool[random() % pool.size()] : static_cast<char>(random() % 256);
         QString expectedText;
         std::string expectedBytes;
         for (std::size_t pos = 0; pos < bytes.size();) {

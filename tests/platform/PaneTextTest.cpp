@@ -25,9 +25,7 @@ struct LoadCase {
 
 class Load : public testing::TestWithParam<LoadCase> {};
 
-TEST_P(Load, EveryBreakBecomesOneNewline) {
-    EXPECT_EQ(FileBytesToPaneText(GetParam().file), GetParam().pane);
-}
+TEST_P(Load, EveryBreakBecomesOneNewline) { EXPECT_EQ(FileBytesToPaneText(GetParam().file), GetParam().pane); }
 
 // Loading a file and reading the pane's lines gives the file's own lines.
 TEST_P(Load, PaneLinesAreTheFileLines) {
@@ -45,23 +43,19 @@ TEST_P(Load, SavedBytesAreTheLinesWithCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Load,
-    testing::Values(
-        LoadCase{"Empty", "", u""_s},
-        LoadCase{"CrLf", "a\r\nb\r\n", u"a\nb\n"_s},
-        LoadCase{"LfOnly", "a\nb\n", u"a\nb\n"_s},
-        LoadCase{"CrOnly", "a\rb\r", u"a\nb\n"_s},
-        LoadCase{"Mixed", "a\r\nb\nc\rd", u"a\nb\nc\nd"_s},
-        LoadCase{"LfCrIsTwoBreaks", "a\n\rb", u"a\n\nb"_s},
-        LoadCase{"CrCrLfIsTwoBreaks", "a\r\r\nb", u"a\n\nb"_s},
-        LoadCase{"NoBreakAtEnd", "a\r\nb", u"a\nb"_s},
-        LoadCase{"TwoBreaksAtEnd", "a\r\n\r\n", u"a\n\n"_s},
-        LoadCase{"OnlyABreak", "\r\n", u"\n"_s},
-        LoadCase{"NulDoesNotEndTheText", "a\0b\r\n\0c"s, u"a\0b\n\0c"_s},
-        LoadCase{"JapaneseLines", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"),
-                 u"太郎の発言:(12:34:56)\n こんにちは\n"_s},
-        // A lead byte cut off by a break stays a byte; the break stays a break.
-        LoadCase{"BadBytes", "\x80\xFF\x82\r\n\x82\n\x82", Kept(0x80) + Kept(0xFF) + Kept(0x82) + u"\n"_s +
-                                                           Kept(0x82) + u"\n"_s + Kept(0x82)}),
+    testing::Values(LoadCase{"Empty", "", u""_s}, LoadCase{"CrLf", "a\r\nb\r\n", u"a\nb\n"_s},
+                    LoadCase{"LfOnly", "a\nb\n", u"a\nb\n"_s}, LoadCase{"CrOnly", "a\rb\r", u"a\nb\n"_s},
+                    LoadCase{"Mixed", "a\r\nb\nc\rd", u"a\nb\nc\nd"_s},
+                    LoadCase{"LfCrIsTwoBreaks", "a\n\rb", u"a\n\nb"_s},
+                    LoadCase{"CrCrLfIsTwoBreaks", "a\r\r\nb", u"a\n\nb"_s},
+                    LoadCase{"NoBreakAtEnd", "a\r\nb", u"a\nb"_s}, LoadCase{"TwoBreaksAtEnd", "a\r\n\r\n", u"a\n\n"_s},
+                    LoadCase{"OnlyABreak", "\r\n", u"\n"_s},
+                    LoadCase{"NulDoesNotEndTheText", "a\0b\r\n\0c"s, u"a\0b\n\0c"_s},
+                    LoadCase{"JapaneseLines", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"),
+                             u"太郎の発言:(12:34:56)\n こんにちは\n"_s},
+                    // A lead byte cut off by a break stays a byte; the break stays a break.
+                    LoadCase{"BadBytes", "\x80\xFF\x82\r\n\x82\n\x82",
+                             Kept(0x80) + Kept(0xFF) + Kept(0x82) + u"\n"_s + Kept(0x82) + u"\n"_s + Kept(0x82)}),
     CaseName());
 
 struct LinesCase {
@@ -77,22 +71,19 @@ TEST_P(PaneLines, FollowTheSharedLineRule) { EXPECT_EQ(PaneTextToLines(GetParam(
 
 INSTANTIATE_TEST_SUITE_P(
     Panes, PaneLines,
-    testing::Values(
-        LinesCase{"Empty", u""_s, {}},
-        LinesCase{"OneBreakAtEndAddsNoLine", u"a\n"_s, {"a"}},
-        LinesCase{"TwoBreaksAtEndGiveOneEmptyLine", u"a\n\n"_s, {"a", ""}},
-        LinesCase{"EmptyLinesBetween", u"\na\n\nb"_s, {"", "a", "", "b"}},
-        LinesCase{"StrayCrBreaksTheLine", u"a\rb\r\nc\n"_s, {"a", "b", "c"}},
-        // 日本 in code page 932, NUL and a kept byte inside one line.
-        LinesCase{"BytesOfALine", u"日本\0"_s + Kept(0xFD) + u"\n"_s, {"\x93\xFA\x96\x7B\0\xFD"s}}),
+    testing::Values(LinesCase{"Empty", u""_s, {}}, LinesCase{"OneBreakAtEndAddsNoLine", u"a\n"_s, {"a"}},
+                    LinesCase{"TwoBreaksAtEndGiveOneEmptyLine", u"a\n\n"_s, {"a", ""}},
+                    LinesCase{"EmptyLinesBetween", u"\na\n\nb"_s, {"", "a", "", "b"}},
+                    LinesCase{"StrayCrBreaksTheLine", u"a\rb\r\nc\n"_s, {"a", "b", "c"}},
+                    // 日本 in code page 932, NUL and a kept byte inside one line.
+                    LinesCase{"BytesOfALine", u"日本\0"_s + Kept(0xFD) + u"\n"_s, {"\x93\xFA\x96\x7B\0\xFD"s}}),
     CaseName());
 
 TEST(LinesToPane, EveryLineEndsWithANewline) {
     EXPECT_EQ(LinesToPaneText({}), u""_s);
     EXPECT_EQ(LinesToPaneText({""}), u"\n"_s);
     // 発言 in code page 932, then a lone lead byte at the end of a line.
-    EXPECT_EQ(LinesToPaneText({"a", "", "\x94\xAD\x8C\xBE", "\0\x82"s}),
-              u"a\n\n発言\n\0"_s + Kept(0x82) + u"\n"_s);
+    EXPECT_EQ(LinesToPaneText({"a", "", "\x94\xAD\x8C\xBE", "\0\x82"s}), u"a\n\n発言\n\0"_s + Kept(0x82) + u"\n"_s);
 }
 
 TEST(LinesToPane, LinesComeBackFromThePane) {

@@ -34,9 +34,7 @@ QByteArray ReadResource(const char* path) {
 
 QByteArray Background() { return ReadResource(":/mirelo/background.jpg"); }
 
-unsigned Byte(const QByteArray& data, qsizetype at) {
-    return static_cast<unsigned char>(data[at]);
-}
+unsigned Byte(const QByteArray& data, qsizetype at) { return static_cast<unsigned char>(data[at]); }
 
 // The JPEG markers from the start of the file up to and including the start
 // of scan (0xDA), and the offset where the scan's coded data begins.
@@ -157,8 +155,8 @@ void ExpectNear(QColor actual, QColor expected, int x, int y) {
 // A width of 5 pixels makes 15 bytes of RGB per row while the image's rows
 // are 16 bytes apart: rows written back to back would drift sideways.
 TEST(DecodeJpeg, KeepsEachRowInPlaceWhenRowsArePadded) {
-    const QColor rowColours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 50, 210),
-                                 QColor(240, 240, 60), QColor(20, 20, 20)};
+    const QColor rowColours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 50, 210), QColor(240, 240, 60),
+                                 QColor(20, 20, 20)};
     QImage source(5, 5, QImage::Format_RGB888);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) source.setPixelColor(x, y, rowColours[y]);
@@ -188,9 +186,7 @@ struct DamageCase {
 
 QByteArray HalfwayCut(const QByteArray& good) { return good.left(good.size() / 2); }
 
-QByteArray HeaderOnly(const QByteArray& good) {
-    return good.left(ReadHeader(good).scanData);
-}
+QByteArray HeaderOnly(const QByteArray& good) { return good.left(ReadHeader(good).scanData); }
 
 // Bytes changed inside the scan that form no marker decode to a different
 // picture without complaint: JPEG has no checksum, and libjpeg-turbo's fast
@@ -235,16 +231,15 @@ TEST_P(DamagedJpeg, RaisesAnErrorInsteadOfShowingGrey) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedJpeg,
-    testing::Values(DamageCase{"Empty", Empty, "empty"},
-                    DamageCase{"Garbage", Garbage, "Not a JPEG file"},
-                    DamageCase{"CutHalfway", HalfwayCut, "Premature end of JPEG file"},
-                    DamageCase{"HeaderOnly", HeaderOnly, "Premature end of JPEG file"},
-                    DamageCase{"MarkerInScan", MarkerInScan, "Corrupt JPEG data"},
-                    DamageCase{"EndMarkerMissing", WithoutEndMarker, "Premature end of JPEG file"},
-                    DamageCase{"HugeSize", HugeSize, "too large"}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedJpeg,
+                         testing::Values(DamageCase{"Empty", Empty, "empty"},
+                                         DamageCase{"Garbage", Garbage, "Not a JPEG file"},
+                                         DamageCase{"CutHalfway", HalfwayCut, "Premature end of JPEG file"},
+                                         DamageCase{"HeaderOnly", HeaderOnly, "Premature end of JPEG file"},
+                                         DamageCase{"MarkerInScan", MarkerInScan, "Corrupt JPEG data"},
+                                         DamageCase{"EndMarkerMissing", WithoutEndMarker, "Premature end of JPEG file"},
+                                         DamageCase{"HugeSize", HugeSize, "too large"}),
+                         CaseName{});
 
 // However short the file is cut, the missing rest is noticed: in the
 // headers, in the scan, or in the end marker's place.
@@ -256,8 +251,7 @@ TEST(DamagedJpeg, EveryCutOfTheFileRaisesAnError) {
             DecodeJpeg(good.left(length));
             ++decoded;
             ADD_FAILURE() << "cut at " << length << " bytes decoded";
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         if (decoded > 3) break;  // one fault, not hundreds of lines
     }
 }
@@ -292,8 +286,7 @@ TEST(DamagedJpeg, ChangedBytesNeverCrash) {
                 ++decodedWithHeadersKept;
                 EXPECT_EQ(image.size(), original.size()) << "round " << round;
             }
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
     }
     // Damage in the scan mostly decodes (to a picture with wrong pixels):
     // the size check above must have had something to look at.
@@ -322,9 +315,9 @@ TEST(Icon, WindowsIconIsA32By32With256Colours) {
     auto word = [&](qsizetype at) { return Byte(ico, at) | Byte(ico, at + 1) << 8; };
     EXPECT_EQ(word(2), 1u) << "not an icon file";
     EXPECT_EQ(word(4), 1u) << "one picture expected";
-    EXPECT_EQ(Byte(ico, 6), 32u);   // width
-    EXPECT_EQ(Byte(ico, 7), 32u);   // height
-    EXPECT_EQ(word(6 + 6), 8u);     // bits per pixel
+    EXPECT_EQ(Byte(ico, 6), 32u);  // width
+    EXPECT_EQ(Byte(ico, 7), 32u);  // height
+    EXPECT_EQ(word(6 + 6), 8u);    // bits per pixel
 }
 
 }  // namespace

@@ -32,27 +32,23 @@ TEST_P(ConfiguredFile, HoldsTheLine) {
     ASSERT_TRUE(std::filesystem::is_regular_file(path)) << GetParam().file << " missing";
     const std::string text = ReadFile(path);
     ASSERT_FALSE(text.empty()) << GetParam().file << " is empty";
-    EXPECT_NE(text.find("\n" + GetParam().line + "\n"), std::string::npos)
-        << GetParam().file << ":\n" << text;
+    EXPECT_NE(text.find("\n" + GetParam().line + "\n"), std::string::npos) << GetParam().file << ":\n" << text;
     EXPECT_EQ(text.find('@'), std::string::npos) << "a variable was left unreplaced";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, ConfiguredFile,
     testing::Values(
-        ConfiguredLine{"DesktopEntryVersion", "mirelo-log-editor.desktop",
-                       "X-AppVersion=" MIRELO_PROJECT_VERSION},
+        ConfiguredLine{"DesktopEntryVersion", "mirelo-log-editor.desktop", "X-AppVersion=" MIRELO_PROJECT_VERSION},
         ConfiguredLine{"DesktopEntryComment", "mirelo-log-editor.desktop",
                        reinterpret_cast<const char*>(u8"Comment=mireloのログを編集する")},
         ConfiguredLine{"DesktopEntryName", "mirelo-log-editor.desktop",
                        reinterpret_cast<const char*>(u8"Name=変換画面")},
-        ConfiguredLine{"RcFileVersion", "mirelo-log-editor.rc",
-                       "FILEVERSION " MIRELO_PROJECT_VERSION_COMMAS},
-        ConfiguredLine{"RcProductVersion", "mirelo-log-editor.rc",
-                       "PRODUCTVERSION " MIRELO_PROJECT_VERSION_COMMAS},
-        ConfiguredLine{"RcDescription", "mirelo-log-editor.rc",
-                       reinterpret_cast<const char*>(
-                           u8"            VALUE \"FileDescription\", \"mireloのログを編集する\"")}),
+        ConfiguredLine{"RcFileVersion", "mirelo-log-editor.rc", "FILEVERSION " MIRELO_PROJECT_VERSION_COMMAS},
+        ConfiguredLine{"RcProductVersion", "mirelo-log-editor.rc", "PRODUCTVERSION " MIRELO_PROJECT_VERSION_COMMAS},
+        ConfiguredLine{
+            "RcDescription", "mirelo-log-editor.rc",
+            reinterpret_cast<const char*>(u8"            VALUE \"FileDescription\", \"mireloのログを編集する\"")}),
     CaseName{});
 
 }  // namespace

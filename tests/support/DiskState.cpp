@@ -79,8 +79,11 @@ std::string PosixAccessAcl(unsigned owner, uid_t user, unsigned userBits, unsign
     put(2, 4);  // version
     const struct {
         std::uint32_t tag, bits, id;
-    } entries[] = {{0x01, owner, kUndefinedId}, {0x02, userBits, user}, {0x04, group, kUndefinedId},
-                   {0x10, mask, kUndefinedId},  {0x20, other, kUndefinedId}};
+    } entries[] = {{0x01, owner, kUndefinedId},
+                   {0x02, userBits, user},
+                   {0x04, group, kUndefinedId},
+                   {0x10, mask, kUndefinedId},
+                   {0x20, other, kUndefinedId}};
     for (const auto& e : entries) {
         put(e.tag, 2);
         put(e.bits, 2);

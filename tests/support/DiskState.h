@@ -19,8 +19,8 @@ struct TDiskState {
     nlink_t Links = 0;
     uid_t Owner = 0;
     gid_t Group = 0;
-    mode_t Mode = 0;         // type and permission bits
-    dev_t Device = 0;        // a device node's number
+    mode_t Mode = 0;                                // type and permission bits
+    dev_t Device = 0;                               // a device node's number
     std::map<std::string, std::string> Attributes;  // every extended attribute
 
     friend bool operator==(const TDiskState&, const TDiskState&) = default;

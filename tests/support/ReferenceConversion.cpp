@@ -5,7 +5,6 @@
 
 #include "Sjis.h"
 
-
 // The rules step by step, written for clarity and nothing else.
 namespace reference {
 
@@ -92,7 +91,6 @@ std::string Saved(const std::vector<std::string>& lines) {
 
 }  // namespace reference
 
-
 std::vector<RefOptions> AllOptions() {
     std::vector<RefOptions> all;
     for (bool dropTime : {true, false})
@@ -128,8 +126,6 @@ std::string Describe(const std::string& log, const RefOptions& o) {
     return text;
 }
 
-
 long WidthFor(const RefOptions& o, RandomLog& random) {
     return o.shorten ? o.widthIndex + 1 : 1 + static_cast<long>(random.Below(20));
 }
-

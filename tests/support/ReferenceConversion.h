@@ -54,15 +54,22 @@ public:
 private:
     char Byte() {
         switch (Below(12)) {
-            case 0:
-            case 1:
-            case 2: return static_cast<char>(Below(2) ? 0x81 + Below(0x9F - 0x81 + 1) : 0xE0 + Below(0xFC - 0xE0 + 1));
-            case 3: return static_cast<char>(0x40 + Below(0x3F));  // a trail byte
-            case 4: return "\x80\xA0\xFD\xFE\xFF"[Below(5)];      // never valid alone
-            case 5: return '\0';
-            case 6: return Below(2) ? ' ' : '\t';
-            case 7: return "\x82\xCC:("[Below(4)];                  // pieces of the marker
-            default: return static_cast<char>('a' + Below(26));
+        case 0:
+        case 1:
+        case 2:
+            return static_cast<char>(Below(2) ? 0x81 + Below(0x9F - 0x81 + 1) : 0xE0 + Below(0xFC - 0xE0 + 1));
+        case 3:
+            return static_cast<char>(0x40 + Below(0x3F));  // a trail byte
+        case 4:
+            return "\x80\xA0\xFD\xFE\xFF"[Below(5)];  // never valid alone
+        case 5:
+            return '\0';
+        case 6:
+            return Below(2) ? ' ' : '\t';
+        case 7:
+            return "\x82\xCC:("[Below(4)];  // pieces of the marker
+        default:
+            return static_cast<char>('a' + Below(26));
         }
     }
 
@@ -75,7 +82,8 @@ private:
     // Mostly around the width, so that exact, longer and shorter names with a
     // double-byte character at the cut all come up.
     std::string Name(long width) {
-        const long length = Below(3) == 0 ? static_cast<long>(Below(26)) : std::max(0L, width + static_cast<long>(Below(5)) - 2);
+        const long length =
+            Below(3) == 0 ? static_cast<long>(Below(26)) : std::max(0L, width + static_cast<long>(Below(5)) - 2);
         std::string name;
         while (static_cast<long>(name.size()) < length) {
             if (Below(3) == 0) {  // a run of lead-set bytes
@@ -92,15 +100,24 @@ private:
     std::string SpeakerLine(long width) {
         const std::string& marker = reference::kMarker;
         switch (Below(12)) {
-            case 0: return "";
-            case 1: return "\t" + Bytes(Below(10));
-            case 2: return "\x81\x40" + Bytes(Below(10));  // full-width space
-            case 3: return marker + Bytes(Below(12));       // marker at the start
-            case 4: return Name(width) + marker + Bytes(Below(4)) + marker + "12:34:56)";
-            case 5: return Name(width) + marker.substr(0, 7) + "12:34:56)";  // marker cut short
-            case 6: return Name(width) + marker.substr(0, Below(8));          // shorter than the time field
-            case 7: return "n" + Bytes(Below(20));
-            default: return Name(width) + marker + (Below(4) ? "12:34:56)" : Bytes(Below(14)));
+        case 0:
+            return "";
+        case 1:
+            return "\t" + Bytes(Below(10));
+        case 2:
+            return "\x81\x40" + Bytes(Below(10));  // full-width space
+        case 3:
+            return marker + Bytes(Below(12));  // marker at the start
+        case 4:
+            return Name(width) + marker + Bytes(Below(4)) + marker + "12:34:56)";
+        case 5:
+            return Name(width) + marker.substr(0, 7) + "12:34:56)";  // marker cut short
+        case 6:
+            return Name(width) + marker.substr(0, Below(8));  // shorter than the time field
+        case 7:
+            return "n" + Bytes(Below(20));
+        default:
+            return Name(width) + marker + (Below(4) ? "12:34:56)" : Bytes(Below(14)));
         }
     }
 
@@ -108,9 +125,12 @@ private:
 
     std::string Break() {
         switch (Below(6)) {
-            case 0: return "\n";
-            case 1: return "\r";
-            default: return "\r\n";
+        case 0:
+            return "\n";
+        case 1:
+            return "\r";
+        default:
+            return "\r\n";
         }
     }
 

@@ -48,9 +48,7 @@ std::string Sjis(std::string_view utf8) {
     throw std::runtime_error("text has no code page 932 form");
 }
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
-    return Recode(kCp932, CP_UTF8, cp932);
-}
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) { return Recode(kCp932, CP_UTF8, cp932); }
 
 #else
 
@@ -101,6 +99,4 @@ std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
 
 #endif
 
-std::string FromSjis(std::string_view cp932) {
-    return Cp932ToUtf8(cp932).value_or(std::string(cp932));
-}
+std::string FromSjis(std::string_view cp932) { return Cp932ToUtf8(cp932).value_or(std::string(cp932)); }

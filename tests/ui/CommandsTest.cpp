@@ -71,8 +71,14 @@ protected:
     // The next choice the "person" makes in the dialog; nothing = cancel.
     void Choose(std::optional<QString> name) { next = std::move(name); }
 
-    void Load(const QString& path) { Choose(path); Click(form->Button1); }
-    void Save(const QString& path) { Choose(path); Click(form->Button2); }
+    void Load(const QString& path) {
+        Choose(path);
+        Click(form->Button1);
+    }
+    void Save(const QString& path) {
+        Choose(path);
+        Click(form->Button2);
+    }
 
     bool SaveAndSelectAllEnabled() const {
         EXPECT_EQ(form->Button2->isEnabled(), form->Button4->isEnabled());
@@ -90,9 +96,9 @@ protected:
 TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     // CR-only breaks, a NUL inside a remark and bytes that are not code page
     // 932 text (0x80, 0xFF, a lead byte 0x81 before a space) must all survive.
-    const std::string log = Sjis("太郎の発言:(12:34:56)") + "\r" + " " + Sjis("こんにちは") +
-                            std::string("\0x", 2) + "\r" + " bad\x80\xFF\x81 byte\r" +
-                            Sjis("花子の発言:(12:35:00)") + "\r" + " " + Sjis("はい");
+    const std::string log = Sjis("太郎の発言:(12:34:56)") + "\r" + " " + Sjis("こんにちは") + std::string("\0x", 2) +
+                            "\r" + " bad\x80\xFF\x81 byte\r" + Sjis("花子の発言:(12:35:00)") + "\r" + " " +
+                            Sjis("はい");
     WriteFile(Path("log.txt"), log);
 
     Load(Path("log.txt"));
@@ -110,8 +116,7 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     EXPECT_EQ(ReadFile(Path("out")), ExpectedSave(log));
     // The command-line converter writes the very same bytes.
     QProcess converter;
-    converter.start(QStringLiteral(MIRELO_LOG_CONVERT),
-                    {QStringLiteral("-o"), Path("cli-out"), Path("log.txt")});
+    converter.start(QStringLiteral(MIRELO_LOG_CONVERT), {QStringLiteral("-o"), Path("cli-out"), Path("log.txt")});
     ASSERT_TRUE(converter.waitForFinished(10000));
     EXPECT_EQ(converter.exitCode(), 0);
     EXPECT_EQ(ReadFile(Path("cli-out")), ReadFile(Path("out")));
@@ -138,8 +143,7 @@ TEST_F(Commands, ConvertReadsTheOptionsAtTheClickAndGivesTheSameOutputTwice) {
     options.DropTime = false;
     options.WidthIndex = 4;
     options.TabSeparator = false;
-    EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()),
-              ExpectedSave(Sjis(kLogUtf8), options));
+    EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()), ExpectedSave(Sjis(kLogUtf8), options));
 }
 
 TEST_F(Commands, EmptyInputGivesOnlyTheNoticeAndKeepsTheButtons) {
@@ -176,11 +180,21 @@ TEST_P(ButtonStates, SaveAndSelectAllFollowTheCommands) {
     form->Button2->setEnabled(c.enabledBefore);
     form->Button4->setEnabled(c.enabledBefore);
     switch (c.command) {
-    case Command::Load: Load(Path("in.txt")); break;
-    case Command::Convert: Click(form->Button3); break;
-    case Command::Save: Save(Path("out.txt")); break;
-    case Command::SelectAll: Click(form->Button4); break;
-    case Command::ClearInput: Click(form->Button6); break;
+    case Command::Load:
+        Load(Path("in.txt"));
+        break;
+    case Command::Convert:
+        Click(form->Button3);
+        break;
+    case Command::Save:
+        Save(Path("out.txt"));
+        break;
+    case Command::SelectAll:
+        Click(form->Button4);
+        break;
+    case Command::ClearInput:
+        Click(form->Button6);
+        break;
     }
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(SaveAndSelectAllEnabled(), c.enabledAfter);
@@ -190,18 +204,17 @@ const char* const kSpeakerLinesOnly = "太郎の発言:(12:34:56)\n花子の発�
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ButtonStates,
-    testing::Values(
-        StateCase{"ConvertWithOutputEnables", false, kLogUtf8, Command::Convert, true},
-        StateCase{"ConvertWithoutOutputLeavesDisabled", false, kSpeakerLinesOnly, Command::Convert, false},
-        StateCase{"ConvertWithoutOutputNeverDisables", true, kSpeakerLinesOnly, Command::Convert, true},
-        StateCase{"ConvertEmptyInputLeavesDisabled", false, "", Command::Convert, false},
-        StateCase{"ConvertEmptyInputNeverDisables", true, "", Command::Convert, true},
-        StateCase{"SaveDisables", true, kLogUtf8, Command::Save, false},
-        StateCase{"LoadKeepsEnabled", true, "", Command::Load, true},
-        StateCase{"LoadKeepsDisabled", false, "", Command::Load, false},
-        StateCase{"SelectAllKeepsEnabled", true, kLogUtf8, Command::SelectAll, true},
-        StateCase{"ClearInputKeepsEnabled", true, kLogUtf8, Command::ClearInput, true},
-        StateCase{"ClearInputKeepsDisabled", false, kLogUtf8, Command::ClearInput, false}),
+    testing::Values(StateCase{"ConvertWithOutputEnables", false, kLogUtf8, Command::Convert, true},
+                    StateCase{"ConvertWithoutOutputLeavesDisabled", false, kSpeakerLinesOnly, Command::Convert, false},
+                    StateCase{"ConvertWithoutOutputNeverDisables", true, kSpeakerLinesOnly, Command::Convert, true},
+                    StateCase{"ConvertEmptyInputLeavesDisabled", false, "", Command::Convert, false},
+                    StateCase{"ConvertEmptyInputNeverDisables", true, "", Command::Convert, true},
+                    StateCase{"SaveDisables", true, kLogUtf8, Command::Save, false},
+                    StateCase{"LoadKeepsEnabled", true, "", Command::Load, true},
+                    StateCase{"LoadKeepsDisabled", false, "", Command::Load, false},
+                    StateCase{"SelectAllKeepsEnabled", true, kLogUtf8, Command::SelectAll, true},
+                    StateCase{"ClearInputKeepsEnabled", true, kLogUtf8, Command::ClearInput, true},
+                    StateCase{"ClearInputKeepsDisabled", false, kLogUtf8, Command::ClearInput, false}),
     CaseName());
 
 TEST_F(Commands, SelectAllAfterClearInputSelectsTheWholeOutput) {
@@ -254,12 +267,15 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
     QString chosen = Path("bad.txt");
     QString message = QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(chosen));
     switch (GetParam().input) {
-    case BadInput::Missing: break;
+    case BadInput::Missing:
+        break;
     case BadInput::MissingRelative:
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         chosen = QStringLiteral("bad.txt");
         break;
-    case BadInput::Folder: ASSERT_TRUE(QDir().mkdir(chosen)); break;
+    case BadInput::Folder:
+        ASSERT_TRUE(QDir().mkdir(chosen));
+        break;
     case BadInput::Fifo:  // no writer: opening it would block for ever
         ASSERT_EQ(mkfifo(chosen.toLocal8Bit().constData(), 0600), 0);
         break;
@@ -267,14 +283,16 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
         QFile file(chosen);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxLoadBytes) + 1));  // sparse
-        message = QStringLiteral("文字列の大きさが メモ の制限を越えました\n"
-                                 "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
+        message = QStringLiteral(
+            "文字列の大きさが メモ の制限を越えました\n"
+            "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
         break;
     }
     case BadInput::TooManyLines:  // 32 MiB, but gigabytes in a pane
         WriteFile(chosen, std::string(std::size_t{32} << 20, '\n'));
-        message = QStringLiteral("文字列の大きさが メモ の制限を越えました\n"
-                                 "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
+        message = QStringLiteral(
+            "文字列の大きさが メモ の制限を越えました\n"
+            "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
         break;
     }
     form->Memo1->setPlainText(QStringLiteral("前の入力"));

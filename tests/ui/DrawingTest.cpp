@@ -27,9 +27,7 @@ const QRgb kSkyBlue = qRgb(166, 202, 240);
 const QRgb kLime = qRgb(0, 255, 0);
 
 // A grab as a plain 32-bit image, with the ratio it was drawn at.
-QImage Grab(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // A rectangle of the layout (logical pixels) in the pixels of an image.
 QRect InPixels(const QRect& logical, const QImage& image) {
@@ -48,27 +46,24 @@ QRgb MostCommonColour(const QImage& image, const QRect& area) {
 }
 
 int ChannelDistance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 std::string Rgb(QRgb c) {
-    return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " +
-           std::to_string(qBlue(c)) + ")";
+    return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " + std::to_string(qBlue(c)) + ")";
 }
 
 std::string Text(const QRect& r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-           "x" + std::to_string(r.height());
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
 }
 
 using Drawing = WindowTest;
 
 TEST_F(Drawing, WindowIsDrawnAtTheScreensPixelRatio) {
     // Set by the second CTest run; the first runs at 1.
-    const qreal expected = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                               ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                               : 1.0;
+    const qreal expected =
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
     const QImage window = Grab(*form);
     EXPECT_DOUBLE_EQ(window.devicePixelRatio(), expected);
     EXPECT_EQ(window.size(), QSize(937, 580) * expected);
@@ -107,11 +102,11 @@ TEST_F(Drawing, PictureShowsUnderTheTitleAndAroundItsLetters) {
     const QRect title = InPixels(form->Label3->geometry(), window);
 
     // Beneath the title lies the stretched picture, pixel for pixel.
-    const QImage picture = form->Image1->pixmap()
-                               .toImage()
-                               .scaled(InPixels(form->Image1->rect(), window).size(),
-                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                               .convertToFormat(QImage::Format_RGB32);
+    const QImage picture =
+        form->Image1->pixmap()
+            .toImage()
+            .scaled(InPixels(form->Image1->rect(), window).size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
     int unlike = 0;
     int lime = 0;
     int letters = 0;
@@ -209,9 +204,14 @@ TEST_F(Drawing, PaneLinesStandEvenlyWhateverFontTheirCharactersComeFrom) {
     // fallback font with a taller line.
     // Columns 2 and 3 hold either one U+2211 or two spaces.
     const QStringList lines{
-        QStringLiteral("■  Taro  hello"), QStringLiteral("■  かなカナ"), QStringLiteral("■∑名前 sum"),
-        QStringLiteral("■  plain ASCII"), QStringLiteral("■∑∑∑"),         QStringLiteral("■  漢字とかな"),
-        QStringLiteral("■∑"),             QStringLiteral("■  end"),
+        QStringLiteral("■  Taro  hello"),
+        QStringLiteral("■  かなカナ"),
+        QStringLiteral("■∑名前 sum"),
+        QStringLiteral("■  plain ASCII"),
+        QStringLiteral("■∑∑∑"),
+        QStringLiteral("■  漢字とかな"),
+        QStringLiteral("■∑"),
+        QStringLiteral("■  end"),
     };
     for (QPlainTextEdit* pane : {form->Memo1, form->Memo2}) {
         SCOPED_TRACE(pane->objectName().toStdString());
@@ -223,7 +223,8 @@ TEST_F(Drawing, PaneLinesStandEvenlyWhateverFontTheirCharactersComeFrom) {
         const int margin = qRound(pane->document()->documentMargin());
         // The square's column, then the column where a U+2211 sits.
         const QRect squares = InPixels(QRect(view.left() + margin, view.top(), 2 * column - 1, view.height()), window);
-        const QRect sums = InPixels(QRect(view.left() + margin + 2 * column + 1, view.top(), 2 * column - 2, view.height()), window);
+        const QRect sums =
+            InPixels(QRect(view.left() + margin + 2 * column + 1, view.top(), 2 * column - 2, view.height()), window);
 
         const std::vector<int> tops = InkRowTops(window, squares);
         ASSERT_EQ(tops.size(), static_cast<size_t>(lines.size()));

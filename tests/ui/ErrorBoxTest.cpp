@@ -30,17 +30,16 @@ TEST_P(ApplicationTitle, IsTheFileNameBeforeItsFirstDot) {
     EXPECT_EQ(ApplicationTitleFromPath(GetParam().path), GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ApplicationTitle,
-    testing::Values(
-        TitleCase{"InstalledProgram", "/usr/bin/mirelo-log-editor", "mirelo-log-editor"},
-        TitleCase{"WindowsExecutable", "C:/Tools/PROJECT1.EXE", "Project1"},
-        TitleCase{"CutAtFirstDotNotLast", "/opt/a.b/mirelo.log.editor", "mirelo"},
-        TitleCase{"DotInFolderIgnored", "/home/me/v1.2/tool", "tool"},
-        TitleCase{"FirstCharacterKeptAsItIs", "/x/mIXED.bin", "mixed"},
-        TitleCase{"JapaneseName", "/x/ﾛｸﾞ編集.exe", "ﾛｸﾞ編集"},
-        TitleCase{"NameStartsWithDot", "/x/.hidden", ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Paths, ApplicationTitle,
+                         testing::Values(TitleCase{"InstalledProgram", "/usr/bin/mirelo-log-editor",
+                                                   "mirelo-log-editor"},
+                                         TitleCase{"WindowsExecutable", "C:/Tools/PROJECT1.EXE", "Project1"},
+                                         TitleCase{"CutAtFirstDotNotLast", "/opt/a.b/mirelo.log.editor", "mirelo"},
+                                         TitleCase{"DotInFolderIgnored", "/home/me/v1.2/tool", "tool"},
+                                         TitleCase{"FirstCharacterKeptAsItIs", "/x/mIXED.bin", "mixed"},
+                                         TitleCase{"JapaneseName", "/x/ﾛｸﾞ編集.exe", "ﾛｸﾞ編集"},
+                                         TitleCase{"NameStartsWithDot", "/x/.hidden", ""}),
+                         CaseName());
 
 struct MessageCase {
     std::string name;
@@ -59,14 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorText,
     testing::Values(
         MessageCase{"JapaneseEnding", "ファイル a.txt は開けません", "ファイル a.txt は開けません."},
-        MessageCase{"EndsWithDot", "Done.", "Done."},
-        MessageCase{"EndsWithSlashAfterDot", "/tmp/", "/tmp/."},
-        MessageCase{"EndsWithDigit", "code 5", "code 5."},
-        MessageCase{"EndsWithBangBeforeDot", "Stop!", "Stop!"},
-        MessageCase{"EndsWithParenBeforeDot", "(x)", "(x)"},
-        MessageCase{"EndsWithCommaBeforeDot", "a,", "a,"},
-        MessageCase{"EndsWithHyphenBeforeDot", "a-", "a-"},
-        MessageCase{"EmptyStaysEmpty", "", ""}),
+        MessageCase{"EndsWithDot", "Done.", "Done."}, MessageCase{"EndsWithSlashAfterDot", "/tmp/", "/tmp/."},
+        MessageCase{"EndsWithDigit", "code 5", "code 5."}, MessageCase{"EndsWithBangBeforeDot", "Stop!", "Stop!"},
+        MessageCase{"EndsWithParenBeforeDot", "(x)", "(x)"}, MessageCase{"EndsWithCommaBeforeDot", "a,", "a,"},
+        MessageCase{"EndsWithHyphenBeforeDot", "a-", "a-"}, MessageCase{"EmptyStaysEmpty", "", ""}),
     CaseName());
 
 TEST(ErrorBox, ErrorInACommandIsShownInJapaneseAndTheProgramGoesOn) {

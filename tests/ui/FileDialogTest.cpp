@@ -206,8 +206,8 @@ TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
     ASSERT_EQ(answer.Finish(), "");
     EXPECT_EQ(chosen, std::nullopt);
 
-    EXPECT_EQ(seen.titles, (QStringList{QStringLiteral("名前"), QStringLiteral("サイズ"),
-                                        QStringLiteral("タイプ"), QStringLiteral("更新日")}));
+    EXPECT_EQ(seen.titles, (QStringList{QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("タイプ"),
+                                        QStringLiteral("更新日")}));
     for (int room : seen.titleRoom) EXPECT_GE(room, 0) << "a column title is cut";
     ASSERT_EQ(seen.rows.size(), 2);
     // Size, type, time (local, in the Japanese short form).

@@ -58,8 +58,7 @@ TEST_F(PaneFont, SingleByteCharactersAreOneColumnWide) {
         if (b >= 0x7F && b <= 0xA0) continue;
         const auto text = Decode({static_cast<char>(b)});
         ASSERT_TRUE(text) << b;
-        if (metrics.horizontalAdvance(*text) != column)
-            wrong << QStringLiteral("%1 %2").arg(b, 2, 16).arg(*text);
+        if (metrics.horizontalAdvance(*text) != column) wrong << QStringLiteral("%1 %2").arg(b, 2, 16).arg(*text);
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u", ").toStdString();
 }

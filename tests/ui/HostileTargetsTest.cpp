@@ -48,7 +48,8 @@ const std::string kProgram = MIRELO_LOG_CONVERT;
 // below, so that a full disk stops the save part way.
 std::string Log() {
     std::string log;
-    while (log.size() < 120'000) log += Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\r\nはなこの発言:(12:35:01)\r\n はい\r\n");
+    while (log.size() < 120'000)
+        log += Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\r\nはなこの発言:(12:35:01)\r\n はい\r\n");
     return log;
 }
 
@@ -90,10 +91,10 @@ bool MountTmpfs(TScene& s, const fs::path& where, std::size_t bytes) {
 }
 
 enum class TOutcome {
-    Saved,       // new bytes in place; window: no message; command line: exit 0
-    Refused,     // "ファイル … を作成できません"; exit 1
-    WriteError,  // "ストリームへの書き込みエラー"; exit 1
-    WrittenInto, // a FIFO or device: the bytes go into it, the node stays
+    Saved,        // new bytes in place; window: no message; command line: exit 0
+    Refused,      // "ファイル … を作成できません"; exit 1
+    WriteError,   // "ストリームへの書き込みエラー"; exit 1
+    WrittenInto,  // a FIFO or device: the bytes go into it, the node stays
     NotApplicable,
 };
 
@@ -101,11 +102,11 @@ enum class TInode { Kept, Replaced, Created };
 
 // How the command line is called for the row.
 enum class TCall {
-    Output,              // -o TARGET IN
-    StandardInputClosed, // -o TARGET, standard input closed
-    AppendToInput,       // IN >> IN
-    RedirectOverInput,   // IN > IN (the shell has emptied IN already)
-    OutputIsInput,       // -o IN IN
+    Output,               // -o TARGET IN
+    StandardInputClosed,  // -o TARGET, standard input closed
+    AppendToInput,        // IN >> IN
+    RedirectOverInput,    // IN > IN (the shell has emptied IN already)
+    OutputIsInput,        // -o IN IN
 };
 
 struct THostileRow {
@@ -137,9 +138,7 @@ void HardLinked(TScene& s) {
 }
 
 // A folder the user nobody may write in, and nobody's file in it.
-void NobodysFolder(TScene& s) {
-    Chown(s.Folder, true);
-}
+void NobodysFolder(TScene& s) { Chown(s.Folder, true); }
 
 // The converted log's bytes at the target: a file that is its own input.
 void LogAtTarget(TScene& s) {
@@ -148,8 +147,8 @@ void LogAtTarget(TScene& s) {
 }
 
 const THostileRow kRows[] = {
-    {"NewFile", [](TScene& s) { s.Target = s.Watched = s.Folder / "new.txt"; }, false, TOutcome::Saved,
-     TOutcome::Saved, TInode::Created},
+    {"NewFile", [](TScene& s) { s.Target = s.Watched = s.Folder / "new.txt"; }, false, TOutcome::Saved, TOutcome::Saved,
+     TInode::Created},
     {"FileWithAttributesAndAcl", [](TScene& s) { PlainFile(s); }, false, TOutcome::Saved, TOutcome::Saved},
     {"ReadOnlyModeAsRoot",
      [](TScene& s) {
@@ -235,10 +234,10 @@ const THostileRow kRows[] = {
          fs::create_symlink("target.txt", s.Target);
      },
      false, TOutcome::Saved, TOutcome::Saved, TInode::Created},
-    {"Name248Bytes", [](TScene& s) { PlainFile(s, (std::string(244, 'n') + ".txt").c_str()); }, false,
-     TOutcome::Saved, TOutcome::Saved},
-    {"Name255Bytes", [](TScene& s) { PlainFile(s, (std::string(251, 'n') + ".txt").c_str()); }, false,
-     TOutcome::Saved, TOutcome::Saved},
+    {"Name248Bytes", [](TScene& s) { PlainFile(s, (std::string(244, 'n') + ".txt").c_str()); }, false, TOutcome::Saved,
+     TOutcome::Saved},
+    {"Name255Bytes", [](TScene& s) { PlainFile(s, (std::string(251, 'n') + ".txt").c_str()); }, false, TOutcome::Saved,
+     TOutcome::Saved},
     {"FullDisk",
      [](TScene& s) {
          if (!MountTmpfs(s, s.Folder, kSmallDisk)) return;
@@ -254,8 +253,8 @@ const THostileRow kRows[] = {
     {"FileSizeLimit", [](TScene& s) { PlainFile(s); }, false, TOutcome::WriteError, TOutcome::WriteError,
      TInode::Replaced, kSizeLimit},
     // Fails part way in place: the old bytes are put back.
-    {"FileSizeLimitWithHardLinks", [](TScene& s) { HardLinked(s); }, false, TOutcome::WriteError,
-     TOutcome::WriteError, TInode::Kept, kSizeLimit},
+    {"FileSizeLimitWithHardLinks", [](TScene& s) { HardLinked(s); }, false, TOutcome::WriteError, TOutcome::WriteError,
+     TInode::Kept, kSizeLimit},
     {"ReadOnlyMount",
      [](TScene& s) {
          if (!MountTmpfs(s, s.Folder, kSmallDisk)) return;
@@ -388,18 +387,22 @@ protected:
         if (row.sizeLimit != RLIM_INFINITY) options.FileSizeLimit = static_cast<long>(row.sizeLimit);
         std::vector<std::string> argv = {kProgram};
         switch (row.call) {
-            case TCall::Output: argv.insert(argv.end(), {"-o", s.Target.string(), s.Input.string()}); break;
-            case TCall::StandardInputClosed:
-                argv.insert(argv.end(), {"-o", s.Target.string()});
-                options.CloseStdin = true;
-                break;
-            case TCall::AppendToInput:
-            case TCall::RedirectOverInput:
-                argv.push_back(s.Input.string());
-                options.StdoutPath = s.Target.string();
-                options.AppendStdout = true;
-                break;
-            case TCall::OutputIsInput: argv.insert(argv.end(), {"-o", s.Target.string(), s.Target.string()}); break;
+        case TCall::Output:
+            argv.insert(argv.end(), {"-o", s.Target.string(), s.Input.string()});
+            break;
+        case TCall::StandardInputClosed:
+            argv.insert(argv.end(), {"-o", s.Target.string()});
+            options.CloseStdin = true;
+            break;
+        case TCall::AppendToInput:
+        case TCall::RedirectOverInput:
+            argv.push_back(s.Input.string());
+            options.StdoutPath = s.Target.string();
+            options.AppendStdout = true;
+            break;
+        case TCall::OutputIsInput:
+            argv.insert(argv.end(), {"-o", s.Target.string(), s.Target.string()});
+            break;
         }
         const TRunResult result = RunProgram(argv, options);
         EXPECT_EQ(result.Signal, 0);
@@ -414,21 +417,21 @@ protected:
 
 void CheckMessage(const TRun& run, TOutcome outcome, const std::string& special) {
     switch (outcome) {
-        case TOutcome::Saved:
-        case TOutcome::WrittenInto:
-            EXPECT_TRUE(run.Success) << run.Message;
-            EXPECT_EQ(run.Message, "");
-            break;
-        case TOutcome::Refused:
-            EXPECT_FALSE(run.Success);
-            EXPECT_NE(run.Message.find(special.empty() ? "を作成できません" : special), std::string::npos)
-                << run.Message;
-            break;
-        case TOutcome::WriteError:
-            EXPECT_FALSE(run.Success);
-            EXPECT_NE(run.Message.find("ストリームへの書き込みエラー"), std::string::npos) << run.Message;
-            break;
-        case TOutcome::NotApplicable: break;
+    case TOutcome::Saved:
+    case TOutcome::WrittenInto:
+        EXPECT_TRUE(run.Success) << run.Message;
+        EXPECT_EQ(run.Message, "");
+        break;
+    case TOutcome::Refused:
+        EXPECT_FALSE(run.Success);
+        EXPECT_NE(run.Message.find(special.empty() ? "を作成できません" : special), std::string::npos) << run.Message;
+        break;
+    case TOutcome::WriteError:
+        EXPECT_FALSE(run.Success);
+        EXPECT_NE(run.Message.find("ストリームへの書き込みエラー"), std::string::npos) << run.Message;
+        break;
+    case TOutcome::NotApplicable:
+        break;
     }
 }
 
@@ -456,7 +459,8 @@ TEST_P(HostileTargets, LeaveWhatTheRowSaysOnDisk) {
                 const int fd = ::open(path.c_str(), O_RDONLY);
                 char buffer[65536];
                 ssize_t n;
-                while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+                while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                    got.append(buffer, static_cast<std::size_t>(n));
                 if (fd >= 0) ::close(fd);
                 return got;
             });
@@ -549,9 +553,9 @@ TEST_P(SignalDuringOutput, LeavesTheOldFileAndNoStrayFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTerminatingSignal, SignalDuringOutput,
-                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                                         SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX,
-                                         SIGABRT, SIGKILL),
+                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,
+                                         SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT,
+                                         SIGKILL),
                          [](const testing::TestParamInfo<int>& row) {
                              const char* name = sigabbrev_np(row.param);
                              return std::string("SIG") + (name != nullptr ? name : std::to_string(row.param));

@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, EnterKey,
 // own, spontaneous, wheel events).
 void TurnWheelDown(QWidget& window, QPoint at) {
     const QPoint global = window.mapToGlobal(at);
-    QWheelEvent wheel(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false, Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
+    QWheelEvent wheel(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false,
+                      Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     // Delivered directly: sendEvent() would mark it as the program's own.
     QCoreApplication::instance()->notify(window.windowHandle(), &wheel);

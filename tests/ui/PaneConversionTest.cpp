@@ -24,8 +24,20 @@ using namespace std::string_literals;
 // pane's lines as a list gives, for every option and any bytes: names cut at
 // lead bytes, invalid bytes kept, stray CRs, NUL, markers anywhere.
 TEST(ConvertPane, MatchesTheLinesAsAListAndTheCommandLinesBytes) {
-    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"), Sjis("の発言:("), Sjis(" こんにちは"), " x", "",
-                                  "\x82", "\x82\x82\x82", "\xFF\x80", "\0"s, "\r", "\n", "\r\n", "\t", "abcdefghijklm"};
+    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"),
+                                  Sjis("の発言:("),
+                                  Sjis(" こんにちは"),
+                                  " x",
+                                  "",
+                                  "\x82",
+                                  "\x82\x82\x82",
+                                  "\xFF\x80",
+                                  "\0"s,
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\t",
+                                  "abcdefghijklm"};
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         std::string file;
@@ -65,7 +77,6 @@ TEST(ConvertPane, MatchesTheLinesAsAListAndTheCommandLinesBytes) {
     }
 }
 
-
 // One speaker with a 1 MiB name and 4,096 remark lines, names not
 // shortened: 1 MiB in, 4.29 GB out. Counted, not built, and refused.
 TEST(ConvertPane, AnOutputTooLargeIsCountedAndRefusedWithoutBeingBuilt) {
@@ -104,11 +115,13 @@ TEST(PaneLimit, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
     while (log.size() < 20 * mib) log += Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日はいい天気ですね\r\n");
     const Shape shapes[] = {
         {"64 MiB of bare breaks", std::string(64 * mib, '\n'), false},
-        {"64 MiB of \" \\n\" lines", [&] {
+        {"64 MiB of \" \\n\" lines",
+         [&] {
              std::string t(64 * mib, ' ');
              for (std::size_t i = 1; i < t.size(); i += 2) t[i] = '\n';
              return t;
-         }(), false},
+         }(),
+         false},
         {"one 64 MiB line", std::string(64 * mib, 'x'), false},
         {"16 MiB of bare breaks", std::string(16 * mib, '\n'), false},
         {"1 MiB of bare breaks", std::string(mib, '\n'), true},
@@ -123,7 +136,8 @@ TEST(PaneLimit, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
             PaneTextOfFile(bytes, empty);
         } catch (const TError& error) {
             fits = false;
-            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
+            EXPECT_TRUE(
+                QString::fromUtf8(error.what()).startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
         }
         EXPECT_EQ(fits, shape.fits);
     }

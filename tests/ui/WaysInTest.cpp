@@ -45,21 +45,20 @@ TEST_P(EditorArguments, GiveTheFileOrTheQuestionOrTheProblem) {
 using Action = TEditorCommandLine::TAction;
 INSTANTIATE_TEST_SUITE_P(
     Table, EditorArguments,
-    testing::Values(
-        ArgumentsCase{"Nothing", {}, Action::Open, ""},
-        ArgumentsCase{"OneFile", {"log.txt"}, Action::Open, "log.txt"},
-        ArgumentsCase{"JapaneseName", {"ログ 1.txt"}, Action::Open, "ログ 1.txt"},
-        ArgumentsCase{"FileThatLooksLikeAnOptionAfterDashDash", {"--", "--help"}, Action::Open, "--help"},
-        ArgumentsCase{"Help", {"--help"}, Action::Help, ""},
-        ArgumentsCase{"ShortHelp", {"-h"}, Action::Help, ""},
-        ArgumentsCase{"HelpAfterAFile", {"log.txt", "--help"}, Action::Help, ""},
-        ArgumentsCase{"HelpWinsOverAnUnknownOption", {"--frobnicate", "--help"}, Action::Help, ""},
-        ArgumentsCase{"Version", {"--version"}, Action::Version, ""},
-        ArgumentsCase{"UnknownLongOption", {"--frobnicate"}, Action::BadUsage, ""},
-        ArgumentsCase{"UnknownShortOption", {"-x", "log.txt"}, Action::BadUsage, ""},
-        ArgumentsCase{"DashAlone", {"-"}, Action::BadUsage, ""},
-        ArgumentsCase{"TwoFiles", {"a.txt", "b.txt"}, Action::BadUsage, ""},
-        ArgumentsCase{"EmptyName", {""}, Action::BadUsage, ""}),
+    testing::Values(ArgumentsCase{"Nothing", {}, Action::Open, ""},
+                    ArgumentsCase{"OneFile", {"log.txt"}, Action::Open, "log.txt"},
+                    ArgumentsCase{"JapaneseName", {"ログ 1.txt"}, Action::Open, "ログ 1.txt"},
+                    ArgumentsCase{"FileThatLooksLikeAnOptionAfterDashDash", {"--", "--help"}, Action::Open, "--help"},
+                    ArgumentsCase{"Help", {"--help"}, Action::Help, ""},
+                    ArgumentsCase{"ShortHelp", {"-h"}, Action::Help, ""},
+                    ArgumentsCase{"HelpAfterAFile", {"log.txt", "--help"}, Action::Help, ""},
+                    ArgumentsCase{"HelpWinsOverAnUnknownOption", {"--frobnicate", "--help"}, Action::Help, ""},
+                    ArgumentsCase{"Version", {"--version"}, Action::Version, ""},
+                    ArgumentsCase{"UnknownLongOption", {"--frobnicate"}, Action::BadUsage, ""},
+                    ArgumentsCase{"UnknownShortOption", {"-x", "log.txt"}, Action::BadUsage, ""},
+                    ArgumentsCase{"DashAlone", {"-"}, Action::BadUsage, ""},
+                    ArgumentsCase{"TwoFiles", {"a.txt", "b.txt"}, Action::BadUsage, ""},
+                    ArgumentsCase{"EmptyName", {""}, Action::BadUsage, ""}),
     CaseName());
 
 const char* const kLogUtf8 = "太郎の発言:(12:34:56)\n こんにちは\n";
@@ -151,10 +150,14 @@ class FileDrops : public WaysIn, public testing::WithParamInterface<DropPlace> {
 protected:
     QPoint Place() const {
         switch (GetParam().place) {
-        case DropPlace::InputPane: return Middle(form->Memo1);
-        case DropPlace::OutputPane: return Middle(form->Memo2);
-        case DropPlace::Picture: return {10, 300};  // left of the input pane: only the picture
-        case DropPlace::Label: return Middle(form->Label6);
+        case DropPlace::InputPane:
+            return Middle(form->Memo1);
+        case DropPlace::OutputPane:
+            return Middle(form->Memo2);
+        case DropPlace::Picture:
+            return {10, 300};  // left of the input pane: only the picture
+        case DropPlace::Label:
+            return Middle(form->Label6);
         }
         return {};
     }
@@ -228,8 +231,8 @@ EditorRun RunEditor(const QStringList& args, bool offscreen = false) {
         process.waitForFinished();
         return {};
     }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
 }
 
 TEST(EditorProgram, AnswersHelpAndVersionWithoutADisplay) {
@@ -246,8 +249,8 @@ TEST(EditorProgram, AnswersHelpAndVersionWithoutADisplay) {
 }
 
 TEST(EditorProgram, BadUsageGivesTheUsageOnStandardErrorAndStatusTwo) {
-    for (const QStringList& args : {QStringList{QStringLiteral("--frobnicate")},
-                                    QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--frobnicate")}, QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}}) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         const EditorRun run = RunEditor(args, true);
         EXPECT_EQ(run.exitCode, 2);

@@ -31,8 +31,7 @@ QString TextOf(const QWidget* widget) {
 QStringList TabOrder(QWidget* window) {
     QStringList order;
     for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == window)
-            order << w->objectName();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() == window) order << w->objectName();
     }
     return order;
 }
@@ -77,8 +76,7 @@ TEST_P(StoredLayout, ControlHasItsStoredPlaceTextFontAndTabStop) {
     QWidget stored;
     Ui::TForm1 layout;
     layout.setupUi(&stored);
-    EXPECT_EQ(TextOf(stored.findChild<QWidget*>(QString::fromStdString(c.name))),
-              QString::fromUtf8(c.text));
+    EXPECT_EQ(TextOf(stored.findChild<QWidget*>(QString::fromStdString(c.name))), QString::fromUtf8(c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Bevel1", {26, 449, 334, 108}, "", -1, P, 12, false, false},
         ControlCase{"Label4", {220, 504, 57, 12}, "文字にする", -1, P, 12, false, false},
         ControlCase{"Label5", {810, 495, 64, 15}, "Tovaru特製", -1, P, 15, true, true},
-        ControlCase{"Label6", {38, 455, 291, 12}, "変換条件（条件を変えたときは変換ボタンを押して再変換）", -1, P, 12, false, false},
+        ControlCase{"Label6",
+                    {38, 455, 291, 12},
+                    "変換条件（条件を変えたときは変換ボタンを押して再変換）",
+                    -1,
+                    P,
+                    12,
+                    false,
+                    false},
         ControlCase{"Memo1", {30, 90, 329, 320}, "Memo1", 1, Fixed, 12, false, false},
         ControlCase{"Memo2", {380, 89, 514, 319}, "Memo2", 2, Fixed, 12, false, false},
         ControlCase{"Button1", {28, 53, 75, 25}, "読み込み", 0, P, 12, false, false},
@@ -162,8 +167,7 @@ TEST_F(WindowTest, PanesScrollSidewaysWithTabStopsEveryEightColumns) {
         EXPECT_EQ(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_EQ(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_FALSE(pane->isReadOnly());
-        EXPECT_DOUBLE_EQ(pane->tabStopDistance(),
-                         8 * QFontMetricsF(pane->font()).horizontalAdvance(u' '));
+        EXPECT_DOUBLE_EQ(pane->tabStopDistance(), 8 * QFontMetricsF(pane->font()).horizontalAdvance(u' '));
     }
 }
 

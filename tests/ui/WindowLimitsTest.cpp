@@ -56,8 +56,14 @@ protected:
     }
 
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    void Load(const QString& path) { next = path; Click(form->Button1); }
-    void Save(const QString& path) { next = path; Click(form->Button2); }
+    void Load(const QString& path) {
+        next = path;
+        Click(form->Button1);
+    }
+    void Save(const QString& path) {
+        next = path;
+        Click(form->Button2);
+    }
 
     // Sets the window's options as a person would.
     void SetOptions(const TConvertOptions& options) {
@@ -144,9 +150,23 @@ TEST_F(WindowLimits, SavesTheCommandLinesBytesForLogsTheCodecDoesNotKeep) {
 // writes.
 TEST_F(WindowLimits, RandomLogsGiveTheCommandLinesBytes) {
     const std::vector<std::string> codes = CodesNotKeptByTheCodec();
-    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"), Sjis("戦の発言:(X"), Sjis("の発言:("), " ", " x",
-                                  Sjis(" こんにちは"), "\x90", "\xED", "\x82", "\xFF\x80", "\0"s, "\r", "\n",
-                                  "\r\n", "\r\n ", "\t", "abcdefghijklm"};
+    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"),
+                                  Sjis("戦の発言:(X"),
+                                  Sjis("の発言:("),
+                                  " ",
+                                  " x",
+                                  Sjis(" こんにちは"),
+                                  "\x90",
+                                  "\xED",
+                                  "\x82",
+                                  "\xFF\x80",
+                                  "\0"s,
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\r\n ",
+                                  "\t",
+                                  "abcdefghijklm"};
     std::mt19937 random(20261215);
     for (int round = 0; round < 200; ++round) {
         std::string log;
