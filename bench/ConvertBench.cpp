@@ -16,6 +16,7 @@
 
 #include "ConvertLog.h"
 #include "LineSplit.h"
+#include "CopyFloor.h"
 #include "LogGenerator.h"
 #include "LogStream.h"
 #include "NameWidth.h"
@@ -29,29 +30,9 @@ const std::string& Log() {
     return log;
 }
 
-// The time this thread has run, in seconds: on a shared machine a thread's
-// own processor time moves much less with the load than the wall clock does.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Seconds for one plain copy of the log, best of several.
 double CopySeconds() {
-    static const double seconds = [] {
-        const std::string& log = Log();
-        std::string copy(log.size(), '\0');
-        double best = 1e9;
-        for (int i = 0; i < 20; ++i) {
-            const double start = ThreadSeconds();
-            std::memcpy(copy.data(), log.data(), log.size());
-            benchmark::DoNotOptimize(copy.data());
-            benchmark::ClobberMemory();
-            best = std::min(best, ThreadSeconds() - start);
-        }
-        return best;
-    }();
+    static const double seconds = BestCopySeconds(Log());
     return seconds;
 }
 

@@ -13,6 +13,7 @@
 
 #include "Columns.h"
 #include "Cp932Utf16.h"
+#include "CopyFloor.h"
 #include "LogGenerator.h"
 #include "Transcode.h"
 #include "Utf8.h"
@@ -32,26 +33,9 @@ const std::string& Utf8Log() {
     return log;
 }
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
+// Seconds for one plain copy of the log, best of several.
 double CopySeconds() {
-    static const double seconds = [] {
-        const std::string& log = Cp932Log();
-        std::string copy(log.size(), '\0');
-        double best = 1e9;
-        for (int i = 0; i < 20; ++i) {
-            const double start = ThreadSeconds();
-            std::memcpy(copy.data(), log.data(), log.size());
-            benchmark::DoNotOptimize(copy.data());
-            benchmark::ClobberMemory();
-            best = std::min(best, ThreadSeconds() - start);
-        }
-        return best;
-    }();
+    static const double seconds = BestCopySeconds(Cp932Log());
     return seconds;
 }
 

@@ -182,20 +182,7 @@ int StartProgram(const std::vector<std::string>& argv, const std::string& stdout
     return pid;
 }
 
-int StartProgramFeeding(const std::vector<std::string>& argv, int& input) {
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    Check(null >= 0, "open /dev/null");
-    int in[2];
-    Check(::pipe2(in, O_CLOEXEC) == 0, "pipe");
-    std::vector<char*> args = ArgvOf(argv);
-    const pid_t pid = ::fork();
-    Check(pid >= 0, "fork");
-    if (pid == 0) ExecChild(args.data(), in[0], null, null, TChildSetup{});
-    ::close(null);
-    ::close(in[0]);
-    input = in[1];
-    return pid;
-}
+int StartProgramFeeding(const std::vector<std::string>& argv, int& input) { return StartProgram(argv, {}, &input); }
 
 TRunResult WaitProgram(int pid) {
     TRunResult result;
