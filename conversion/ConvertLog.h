@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Cp932Bytes.h"
+#include "Encoding.h"
 
 // An ordered list of byte-text lines, each without its line break.
 using TLineList = std::vector<std::string>;
@@ -44,6 +45,9 @@ struct TConvertOptions {
     bool ShortenNames = true;  // use the chosen width instead of measuring it
     int WidthIndex = 11;       // 0-based entry of "01".."20"; -1 = none chosen
     bool TabSeparator = true;  // TAB between the columns, else one space
+    // The log's encoding, which the output keeps. Callers take a UTF-8
+    // byte-order mark off before the text and put it back before the output.
+    TEncoding Encoding = TEncoding::Cp932;
 };
 
 struct [[nodiscard]] TConvertResult {
@@ -63,6 +67,19 @@ static_assert(kSpeechMarker[kSpeechMarkerColonAt] == ':' && kSpeechMarker[kSpeec
 // whose input had no lines.
 inline constexpr std::string_view kNoDataNotice{
     "\x95\xCF\x8A\xB7\x82\xB7\x82\xE9\x83\x66\x81\x5B\x83\x5E\x96\xB3\x82\xB5", 18};
+// The same two texts in UTF-8.
+inline constexpr std::string_view kSpeechMarkerUtf8{"\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80\x3A\x28", 11};
+inline constexpr std::string_view kNoDataNoticeUtf8{
+    "\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\x99\xE3\x82\x8B\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\xE7\x84\xA1"
+    "\xE3\x81\x97",
+    27};
+constexpr std::string_view SpeechMarker(TEncoding encoding) noexcept {
+    return encoding == TEncoding::Utf8 ? kSpeechMarkerUtf8 : kSpeechMarker;
+}
+constexpr std::string_view NoDataNotice(TEncoding encoding) noexcept {
+    return encoding == TEncoding::Utf8 ? kNoDataNoticeUtf8 : kNoDataNotice;
+}
+static_assert(kSpeechMarkerUtf8.ends_with(":(") && kSpeechMarker.ends_with(":("));
 // How many trailing bytes of a speaker line make up its time field.
 inline constexpr std::size_t kTimeFieldBytes = 10;
 

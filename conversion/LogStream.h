@@ -44,7 +44,10 @@ public:
     // TReadBack; offsets count from the first byte given to Take().
     TLogStream(const TConvertOptions& options, std::size_t measuredWidth, std::string_view lineEnd, Out& out,
                TReadBack readBack = {})
-        : converter_(options, measuredWidth, std::move(readBack)), lineEnd_(lineEnd), out_(out) {}
+        : converter_(options, measuredWidth, std::move(readBack)),
+          encoding_(options.Encoding),
+          lineEnd_(lineEnd),
+          out_(out) {}
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
 
@@ -71,8 +74,9 @@ public:
         cutter_.Finish(*this);
         TStreamResult result;
         if (!anyLine_) {
-            if constexpr (requires { out_.StartLine(std::size_t{}); }) out_.StartLine(kNoDataNotice.size());
-            out_.Append(kNoDataNotice);
+            const std::string_view notice = NoDataNotice(encoding_);
+            if constexpr (requires { out_.StartLine(std::size_t{}); }) out_.StartLine(notice.size());
+            out_.Append(notice);
             EndLine();
             result.NoData = true;
         }
@@ -136,6 +140,7 @@ private:
     }
 
     LogConverter converter_;
+    TEncoding encoding_;
     TPieceCutter cutter_;
     std::string_view lineEnd_;
     Out& out_;
@@ -151,7 +156,7 @@ private:
 // then converts it. A pane: ConvertText(bytes, options, kLf, out).
 template <class Out>
 TStreamResult ConvertText(std::string_view text, const TConvertOptions& options, std::string_view lineEnd, Out& out) {
-    const std::size_t width = LogConverter::NeedsMeasure(options) ? MeasureNameWidth(text) : 0;
+    const std::size_t width = LogConverter::NeedsMeasure(options) ? MeasureNameWidth(text, options.Encoding) : 0;
     TLogStream<Out> stream(options, width, lineEnd, out);
     stream.Take(text);
     return stream.Finish();

@@ -97,7 +97,7 @@ void TWholeTextMeasure::Count(std::string_view text, std::size_t markerAt) noexc
 
 }  // namespace
 
-std::size_t MeasureNameWidth(std::string_view text) noexcept { return TWholeTextMeasure().Measure(text); }
+std::size_t MeasureNameWidth(std::string_view text, TEncoding) noexcept { return TWholeTextMeasure().Measure(text); }
 
 void TNameWidthMeasure::Take(std::string_view piece) { cutter_.Take(piece, *this); }
 
@@ -106,7 +106,9 @@ std::size_t TNameWidthMeasure::Finish() {
     return width_;
 }
 
-void TNameWidthMeasure::Lines(std::string_view run) noexcept { width_ = std::max(width_, MeasureNameWidth(run)); }
+void TNameWidthMeasure::Lines(std::string_view run) noexcept {
+    width_ = std::max(width_, MeasureNameWidth(run, encoding_));
+}
 
 void TNameWidthMeasure::Begin(std::string_view part) {
     openCounts_ = part.front() != ' ';

@@ -16,10 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "Encoding.h"
 #include "LineSplit.h"
 
 // W of a complete text.
-std::size_t MeasureNameWidth(std::string_view text) noexcept;
+std::size_t MeasureNameWidth(std::string_view text, TEncoding encoding = TEncoding::Cp932) noexcept;
 
 // Measures a text that arrives in pieces of any size, holding none of it:
 // the complete lines of each piece are searched as a whole text, and of a
@@ -27,6 +28,7 @@ std::size_t MeasureNameWidth(std::string_view text) noexcept;
 // last few bytes (a marker may straddle two pieces) are kept.
 class TNameWidthMeasure {
 public:
+    explicit TNameWidthMeasure(TEncoding encoding = TEncoding::Cp932) : encoding_(encoding) {}
     void Take(std::string_view piece);
     // Call once, after the last piece; returns W.
     [[nodiscard]] std::size_t Finish();
@@ -38,6 +40,7 @@ private:
     void More(std::string_view part);
     void End() noexcept {}
 
+    TEncoding encoding_;
     TPieceCutter cutter_;
     std::size_t width_ = 0;
     // The line that crosses pieces.

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "Encoding.h"
+
 inline constexpr std::string_view kUtf8ByteOrderMark{"\xEF\xBB\xBF", 3};
 
 // One unit of UTF-8 text: a valid character (strict UTF-8: no overlong form,
@@ -56,8 +58,6 @@ private:
     unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
     unsigned char high_ = 0xBF;
 };
-
-enum class TEncoding { Cp932, Utf8 };
 
 // Detection of a log's encoding ("auto"). The text is UTF-8 when it starts
 // with the UTF-8 byte-order mark, or when it is valid UTF-8 and holds a byte
