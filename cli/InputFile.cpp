@@ -117,31 +117,37 @@ TFileResult TInputFile::Open(const std::string& path) {
     return {};
 }
 
-TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onPiece, TPasses passes) {
-    piece_.reset(new char[kReadPiece]);
-    if (passes == TPasses::Two) {
-        // A regular file at a known offset is read again where it is; anything
-        // else (a pipe, a terminal) is copied aside as it is read.
+TFileResult TInputFile::Keep() {
+    // A regular file at a known offset is read again where it is; anything
+    // else is copied aside as it is read, from the piece at hand on.
 #ifdef _WIN32
-        const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
-        const long long at = ::GetFileType(handle) == FILE_TYPE_DISK ? ::_lseeki64(fd_, 0, SEEK_CUR) : -1;
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+    const long long at = ::GetFileType(handle) == FILE_TYPE_DISK ? ::_lseeki64(fd_, 0, SEEK_CUR) : -1;
 #else
-        struct stat info {};
-        const off_t at = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    struct stat info {};
+    const off_t at = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(fd_, 0, SEEK_CUR) : -1;
 #endif
-        if (at >= 0) {
-            againFd_ = fd_;
-            againAt_ = static_cast<std::uint64_t>(at);
-        } else {
-            spoolFd_ = OpenSpool();
-            if (spoolFd_ < 0) {
-                const int error = -spoolFd_;
-                spoolFd_ = -1;
-                return {TFileStatus::CannotOpen, error};
-            }
-            againFd_ = spoolFd_;
-        }
+    if (at >= 0) {
+        againFd_ = fd_;
+        againAt_ = static_cast<std::uint64_t>(at) - size_;
+        return {};
     }
+    spoolFd_ = OpenSpool();
+    if (spoolFd_ < 0) {
+        const int error = -spoolFd_;
+        spoolFd_ = -1;
+        return {TFileStatus::CannotOpen, error};
+    }
+    againFd_ = spoolFd_;
+    keeping_ = true;
+    if (size_ > 0)
+        if (const int error = WriteAll(spoolFd_, std::string_view(piece_.get(), size_)))
+            return {TFileStatus::CannotOpen, error};
+    return {};
+}
+
+TFileResult TInputFile::Next(std::string_view& piece) {
+    if (!piece_) piece_.reset(new char[kReadPiece]);
     for (;;) {
 #ifdef _WIN32
         // At the end of a pipe the C runtime reads 0, as read(2) does.
@@ -149,22 +155,22 @@ TFileResult TInputFile::Read(const std::function<void(std::string_view)>& onPiec
 #else
         const ssize_t n = ::read(fd_, piece_.get(), kReadPiece);
 #endif
-        if (n == 0) return {};
         if (n < 0) {
             if (errno == EINTR) continue;
             return {TFileStatus::CannotOpen, errno};
         }
-        const std::string_view piece(piece_.get(), static_cast<std::size_t>(n));
-        if (spoolFd_ >= 0)
+        piece = std::string_view(piece_.get(), static_cast<std::size_t>(n));
+        if (keeping_)
             if (const int error = WriteAll(spoolFd_, piece)) return {TFileStatus::CannotOpen, error};
         size_ += piece.size();
-        onPiece(piece);
+        return {};
     }
 }
 
 TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& onPiece) {
-    for (std::uint64_t done = 0; done < size_;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size_ - done));
+    const std::uint64_t size = size_;
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size - done));
         if (const int error = ReadAt(done, piece_.get(), want)) return {TFileStatus::CannotOpen, error};
         done += want;
         onPiece(std::string_view(piece_.get(), want));
@@ -175,12 +181,15 @@ TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& o
 int TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
     while (size > 0) {
 #ifdef _WIN32
-        // No pread: the file is positioned first. Only ReadAt reads this
-        // descriptor once the first reading is done, so the position is
-        // nobody else's.
-        if (::_lseeki64(againFd_, static_cast<long long>(againAt_ + offset), SEEK_SET) < 0) return errno;
+        // No pread: the file is positioned first, and put back where it
+        // was, since a regular input read again may still be read on by
+        // Next.
+        const long long was = ::_lseeki64(againFd_, 0, SEEK_CUR);
+        if (was < 0 || ::_lseeki64(againFd_, static_cast<long long>(againAt_ + offset), SEEK_SET) < 0) return errno;
         const int n = ::_read(againFd_, into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
-        if (n < 0) return errno;
+        const int readError = errno;
+        if (::_lseeki64(againFd_, was, SEEK_SET) < 0) return errno;
+        if (n < 0) return readError;
 #else
         const ssize_t n = ::pread(againFd_, into, size, static_cast<off_t>(againAt_ + offset));
         if (n < 0) {

@@ -1,8 +1,9 @@
 // Reads the input a piece at a time into one small buffer, so that an input
 // of any size is read in bounded memory; the pieces are handed over as they
 // arrive. An input that must be read twice (names not shortened: measured
-// first, converted next) is read again from the file, or, when it comes
-// through a pipe, from an unnamed temporary copy made on the first reading.
+// first, converted next; an encoding known only after more than the first
+// piece) is read again from the file, or, when it comes through a pipe, from
+// an unnamed temporary copy made on the first reading.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +27,27 @@ public:
     // is opened, so that a FIFO without a writer cannot block.
     TFileResult Open(const std::string& path);
 
-    // How often the input is read.
-    enum class TPasses { One, Two };
+    // The next piece of the input, empty at its end; valid until the next
+    // call.
+    TFileResult Next(std::string_view& piece);
 
-    // Reads to the end, calling onPiece with each piece; a piece is only
-    // valid during the call. With TPasses::Two the input is kept ready for
-    // ReadAgain and ReadAt.
-    TFileResult Read(const std::function<void(std::string_view)>& onPiece, TPasses passes = TPasses::One);
+    // Makes what is read, from the start, readable again by ReadAgain and
+    // ReadAt: a regular file is read again where it is, anything else (a
+    // pipe, a terminal) is copied aside as it is read. Call before the second
+    // piece: the first, if read, is still at hand.
+    TFileResult Keep();
+    // The pieces from here on are not needed again: a copy stops growing.
+    // What is kept so far stays readable.
+    void StopKeeping() noexcept { keeping_ = false; }
 
-    // After Read with TPasses::Two: the same bytes once more, exactly as many
-    // as the first reading found (a file that grows meanwhile adds nothing).
+    // After Keep: the bytes read so far once more, exactly as many as were
+    // read (a file that grows meanwhile adds nothing here). Next then goes on
+    // after them.
     TFileResult ReadAgain(const std::function<void(std::string_view)>& onPiece);
 
-    // After Read with TPasses::Two: `size` bytes from `offset` bytes after the
-    // start of the input. Returns 0 or the errno of the failure.
+    // After Keep: `size` bytes from `offset` bytes after the start of the
+    // input, within what has been kept. Returns 0 or the errno of the
+    // failure.
     int ReadAt(std::uint64_t offset, char* into, std::size_t size) const;
 
     // Lets go of the input, before an output that may be the same file
@@ -55,6 +63,7 @@ private:
     std::unique_ptr<char[]> piece_;
     int againFd_ = -1;           // what ReadAgain and ReadAt read: the input or its copy
     std::uint64_t againAt_ = 0;  // where the input starts in it
-    std::uint64_t size_ = 0;     // bytes the first reading found
+    std::uint64_t size_ = 0;     // bytes read so far by Next
+    bool keeping_ = false;       // Next copies what it reads to the spool
     int spoolFd_ = -1;           // the copy of an input that cannot be read twice
 };

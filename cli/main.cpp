@@ -1,10 +1,12 @@
 // mirelo-log-convert: the window's Load, Convert and Save in one command.
 // Parses the arguments (Arguments), reads the log a piece at a time
-// (InputFile; twice when names are measured), converting each piece as it
-// arrives with the shared driver (LogStream), writes through one large output
-// block (BlockWriter) into standard output or a file saved under the save
-// contract of FileAccess (OutputFile). Only this file turns failures into
-// messages.
+// (InputFile; twice when names are measured or its encoding is known only
+// after more than its first piece), detects its encoding and converts each
+// piece as it arrives with the shared driver (ConvertInput, LogStream),
+// transcodes the output when it is wanted in the other encoding
+// (TranscodingWriter), and writes through one large output block
+// (BlockWriter) into standard output or a file saved under the save contract
+// of FileAccess (OutputFile). Only this file turns failures into messages.
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
@@ -17,9 +19,8 @@
 
 #include "Arguments.h"
 #include "BlockWriter.h"
+#include "ConvertInput.h"
 #include "InputFile.h"
-#include "LogStream.h"
-#include "NameWidth.h"
 #include "OutputFile.h"
 
 namespace {
@@ -59,40 +60,26 @@ int Fail(const std::string& message, int code) {
     return code;
 }
 
-TFileResult Run(const TCommandLine& command) {
+TConvertInputResult Run(const TCommandLine& command) {
     TInputFile input;
-    if (const TFileResult opened = input.Open(command.Input); !opened.Ok()) return opened;
+    if (const TFileResult opened = input.Open(command.Input); !opened.Ok()) return {opened};
     // Appending to the very file being read would read back its own output
     // until the disk is full; refused before anything is written, as cat
     // does. -o IN is safe: the new content replaces IN only at the end.
-    if (command.Output.empty() && StandardOutputFile().SameFileAs(input.Identity())) return {TFileStatus::SameFile, 0};
+    if (command.Output.empty() && StandardOutputFile().SameFileAs(input.Identity()))
+        return {{TFileStatus::SameFile, 0}};
     TOutputFile output;
-    if (const TFileResult opened = output.Open(command.Output); !opened.Ok()) return opened;
+    if (const TFileResult opened = output.Open(command.Output); !opened.Ok()) return {opened};
 
     TBlockWriter writer(output.Descriptor());
-    // Names not shortened: the width is measured over the whole input first.
-    const bool measure = LogConverter::NeedsMeasure(command.Options);
-    const auto passes = measure ? TInputFile::TPasses::Two : TInputFile::TPasses::One;
-    std::size_t width = 0;
-    if (measure) {
-        TNameWidthMeasure measured;
-        if (const TFileResult read = input.Read([&measured](std::string_view piece) { measured.Take(piece); }, passes);
-            !read.Ok())
-            return read;  // the temporary file goes, an existing output stays as it was
-        width = measured.Finish();
-    }
-    TReadBack readBack;
-    if (measure)
-        readBack = [&input](std::uint64_t offset, char* into, std::size_t size) {
-            return input.ReadAt(offset, into, size);
-        };
-    TLogStream stream(command.Options, width, kCrLf, writer, std::move(readBack));
-    const auto convert = [&stream](std::string_view piece) { stream.Take(piece); };
-    if (const TFileResult read = measure ? input.ReadAgain(convert) : input.Read(convert); !read.Ok()) return read;
-    if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
-    if (const int error = writer.Flush()) return {TFileStatus::WriteFailed, error};
+    // On a failure the temporary file goes, and an existing output stays
+    // as it was.
+    TConvertInputResult converted = ConvertInput(input, command, writer);
+    if (!converted.Result.Ok()) return converted;
+    if (const int error = writer.Flush()) return {{TFileStatus::WriteFailed, error}};
     input.Close();
-    return output.Commit();
+    converted.Result = output.Commit();
+    return converted;
 }
 
 }  // namespace
@@ -122,7 +109,12 @@ int main(int argc, char** argv) {
         break;
     }
 
-    if (const TFileResult result = Run(command); !result.Ok())
-        return Fail(Message(result, command.Input, command.Output), kExitFailure);
+    const TConvertInputResult result = Run(command);
+    if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
+    // Not a failure: the output is complete, with the replacements in it.
+    if (result.Replaced > 0) {
+        const char* const replacement = result.Output == TEncoding::Utf8 ? " U+FFFD " : "「?」";
+        Fail("変換できない文字 " + std::to_string(result.Replaced) + " 個を" + replacement + "に置き換えました", 0);
+    }
     return 0;
 }

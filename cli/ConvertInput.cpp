@@ -1,0 +1,179 @@
+#include "ConvertInput.h"
+
+#include <optional>
+#include <string_view>
+
+#include "LogStream.h"
+#include "NameWidth.h"
+#include "TranscodingWriter.h"
+#include "Utf8.h"
+
+namespace {
+
+// Takes a leading UTF-8 byte-order mark off a text that comes in pieces of
+// any size (a pipe may hand over one byte at a time). Bytes that start like
+// the mark are held back until it is complete or broken; being a prefix of
+// the mark, they need no storage.
+class TByteOrderMarkCut {
+public:
+    // Calls onText with the bytes of piece that follow the mark. Found() is
+    // true before anything after a mark is handed on.
+    template <class F>
+    void Take(std::string_view piece, F&& onText) {
+        if (settled_) {
+            onText(piece);
+            return;
+        }
+        const std::size_t held = matched_;
+        std::size_t at = 0;
+        while (matched_ < kUtf8ByteOrderMark.size() && at < piece.size() && piece[at] == kUtf8ByteOrderMark[matched_])
+            ++matched_, ++at;
+        if (matched_ == kUtf8ByteOrderMark.size()) {
+            settled_ = found_ = true;
+            if (at < piece.size()) onText(piece.substr(at));
+        } else if (at < piece.size()) {  // not the mark: the held bytes were text
+            settled_ = true;
+            if (held > 0) onText(kUtf8ByteOrderMark.substr(0, held));
+            onText(piece);
+        }
+    }
+
+    // After the last piece: bytes still held were text.
+    template <class F>
+    void Finish(F&& onText) {
+        if (!settled_ && matched_ > 0) onText(kUtf8ByteOrderMark.substr(0, matched_));
+        settled_ = true;
+    }
+
+    bool Found() const noexcept { return found_; }
+    // How many bytes of the input's start were taken off.
+    std::size_t Size() const noexcept { return found_ ? kUtf8ByteOrderMark.size() : 0; }
+
+private:
+    std::size_t matched_ = 0;
+    bool settled_ = false;
+    bool found_ = false;
+};
+
+// What the first reading leaves for the conversion.
+struct TFirstReading {
+    std::string_view Piece;  // a first piece that settled the encoding, read once
+    bool Again = false;      // the bytes read so far are read again
+    bool AtEnd = false;      // the input has been read to its end
+    std::size_t Width = 0;   // the measured name width
+};
+
+// Converts the input into out. markOut: where a byte-order mark is written
+// back when the input has one (null when the output is in another encoding).
+template <class Out>
+TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFirstReading& first, Out& out,
+                    TBlockWriter* markOut) {
+    const bool utf8 = options.Encoding == TEncoding::Utf8;
+    TByteOrderMarkCut mark;
+    TReadBack readBack;
+    // The converter counts offsets from the first byte it is given, which
+    // is after the mark.
+    if (LogConverter::NeedsMeasure(options))
+        readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
+            return input.ReadAt(offset + mark.Size(), into, size);
+        };
+    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack));
+    bool markWritten = false;
+    const auto writeMark = [&] {
+        if (markOut == nullptr || markWritten || !mark.Found()) return;
+        markOut->Append(kUtf8ByteOrderMark);
+        markWritten = true;
+    };
+    const auto text = [&](std::string_view bytes) {
+        writeMark();
+        stream.Take(bytes);
+    };
+    const auto convert = [&](std::string_view piece) {
+        if (utf8)
+            mark.Take(piece, text);
+        else
+            stream.Take(piece);
+    };
+
+    if (!first.Piece.empty()) convert(first.Piece);
+    if (first.Again)
+        if (const TFileResult read = input.ReadAgain(convert); !read.Ok()) return read;
+    if (!first.AtEnd) {
+        for (;;) {
+            std::string_view piece;
+            if (const TFileResult read = input.Next(piece); !read.Ok()) return read;
+            if (piece.empty()) break;
+            convert(piece);
+        }
+    }
+    mark.Finish(text);
+    writeMark();  // a log that is only the mark keeps it too
+    if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
+    return {};
+}
+
+}  // namespace
+
+TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out) {
+    const bool measure = LogConverter::NeedsMeasure(command.Options);
+    std::optional<TEncoding> encoding = command.Encoding;
+    TFirstReading first;
+    if (measure || !encoding) {
+        // The names are measured in every encoding the input may still be
+        // in, so that one reading does for both detection and measuring.
+        TEncodingDetector detector;
+        TNameWidthMeasure cp932Width(TEncoding::Cp932), utf8Width(TEncoding::Utf8);
+        TByteOrderMarkCut utf8Mark;
+        const auto measureUtf8 = [&utf8Width](std::string_view text) { utf8Width.Take(text); };
+        if (measure) {
+            if (const TFileResult kept = input.Keep(); !kept.Ok()) return {kept};
+            first.Again = true;
+        }
+        for (bool firstPiece = true;; firstPiece = false) {
+            std::string_view piece;
+            if (const TFileResult read = input.Next(piece); !read.Ok()) return {read};
+            if (piece.empty()) {
+                first.AtEnd = true;
+                break;
+            }
+            if (!encoding) encoding = detector.Take(piece);
+            if (measure) {
+                if (encoding != TEncoding::Utf8) cp932Width.Take(piece);
+                if (encoding != TEncoding::Cp932) utf8Mark.Take(piece, measureUtf8);
+                continue;
+            }
+            if (encoding) {
+                // Settled: a first piece is converted as it is; otherwise
+                // what was kept is read again, and no more is kept.
+                if (firstPiece)
+                    first.Piece = piece;
+                else
+                    input.StopKeeping();
+                break;
+            }
+            if (firstPiece) {
+                if (const TFileResult kept = input.Keep(); !kept.Ok()) return {kept};
+                first.Again = true;
+            }
+        }
+        if (!encoding) encoding = detector.Finish();
+        if (measure) {
+            utf8Mark.Finish(measureUtf8);
+            first.Width = *encoding == TEncoding::Utf8 ? utf8Width.Finish() : cp932Width.Finish();
+        }
+    }
+
+    TConvertOptions options = command.Options;
+    options.Encoding = *encoding;
+    TConvertInputResult result;
+    result.Output = command.OutputEncoding.value_or(*encoding);
+    if (result.Output == *encoding) {
+        result.Result = Convert(input, options, first, out, &out);
+        return result;
+    }
+    TTranscodingWriter transcoding(out, *encoding);
+    result.Result = Convert(input, options, first, transcoding, nullptr);
+    transcoding.Finish();
+    result.Replaced = transcoding.Replaced();
+    return result;
+}

@@ -1,0 +1,33 @@
+// One conversion from the input to the output: the input's encoding (given,
+// or detected from its bytes), the name width when names are measured, the
+// conversion, and the output in the wanted encoding.
+//
+// The input is read once where that is enough: the encoding is given, or the
+// first piece settles it (a code page 932 log nearly always does, at its
+// first speaker line), and names are shortened. Otherwise a first reading
+// detects and measures, keeping the input (a file where it is, a pipe in a
+// temporary copy), and the conversion reads it again: all of it when names
+// are measured, else what was read until detection settled, and then goes on
+// reading the input itself.
+//
+// A UTF-8 byte-order mark at the start is taken off before the conversion and
+// written first on the output when that stays UTF-8.
+#pragma once
+
+#include <cstddef>
+
+#include "Arguments.h"
+#include "BlockWriter.h"
+#include "Encoding.h"
+#include "FileAccess.h"
+#include "InputFile.h"
+
+struct [[nodiscard]] TConvertInputResult {
+    TFileResult Result;
+    TEncoding Output = TEncoding::Cp932;  // the output's encoding
+    std::size_t Replaced = 0;             // what the output encoding cannot hold, replaced
+};
+
+// Reads the opened input to its end and writes the whole output into out
+// (not flushed).
+TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out);
