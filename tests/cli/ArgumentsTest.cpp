@@ -49,6 +49,8 @@ TEST_P(Arguments, GiveTheActionAndOptions) {
     EXPECT_EQ(line.Options.TabSeparator, expected.Options.TabSeparator);
     EXPECT_EQ(line.Input, expected.Input);
     EXPECT_EQ(line.Output, expected.Output);
+    EXPECT_EQ(line.Encoding, expected.Encoding);
+    EXPECT_EQ(line.OutputEncoding, expected.OutputEncoding);
 }
 
 const TCommandLine kBad = Only(TAction::BadUsage);
@@ -88,6 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                      l.Options.DropTime = false;
                      l.Input = "in";
                  })},
+        // Without --encoding, or with auto, the input's encoding is detected
+        // and the output keeps it.
+        ArgsCase{"EncodingAutoIsDetection", {"--encoding", "auto"}, Convert()},
+        ArgsCase{"EncodingCp932", {"--encoding", "cp932"}, Convert([](auto& l) { l.Encoding = TEncoding::Cp932; })},
+        ArgsCase{"EncodingUtf8", {"--encoding=utf-8"}, Convert([](auto& l) { l.Encoding = TEncoding::Utf8; })},
+        ArgsCase{"OutputEncodingUtf8",
+                 {"--output-encoding", "utf-8"},
+                 Convert([](auto& l) { l.OutputEncoding = TEncoding::Utf8; })},
+        ArgsCase{"OutputEncodingCp932WithInputUtf8",
+                 {"--output-encoding=cp932", "--encoding", "utf-8"},
+                 Convert([](auto& l) {
+                     l.Encoding = TEncoding::Utf8;
+                     l.OutputEncoding = TEncoding::Cp932;
+                 })},
         ArgsCase{"Help", {"--help"}, Only(TAction::Help)}, ArgsCase{"ShortHelp", {"-h"}, Only(TAction::Help)},
         ArgsCase{"HelpAfterOtherOptions", {"--space", "--help"}, Only(TAction::Help)},
         ArgsCase{"WidthWithNoShorten", {"--width", "3", "--no-shorten"}, kBad},
@@ -98,7 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"OutputMissing", {"-o"}, kBad}, ArgsCase{"OutputEmpty", {"-o", ""}, kBad},
         ArgsCase{"OutputTwice", {"-o", "a", "-o", "b"}, kBad}, ArgsCase{"TwoInputs", {"a", "b"}, kBad},
         ArgsCase{"EmptyInputName", {""}, kBad}, ArgsCase{"UnknownOption", {"--tab"}, kBad},
-        ArgsCase{"UnknownShortOption", {"-x"}, kBad}),
+        ArgsCase{"UnknownShortOption", {"-x"}, kBad},
+        ArgsCase{"EncodingUnknown", {"--encoding", "sjis"}, kBad},
+        ArgsCase{"EncodingNameIsExact", {"--encoding", "UTF-8"}, kBad},
+        ArgsCase{"EncodingMissing", {"--encoding"}, kBad}, ArgsCase{"EncodingEmpty", {"--encoding="}, kBad},
+        ArgsCase{"EncodingTwice", {"--encoding", "cp932", "--encoding", "cp932"}, kBad},
+        ArgsCase{"OutputEncodingAuto", {"--output-encoding", "auto"}, kBad},
+        ArgsCase{"OutputEncodingMissing", {"--output-encoding"}, kBad},
+        ArgsCase{"OutputEncodingTwice", {"--output-encoding=utf-8", "--output-encoding=utf-8"}, kBad}),
     CaseName());
 
 }  // namespace
