@@ -1,5 +1,5 @@
 // The command line in bounded memory: its peak resident set (ru_maxrss) stays
-// under 64 MiB whatever the input's size and shape. Each input here is a few
+// under 64 MiB whatever the input's size, shape and encoding. Each input here is a few
 // hundred megabytes made on the fly into a pipe (or a file), so that only the
 // converter could hold it.
 #include <gtest/gtest.h>
@@ -86,6 +86,10 @@ struct TShape {
 // One line of the sample's kind: a 4-byte name and a short message.
 const std::string kShortLines = "abcd" + kMarker + "12:34:56)\r\n hello there\r\n";
 
+// The same in UTF-8: 太郎 is 6 bytes and 4 columns, padded to 12 columns
+// (14 bytes); こんにちは is 15 bytes.
+const std::string kUtf8Lines = "太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+
 const std::vector<TShape> kShapes = {
     // No break at all: a speaker line without a marker, which gives nothing.
     {"EndlessLineOfNuls", {}, "", std::string(4096, '\0'), "", [](std::size_t) { return std::size_t{0}; }},
@@ -112,6 +116,24 @@ const std::vector<TShape> kShapes = {
      kShortLines,
      "",
      [](std::size_t in) { return in / kShortLines.size() * (5 + 10 + 1 + 12 + 2); }},
+    // UTF-8 known only at the end: through a pipe the whole input is kept
+    // aside and read again.
+    {"ManyShortLinesUtf8", {}, "", kUtf8Lines, "", [](std::size_t in) { return in / kUtf8Lines.size() * 33; }},
+    // Measured in columns, written in code page 932.
+    {"ManyShortLinesUtf8NotShortenedInCp932",
+     {"--no-shorten", "--output-encoding", "cp932"},
+     "",
+     kUtf8Lines,
+     "",
+     [](std::size_t in) { return in / kUtf8Lines.size() * (5 + 1 + 11 + 2); }},
+    // ASCII, so code page 932 once the end is seen; one line as long as the
+    // input, transcoded on its way out.
+    {"EndlessMessageLineInUtf8",
+     {"--output-encoding", "utf-8"},
+     " ",
+     std::string(4096, 'x'),
+     "",
+     [](std::size_t in) { return 12 + 1 + in + 2; }},
 };
 
 class BoundedMemory : public testing::TestWithParam<TShape> {};
