@@ -5,7 +5,8 @@
 # through a pipe: it must stay within 64 MiB whatever the log's size. Best of
 # 3 runs each, from the page cache; ratios, not absolute times, compare
 # across machines. Goals: defaults <= 3x wc -l, --no-shorten --keep-time
-# <= 4x, awk >= 15x the defaults.
+# <= 4x, awk >= 15x the defaults. Also timed: the output transcoded to UTF-8,
+# and the log in UTF-8 (detected only at its end, so read twice).
 #
 # Usage: bench/cli-vs-wc.sh [BUILD_DIR] [BYTES]   (defaults: build, 100000000)
 set -euo pipefail
@@ -76,6 +77,14 @@ wc_time=$(best_of_3 wc -l "$log")
 default_time=$(best_of_3 "$convert" "$log")
 full_time=$(best_of_3 "$convert" --no-shorten --keep-time "$log")
 awk_time=$(best_of_3 env LC_ALL=C awk "$awk_job" "$log")
+# The same log in UTF-8 (the stray bytes that are not code page 932 text
+# dropped): valid UTF-8 is known only at its end, so it is read twice.
+utf8=$tmp/utf8.txt
+iconv -c -f CP932 -t UTF-8 "$log" >"$utf8" || true
+cat "$utf8" >/dev/null
+wc_utf8_time=$(best_of_3 wc -l "$utf8")
+utf8_time=$(best_of_3 "$convert" "$utf8")
+to_utf8_time=$(best_of_3 "$convert" --output-encoding utf-8 "$log")
 
 "$convert" "$log" >"$tmp/converted"
 LC_ALL=C awk "$awk_job" "$log" >"$tmp/awk"
@@ -85,7 +94,7 @@ peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 # The peak on a log ten times the size: from the file, and through a pipe
 # (where names not shortened are copied aside for the second pass).
 big=$tmp/big.txt
-rm -f "$tmp/converted" "$tmp/awk"
+rm -f "$tmp/converted" "$tmp/awk" "$utf8"
 "$generate" $((bytes * 10)) 2 >"$big"
 default_kb=$(peak_kb "$convert" "$big")
 full_kb=$(peak_kb "$convert" --no-shorten --keep-time "$big")
@@ -99,6 +108,12 @@ printf '%-44s %8s s  %7s x wc -l\n' \
   "mirelo-log-convert --no-shorten --keep-time" "$full_time" "$(ratio "$full_time" "$wc_time")" \
   "awk, same job as the defaults ($awk_same)" "$awk_time" "$(ratio "$awk_time" "$wc_time")"
 printf 'awk / mirelo-log-convert (defaults): %s x\n' "$(ratio "$awk_time" "$default_time")"
+printf '%-44s %8s s  %7s x wc -l\n' \
+  "mirelo-log-convert --output-encoding utf-8" "$to_utf8_time" "$(ratio "$to_utf8_time" "$wc_time")"
+printf 'the log in UTF-8: %s bytes\n' "$(wc -c <"$utf8")"
+printf '%-44s %8s s  %7s x wc -l\n' \
+  "wc -l" "$wc_utf8_time" "1.00" \
+  "mirelo-log-convert (defaults)" "$utf8_time" "$(ratio "$utf8_time" "$wc_utf8_time")"
 printf 'peak memory (max RSS) on a %s-byte log, limit 65536 KiB:\n' "$((bytes * 10))"
 printf '  %-42s %8s KiB\n' \
   "defaults, from the file" "$default_kb" \

@@ -95,7 +95,8 @@ TCommandLine ParseArguments(std::span<const std::string_view> args) {
                    arg.starts_with("--output-encoding=")) {
             const bool output = arg.starts_with("--output-encoding");
             const std::string_view option = output ? "--output-encoding" : "--encoding";
-            const std::string wanted = output ? " には cp932 か utf-8 が要ります" : " には auto か cp932 か utf-8 が要ります";
+            const std::string wanted =
+                output ? " には cp932 か utf-8 が要ります" : " には auto か cp932 か utf-8 が要ります";
             std::string_view value;
             if (arg == option) {
                 if (i + 1 == args.size()) return BadUsage(std::string(option) + wanted);

@@ -20,7 +20,7 @@ struct [[nodiscard]] TCommandLine {
     // (Options.Encoding is set once it is known).
     std::optional<TEncoding> Encoding;
     std::optional<TEncoding> OutputEncoding;  // empty: the input's
-    std::string Problem;      // with BadUsage: what is wrong, for the user
+    std::string Problem;                      // with BadUsage: what is wrong, for the user
 };
 
 // Parses the arguments that follow the program name.

@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"EncodingAutoIsDetection", {"--encoding", "auto"}, Convert()},
         ArgsCase{"EncodingCp932", {"--encoding", "cp932"}, Convert([](auto& l) { l.Encoding = TEncoding::Cp932; })},
         ArgsCase{"EncodingUtf8", {"--encoding=utf-8"}, Convert([](auto& l) { l.Encoding = TEncoding::Utf8; })},
-        ArgsCase{"OutputEncodingUtf8",
-                 {"--output-encoding", "utf-8"},
-                 Convert([](auto& l) { l.OutputEncoding = TEncoding::Utf8; })},
+        ArgsCase{"OutputEncodingUtf8", {"--output-encoding", "utf-8"}, Convert([](auto& l) {
+                     l.OutputEncoding = TEncoding::Utf8;
+                 })},
         ArgsCase{"OutputEncodingCp932WithInputUtf8",
                  {"--output-encoding=cp932", "--encoding", "utf-8"},
                  Convert([](auto& l) {
@@ -114,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"OutputMissing", {"-o"}, kBad}, ArgsCase{"OutputEmpty", {"-o", ""}, kBad},
         ArgsCase{"OutputTwice", {"-o", "a", "-o", "b"}, kBad}, ArgsCase{"TwoInputs", {"a", "b"}, kBad},
         ArgsCase{"EmptyInputName", {""}, kBad}, ArgsCase{"UnknownOption", {"--tab"}, kBad},
-        ArgsCase{"UnknownShortOption", {"-x"}, kBad},
-        ArgsCase{"EncodingUnknown", {"--encoding", "sjis"}, kBad},
+        ArgsCase{"UnknownShortOption", {"-x"}, kBad}, ArgsCase{"EncodingUnknown", {"--encoding", "sjis"}, kBad},
         ArgsCase{"EncodingNameIsExact", {"--encoding", "UTF-8"}, kBad},
         ArgsCase{"EncodingMissing", {"--encoding"}, kBad}, ArgsCase{"EncodingEmpty", {"--encoding="}, kBad},
         ArgsCase{"EncodingTwice", {"--encoding", "cp932", "--encoding", "cp932"}, kBad},

@@ -43,13 +43,13 @@ TEST_P(ByteOrderMarkCut, TakesOffALeadingMarkWhereverThePiecesEnd) {
 INSTANTIATE_TEST_SUITE_P(Table, ByteOrderMarkCut,
                          testing::Values(CutCase{"Empty", "", "", false},
                                          CutCase{"MarkAlone", "\xEF\xBB\xBF", "", true},
-                                         CutCase{"MarkAndText", "\xEF\xBB\xBF" "ab", "ab", true},
+                                         CutCase{"MarkAndText", "\xEF\xBB\xBFxy", "xy", true},
                                          // Only the first mark is the input's; a second is text.
                                          CutCase{"TwoMarks", "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF", true},
-                                         CutCase{"TextOnly", "ab", "ab", false},
+                                         CutCase{"TextOnly", "xy", "xy", false},
                                          // The start of a mark, cut short: its bytes are text.
                                          CutCase{"TwoBytesOfAMark", "\xEF\xBB", "\xEF\xBB", false},
-                                         CutCase{"TwoBytesOfAMarkThenText", "\xEF\xBB" "a", "\xEF\xBB" "a", false},
+                                         CutCase{"TwoBytesOfAMarkThenText", "\xEF\xBBx", "\xEF\xBBx", false},
                                          CutCase{"MarkNotAtTheStart", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF", false}),
                          CaseName());
 

@@ -81,32 +81,30 @@ TEST_P(Utf8Logs, AreDetectedAndConvertedAsTheirCp932Form) {
     EXPECT_EQ(result.Stderr, "");
     // The mark goes back in front of the output, which stays UTF-8.
     const std::string expected = mark + Cp932OutputInUtf8(c.args, log);
-    EXPECT_TRUE(result.Stdout == expected) << "got " << result.Stdout.size() << " bytes, expected " << expected.size()
-                                           << "\n" << result.Stdout.substr(0, 400);
+    EXPECT_TRUE(result.Stdout == expected)
+        << "got " << result.Stdout.size() << " bytes, expected " << expected.size() << "\n"
+        << result.Stdout.substr(0, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8Logs,
-    testing::Values(Utf8Case{"FromAFile", Utf8SampleLog, false, TSource::File, {}},
-                    Utf8Case{"ThroughAPipe", Utf8SampleLog, false, TSource::Pipe, {}},
-                    Utf8Case{"WithMarkFromAFile", Utf8SampleLog, true, TSource::File, {"--keep-time"}},
-                    Utf8Case{"WithMarkThroughAPipe", Utf8SampleLog, true, TSource::Pipe, {"--width", "11"}},
-                    Utf8Case{"NotShortenedThroughAPipe", Utf8SampleLog, false, TSource::Pipe, {"--no-shorten"}},
-                    Utf8Case{"WithMarkNotShortenedFromAFile", Utf8SampleLog, true, TSource::File, {"--no-shorten"}},
-                    Utf8Case{"WithMarkNotShortenedThroughAPipe",
-                             Utf8SampleLog,
-                             true,
-                             TSource::Pipe,
-                             {"--no-shorten", "--keep-time", "--space"}},
-                    Utf8Case{"KnownOnlyAtTheEndThroughAPipe", LateUtf8Log, false, TSource::Pipe, {}},
-                    Utf8Case{"KnownOnlyAtTheEndFromAFile", LateUtf8Log, false, TSource::File, {}},
-                    Utf8Case{"KnownOnlyAtTheEndNotShortenedThroughAPipe",
-                             LateUtf8Log,
-                             false,
-                             TSource::Pipe,
-                             {"--no-shorten"}},
-                    // A log that is only the mark has no line: the notice, in UTF-8.
-                    Utf8Case{"OnlyTheMark", NoLog, true, TSource::Pipe, {}}),
+    testing::Values(
+        Utf8Case{"FromAFile", Utf8SampleLog, false, TSource::File, {}},
+        Utf8Case{"ThroughAPipe", Utf8SampleLog, false, TSource::Pipe, {}},
+        Utf8Case{"WithMarkFromAFile", Utf8SampleLog, true, TSource::File, {"--keep-time"}},
+        Utf8Case{"WithMarkThroughAPipe", Utf8SampleLog, true, TSource::Pipe, {"--width", "11"}},
+        Utf8Case{"NotShortenedThroughAPipe", Utf8SampleLog, false, TSource::Pipe, {"--no-shorten"}},
+        Utf8Case{"WithMarkNotShortenedFromAFile", Utf8SampleLog, true, TSource::File, {"--no-shorten"}},
+        Utf8Case{"WithMarkNotShortenedThroughAPipe",
+                 Utf8SampleLog,
+                 true,
+                 TSource::Pipe,
+                 {"--no-shorten", "--keep-time", "--space"}},
+        Utf8Case{"KnownOnlyAtTheEndThroughAPipe", LateUtf8Log, false, TSource::Pipe, {}},
+        Utf8Case{"KnownOnlyAtTheEndFromAFile", LateUtf8Log, false, TSource::File, {}},
+        Utf8Case{"KnownOnlyAtTheEndNotShortenedThroughAPipe", LateUtf8Log, false, TSource::Pipe, {"--no-shorten"}},
+        // A log that is only the mark has no line: the notice, in UTF-8.
+        Utf8Case{"OnlyTheMark", NoLog, true, TSource::Pipe, {}}),
     CaseName());
 
 TEST(Encodings, Cp932LogWrittenInUtf8) {

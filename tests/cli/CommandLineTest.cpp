@@ -232,8 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"UnknownOption", [](const fs::path&) { return std::vector<std::string>{"--fast"}; }, 2,
                                 "--fast"},
                     FailureCase{"UnknownEncoding",
-                                [](const fs::path& d) { return WithLog(d, {"--output-encoding", "sjis"}); }, 2,
-                                "--output-encoding には cp932 か utf-8 が要ります: sjis\n使い方:"}),
+                                [](const fs::path& d) {
+                                    return WithLog(d, {"--output-encoding", "sjis"});
+                                },
+                                2, "--output-encoding には cp932 か utf-8 が要ります: sjis\n使い方:"}),
     CaseName());
 
 TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {
