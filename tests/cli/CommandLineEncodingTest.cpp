@@ -132,6 +132,24 @@ TEST(Encodings, Utf8LogWrittenInCp932ReplacesWhatCp932CannotHold) {
     }
 }
 
+TEST(Encodings, Cp932KnownAfterTheFirstPieceIsConvertedWhole) {
+    // Settled far past the first piece: what was read so far is read again,
+    // then the reading goes on; no byte may be lost or doubled where the two
+    // meet.
+    std::string ascii;
+    while (ascii.size() < 300'000) ascii += "name" + std::to_string(ascii.size()) + "\r\n a line\r\n";
+    const std::string log = ascii + Sjis(Utf8SampleLog()) + ascii;
+    std::string expected;
+    TStringOut out{expected};
+    (void)ConvertText(log, TConvertOptions{}, kCrLf, out);
+    for (const TSource source : {TSource::File, TSource::Pipe}) {
+        const TRunResult result = RunOn({}, log, source);
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_TRUE(result.Stdout == expected)
+            << "output differs; sizes " << result.Stdout.size() << " and " << expected.size();
+    }
+}
+
 TEST(Encodings, GivenEncodingOverridesDetection) {
     // A UTF-8 log read as code page 932: its bytes as they are, mark and
     // all, with widths in bytes, as the engine converts code page 932.
