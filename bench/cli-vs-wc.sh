@@ -81,10 +81,11 @@ awk_time=$(best_of_3 env LC_ALL=C awk "$awk_job" "$log")
 # dropped): valid UTF-8 is known only at its end, so it is read twice.
 utf8=$tmp/utf8.txt
 iconv -c -f CP932 -t UTF-8 "$log" >"$utf8" || true
-cat "$utf8" >/dev/null
+utf8_bytes=$(wc -c <"$utf8")
 wc_utf8_time=$(best_of_3 wc -l "$utf8")
 utf8_time=$(best_of_3 "$convert" "$utf8")
-to_utf8_time=$(best_of_3 "$convert" --output-encoding utf-8 "$log")
+# Its message about the replaced stray bytes is not wanted here.
+to_utf8_time=$(best_of_3 sh -c '"$0" --output-encoding utf-8 "$1" 2>/dev/null' "$convert" "$log")
 
 "$convert" "$log" >"$tmp/converted"
 LC_ALL=C awk "$awk_job" "$log" >"$tmp/awk"
@@ -110,7 +111,7 @@ printf '%-44s %8s s  %7s x wc -l\n' \
 printf 'awk / mirelo-log-convert (defaults): %s x\n' "$(ratio "$awk_time" "$default_time")"
 printf '%-44s %8s s  %7s x wc -l\n' \
   "mirelo-log-convert --output-encoding utf-8" "$to_utf8_time" "$(ratio "$to_utf8_time" "$wc_time")"
-printf 'the log in UTF-8: %s bytes\n' "$(wc -c <"$utf8")"
+printf 'the log in UTF-8: %s bytes\n' "$utf8_bytes"
 printf '%-44s %8s s  %7s x wc -l\n' \
   "wc -l" "$wc_utf8_time" "1.00" \
   "mirelo-log-convert (defaults)" "$utf8_time" "$(ratio "$utf8_time" "$wc_utf8_time")"
