@@ -40,8 +40,6 @@ struct TFileEncoding {
     // the log's text: it is taken off before the text is decoded or
     // converted, and written again before the saved text.
     bool ByteOrderMark = false;
-
-    friend bool operator==(const TFileEncoding&, const TFileEncoding&) = default;
 };
 
 TFileEncoding DetectFileEncoding(std::string_view bytes) noexcept;

@@ -65,8 +65,8 @@ struct TWindowMemory {
     std::size_t OutputKept = 0;  // bytes kept with Memo2's text
 };
 
-// Peak of Load: the file's bytes (as read, in whatever encoding), kept, and its text in Memo1, which was
-// emptied first; Memo2 stays.
+// Peak of Load: the file's bytes (as read, in either encoding), kept, and
+// its text in Memo1, which was emptied first; Memo2 stays.
 std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text);
 
 // Peak of Convert: inputBytes (the kept bytes, or the encoded text beside a
