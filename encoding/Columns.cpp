@@ -1,6 +1,7 @@
 #include "Columns.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "Cp932Tables.h"
@@ -106,4 +107,68 @@ void AppendUtf8TimeField(std::string& out, std::string_view line) {
     const TColumnTail tail = LastColumns(line, kTimeFieldColumns);
     if (tail.Split) out.push_back(' ');
     out.append(line.substr(tail.From));
+}
+
+void TUtf8ColumnWalk::Unit(std::size_t size, unsigned columns) noexcept {
+    // As CutToColumns: a unit of no width joins the cluster before it.
+    if (!decided_) {
+        if (columns != 0 && cut_.Columns + columns > width_) {
+            decided_ = true;
+            cut_.Split = columns == 2 && cut_.Columns + 1 == width_;
+        } else {
+            cut_.Columns += columns;
+            cut_.Bytes = static_cast<std::size_t>(bytes_ + size);
+        }
+    }
+    columns_ += columns;
+    bytes_ += size;
+}
+
+void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
+    std::size_t at = 0;
+    // A character held from the part before: complete it with this part's
+    // first bytes.
+    while (heldSize_ > 0) {
+        char joint[8];
+        const std::size_t more = std::min<std::size_t>(4, part.size() - at);
+        std::copy(held_, held_ + heldSize_, joint);
+        std::copy(part.data() + at, part.data() + at + more, joint + heldSize_);
+        const std::string_view bytes(joint, heldSize_ + more);
+        if (IsIncompleteUtf8(bytes)) {
+            std::copy(bytes.begin(), bytes.end(), held_);
+            heldSize_ = bytes.size();
+            return;
+        }
+        const TUtf8Unit unit = DecodeUtf8Unit(bytes, 0);
+        Unit(unit.Size, UnitColumns(unit));
+        if (unit.Size >= heldSize_) {
+            at += unit.Size - heldSize_;
+            heldSize_ = 0;
+        } else {
+            std::copy(held_ + unit.Size, held_ + heldSize_, held_);
+            heldSize_ -= unit.Size;
+        }
+    }
+    while (at < part.size()) {
+        const auto b = static_cast<unsigned char>(part[at]);
+        if (b < 0x80) {
+            Unit(1, 1);
+            ++at;
+            continue;
+        }
+        const std::string_view rest = part.substr(at);
+        if (rest.size() < 4 && IsIncompleteUtf8(rest)) {
+            std::copy(rest.begin(), rest.end(), held_);
+            heldSize_ = rest.size();
+            return;
+        }
+        const TUtf8Unit unit = DecodeUtf8Unit(part, at);
+        Unit(unit.Size, UnitColumns(unit));
+        at += unit.Size;
+    }
+}
+
+void TUtf8ColumnWalk::Finish() noexcept {
+    for (std::size_t i = 0; i < heldSize_; ++i) Unit(1, 1);
+    heldSize_ = 0;
 }
