@@ -5,10 +5,10 @@
 // scripts/check-windows.sh compares the two code by code. Windows' table and
 // glibc's part in three places, and each is decided here as glibc has it:
 //
-// - Windows reads the byte 0x80 as U+0080 (a C1 control; Microsoft's published
-//   table for code page 932 lists the pair, and Wine, which is built from that
-//   table, does so too). Shift-JIS assigns no character to 0x80, and glibc
-//   reads it as not valid: so do these tables (see IsSingleByteText).
+// - Windows reads the byte 0x80 as U+0080, a C1 control (measured under Wine
+//   8.0, whose table is generated from Microsoft's published code page data
+//   files). Shift-JIS assigns no character to 0x80, and glibc reads it as not
+//   valid: so do these tables (see IsSingleByteText).
 // - Windows gives the other bytes Shift-JIS leaves unassigned, 0xA0 and
 //   0xFD-0xFF, the private-use characters U+F8F0-U+F8F3 and writes those
 //   characters as these bytes; with MB_ERR_INVALID_CHARS it reports the bytes
