@@ -34,7 +34,7 @@ const std::map<char32_t, int> kOneWay = {{U'\u00A2', 0x8191}, {U'\u00A3', 0x8192
 // reference.
 std::optional<char32_t> ReferenceChar(const std::string& code) {
 #ifdef _WIN32
-    if (code == "\x80") return std::nullopt;
+    if (code == "\x80") return std::nullopt;  // the first departure above
 #endif
     const std::optional<std::string> utf8 = Cp932ToUtf8(code);
     if (!utf8 || utf8->empty()) return std::nullopt;
