@@ -5,7 +5,9 @@
 // measuring of the name width line by line and over the whole text. Each
 // reports bytes/s and, as "x_copy", its processor time per pass against a
 // plain copy of the same bytes measured in the same run, the floor for
-// anything that reads the log and writes about as much.
+// anything that reads the log and writes about as much. The same log in its
+// UTF-8 form goes the command line's road too and reports, as "x_cp932", its
+// processor time against the code page 932 road's best in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "LogGenerator.h"
 #include "LogStream.h"
 #include "NameWidth.h"
+#include "Transcode.h"
 
 namespace {
 
@@ -149,6 +152,49 @@ void StreamPieces(benchmark::State& state) {
     });
 }
 
+const std::string& Utf8Log() {
+    static const std::string log = TranscodeCp932ToUtf8(Log()).Bytes;
+    return log;
+}
+
+// The command line's road over a log in pieces of 256 KiB.
+void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    std::size_t width = 0;
+    if (LogConverter::NeedsMeasure(options)) {
+        TNameWidthMeasure measure(options.Encoding);
+        for (std::size_t at = 0; at < log.size(); at += kPiece) measure.Take(log.substr(at, kPiece));
+        width = measure.Finish();
+    }
+    DiscardingOut out;
+    TLogStream stream(options, width, kCrLf, out);
+    for (std::size_t at = 0; at < log.size(); at += kPiece) stream.Take(log.substr(at, kPiece));
+    (void)stream.Finish();
+    benchmark::DoNotOptimize(out.bytes);
+}
+
+// The UTF-8 form of the log against the code page 932 log, each the best of
+// several passes, in turn so that both see the same load.
+void Utf8Pieces(benchmark::State& state) {
+    TConvertOptions cp932 = Options(state.range(0) != 0);
+    TConvertOptions utf8 = cp932;
+    utf8.Encoding = TEncoding::Utf8;
+    ConvertInPieces(Utf8Log(), utf8);
+    double bestCp932 = 1e9, bestUtf8 = 1e9;
+    for (auto _ : state) {
+        double start = ThreadSeconds();
+        ConvertInPieces(Log(), cp932);
+        bestCp932 = std::min(bestCp932, ThreadSeconds() - start);
+        start = ThreadSeconds();
+        ConvertInPieces(Utf8Log(), utf8);
+        bestUtf8 = std::min(bestUtf8, ThreadSeconds() - start);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(Utf8Log().size()));
+    state.counters["x_copy"] = bestUtf8 / CopySeconds();
+    state.counters["x_cp932"] = bestUtf8 / bestCp932;
+}
+
 }  // namespace
 
 BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
@@ -159,4 +205,5 @@ BENCHMARK(MeasureText)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8Pieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_MAIN();

@@ -29,16 +29,21 @@ bool IsLeadByteAt(std::string_view text, std::size_t k) {
     return cp932::IsLeadByte(static_cast<unsigned char>(text[at]));
 }
 
-std::size_t FindSpeechMarker(std::string_view line) noexcept {
+namespace {
+
+// The search for a marker of N bytes; N is fixed so that the comparison is
+// made in place rather than by a call.
+template <std::size_t N>
+std::size_t FindMarker(std::string_view line, const char* marker) noexcept {
     // ':' is rare before the marker in real names, while the marker's first
-    // byte 0x82 starts every hiragana: look for ':' and compare around it.
-    constexpr std::size_t colonAt = kSpeechMarkerColonAt;
+    // byte starts every hiragana: look for ':' and compare around it.
+    constexpr std::size_t colonAt = N - 2;
     const char* const begin = line.data();
     const std::size_t size = line.size();
-    if (size < kSpeechMarker.size()) return 0;
-    const std::size_t lastColon = size - (kSpeechMarker.size() - colonAt);
-    const auto markerWithColonAt = [begin](std::size_t at) {
-        return std::memcmp(begin + at - colonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0;
+    if (size < N) return 0;
+    const std::size_t lastColon = size - 2;
+    const auto markerWithColonAt = [begin, marker](std::size_t at) {
+        return std::memcmp(begin + at - colonAt, marker, N) == 0;
     };
     std::size_t from = colonAt;
 #if MIRELO_SSE2
@@ -71,8 +76,26 @@ std::size_t FindSpeechMarker(std::string_view line) noexcept {
     return 0;
 }
 
+}  // namespace
+
+std::size_t FindSpeechMarker(std::string_view line, std::string_view marker) noexcept {
+    if (marker.size() == kSpeechMarker.size()) return FindMarker<kSpeechMarker.size()>(line, marker.data());
+    return FindMarker<kSpeechMarkerUtf8.size()>(line, marker.data());
+}
+
+std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept {
+    if (encoding == TEncoding::Cp932) return MeasureLine(line);
+    if (IsMessageLine(line)) return 0;
+    const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
+    return p == 0 ? 0 : Utf8Columns(line.substr(0, p - 1)) + 1;
+}
+
 LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack)
-    : options_(options), separator_(options.TabSeparator ? '\t' : ' '), readBack_(std::move(readBack)) {
+    : options_(options),
+      utf8_(options.Encoding == TEncoding::Utf8),
+      marker_(SpeechMarker(options.Encoding)),
+      separator_(options.TabSeparator ? '\t' : ' '),
+      readBack_(std::move(readBack)) {
     // Signed: no entry chosen (-1) gives 0.
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
@@ -80,35 +103,76 @@ LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredW
         blank_.assign(width_ + (options.DropTime ? 0 : kTimeFieldBytes), ' ');
         pending_.reserve(width_ + kTimeFieldBytes + 1);
     }
-    // A name past this is read again from the input when it is written.
-    headLimit_ = wide_ && readBack_ ? std::min(width_, kHeldNameBytes) : width_;
+    // A name past this is read again from the input when it is written. In
+    // UTF-8 a name's bytes are held until its cut is known: a character takes
+    // up to 4 bytes, and marks of no width may follow it.
+    if (utf8_)
+        headLimit_ = wide_ && readBack_ ? kHeldNameBytes : std::numeric_limits<std::size_t>::max();
+    else
+        headLimit_ = wide_ && readBack_ ? std::min(width_, kHeldNameBytes) : width_;
 }
 
-void LogConverter::SetWideName(std::size_t p, std::string_view head, bool leadAtW, std::string_view time,
-                               std::uint64_t offset) {
-    wideSet_ = p != 0;
+void LogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset) {
+    wideSet_ = set;
     wideHeld_.clear();
     wideFromInput_ = 0;
-    wideSeparator_ = false;
-    wideSpaces_ = 0;
+    wideSeparator_ = fit.Split;
+    wideSpaces_ = fit.Spaces;
     wideTime_.clear();
-    if (p == 0) return;
-    const std::size_t nameLength = p - 1;
-    std::size_t keep = width_;
-    if (nameLength < width_) {
-        keep = nameLength;
-        wideSpaces_ = width_ - nameLength;
-    } else if (leadAtW) {
-        keep = width_ - 1;
-        wideSeparator_ = true;
-    }
-    if (keep <= head.size()) {
-        wideHeld_.assign(head.substr(0, keep));
+    if (!set) return;
+    if (fit.Keep <= head.size()) {
+        wideHeld_.assign(head.substr(0, fit.Keep));
     } else {
         wideAt_ = offset;
-        wideFromInput_ = keep;
+        wideFromInput_ = fit.Keep;
     }
-    if (!options_.DropTime) wideTime_.assign(time);
+}
+
+LogConverter::TNameFit LogConverter::FitUtf8(std::size_t nameLength, const TColumnCut& cut,
+                                             std::size_t width) noexcept {
+    if (cut.Bytes == nameLength && cut.Columns < width) return {nameLength, false, width - cut.Columns};
+    return {cut.Bytes, cut.Split, 0};
+}
+
+void LogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
+                               std::uint64_t offset) {
+    const TNameFit fit = p == 0 ? TNameFit{} : FitUtf8(p - 1, cut, width_);
+    if (wide_) {
+        SetWideName(p != 0, fit, head, offset);
+        if (p != 0 && !options_.DropTime) AppendUtf8TimeField(wideTime_, timeText);
+        return;
+    }
+    pending_.assign(head.substr(0, fit.Keep));
+    if (p == 0) return;
+    if (fit.Split) pending_.push_back(separator_);
+    pending_.append(fit.Spaces, ' ');
+    if (!options_.DropTime) AppendUtf8TimeField(pending_, timeText);
+}
+
+const TColumnCut& LogConverter::CutUtf8Name(std::string_view name) {
+    // The slot from the name's length and its first and last bytes.
+    std::uint64_t first = 0, last = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&first, name.data(), n);
+    std::memcpy(&last, name.data() + name.size() - n, n);
+    const std::uint64_t hash = (first * 0x9E3779B97F4A7C15u) ^ (last * 0xC2B2AE3D27D4EB4Fu) ^ name.size();
+    TCachedCut& entry = cutCache_[static_cast<std::size_t>(hash >> 58)];
+    if (entry.Name != name) {
+        entry.Name.assign(name);
+        entry.Cut = CutToColumns(name, width_);
+    }
+    return entry.Cut;
+}
+
+void LogConverter::TakeUtf8SpeakerLine(std::string_view line) {
+    const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
+    if (p == 0) {
+        SetUtf8Name(0, line, {}, line, 0);
+        return;
+    }
+    const std::string_view name = line.substr(0, p - 1);
+    // Names held as bytes are short; a long one is cut once, not kept.
+    SetUtf8Name(p, line, name.size() <= 256 ? CutUtf8Name(name) : CutToColumns(name, width_), line, 0);
 }
 
 void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset) {
@@ -120,27 +184,39 @@ void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset)
     markerAt_ = 0;
     leadRun_ = 0;
     leadAtW_ = false;
+    if (utf8_) {
+        walk_ = TUtf8ColumnWalk(width_);
+        walkWait_.clear();
+        walked_ = 0;
+        walking_ = true;
+    }
     MoreSpeakerLine(part);
 }
 
-void LogConverter::MoreSpeakerLine(std::string_view part) {
-    if (head_.size() < headLimit_) head_.append(part.substr(0, headLimit_ - head_.size()));
-    if (markerAt_ == 0) {
-        // A marker that starts in the bytes kept from the parts before.
-        if (!markerCarry_.empty()) {
-            const std::string joint = markerCarry_ + std::string(part.substr(0, kSpeechMarker.size() - 1));
-            const std::size_t q = FindSpeechMarker(joint);
-            if (q != 0) markerAt_ = length_ - markerCarry_.size() + q;
-        }
-        if (markerAt_ == 0) {
-            if (const std::size_t q = FindSpeechMarker(part); q != 0) markerAt_ = length_ + q;
-        }
-        if (markerAt_ == 0) {
-            markerCarry_.append(part.substr(part.size() - std::min(part.size(), kSpeechMarker.size() - 1)));
-            if (markerCarry_.size() > kSpeechMarker.size() - 1)
-                markerCarry_.erase(0, markerCarry_.size() - (kSpeechMarker.size() - 1));
-        }
+void LogConverter::FindMarkerInPart(std::string_view part) {
+    const std::size_t carry = marker_.size() - 1;
+    // A marker that starts in the bytes kept from the parts before.
+    if (!markerCarry_.empty()) {
+        const std::string joint = markerCarry_ + std::string(part.substr(0, carry));
+        const std::size_t q = FindSpeechMarker(joint, marker_);
+        if (q != 0) markerAt_ = length_ - markerCarry_.size() + q;
     }
+    if (markerAt_ == 0) {
+        if (const std::size_t q = FindSpeechMarker(part, marker_); q != 0) markerAt_ = length_ + q;
+    }
+    if (markerAt_ == 0) {
+        markerCarry_.append(part.substr(part.size() - std::min(part.size(), carry)));
+        if (markerCarry_.size() > carry) markerCarry_.erase(0, markerCarry_.size() - carry);
+    }
+}
+
+void LogConverter::MoreSpeakerLine(std::string_view part) {
+    if (utf8_) {
+        MoreUtf8SpeakerLine(part);
+        return;
+    }
+    if (head_.size() < headLimit_) head_.append(part.substr(0, headLimit_ - head_.size()));
+    if (markerAt_ == 0) FindMarkerInPart(part);
     // Byte W lies past what is kept: follow the run of lead-set bytes up to it.
     if (width_ > headLimit_ && length_ < width_) {
         const std::size_t upTo = static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), width_ - length_));
@@ -155,9 +231,66 @@ void LogConverter::MoreSpeakerLine(std::string_view part) {
     length_ += part.size();
 }
 
+void LogConverter::WalkName(std::string_view bytes) {
+    if (bytes.empty()) return;
+    // Only bytes that may still be kept are held.
+    const bool mayKeep = !walk_.Decided();
+    walk_.Take(bytes);
+    walked_ += bytes.size();
+    if (mayKeep && head_.size() < headLimit_) head_.append(bytes.substr(0, headLimit_ - head_.size()));
+}
+
+void LogConverter::MoreUtf8SpeakerLine(std::string_view part) {
+    if (markerAt_ == 0) FindMarkerInPart(part);
+    if (walking_) {
+        // The name ends where the marker starts. Until the marker is found,
+        // its possible first bytes (the last ones seen) wait.
+        const std::size_t carry = marker_.size() - 1;
+        if (markerAt_ != 0) {
+            const auto give = static_cast<std::size_t>(markerAt_ - 1 - walked_);
+            const std::size_t fromWait = std::min(give, walkWait_.size());
+            WalkName(std::string_view(walkWait_).substr(0, fromWait));
+            WalkName(part.substr(0, give - fromWait));
+            walkWait_.clear();
+            walk_.Finish();
+            walking_ = false;
+        } else if (walkWait_.size() + part.size() > carry) {
+            const std::size_t give = walkWait_.size() + part.size() - carry;
+            const std::size_t fromWait = std::min(give, walkWait_.size());
+            WalkName(std::string_view(walkWait_).substr(0, fromWait));
+            WalkName(part.substr(0, give - fromWait));
+            walkWait_.erase(0, fromWait);
+            walkWait_.append(part.substr(give - fromWait));
+        } else {
+            walkWait_.append(part);
+        }
+    }
+    if (!options_.DropTime) {
+        // Keep enough of the line's end for its last 10 columns: 4 columns
+        // more, and 3 bytes before them, since the next part may complete a
+        // character cut off at this one's end (and so take away up to 3
+        // columns that its bytes counted alone).
+        constexpr std::size_t kColumns = kTimeFieldColumns + 4;
+        constexpr std::size_t kSpare = 3;
+        if (const TColumnTail inPart = LastColumns(part, kColumns); inPart.From > kSpare) {
+            tail_.assign(part.substr(inPart.From - kSpare));
+        } else {
+            tail_.append(part);
+            if (const TColumnTail inTail = LastColumns(tail_, kColumns); inTail.From > kSpare)
+                tail_.erase(0, inTail.From - kSpare);
+        }
+    }
+    length_ += part.size();
+}
+
 void LogConverter::EndSpeakerLine() {
     const auto p = static_cast<std::size_t>(markerAt_);
     const std::string_view head = head_;
+    if (utf8_) {
+        walking_ = false;
+        SetUtf8Name(p, head, walk_.Cut(), tail_, offset_);
+        return;
+    }
     SetName(
         p, head, [&] { return width_ <= headLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; }, tail_, offset_);
 }
@@ -178,7 +311,7 @@ struct TLineListOut {
 TConvertResult ConvertLog(const TLineList& input, const TConvertOptions& options) {
     std::size_t width = 0;
     if (LogConverter::NeedsMeasure(options))
-        for (const std::string& line : input) width = std::max(width, MeasureLine(line));
+        for (const std::string& line : input) width = std::max(width, MeasureLine(line, options.Encoding));
     TConvertResult result;
     // One output line per message line: sized once, the list never moves
     // its strings while it grows.

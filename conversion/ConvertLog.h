@@ -14,10 +14,17 @@
 // then S, then the line itself; N becomes empty. A log with no line at all
 // gives the one line "変換するデータ無し".
 //
-// All text here is code page 932 (Shift-JIS) bytes held in std::string or
-// std::string_view; every position and width counts bytes. Nothing in this
-// library knows about windows, files or character sets beyond the lead-byte
-// table of code page 932.
+// A log is code page 932 (Shift-JIS) or UTF-8 bytes, held in std::string or
+// std::string_view, and its output is in the same encoding. In code page 932
+// every position and width counts bytes, as above. In UTF-8 the same rules
+// count columns (Columns.h), so that a code page 932 log and its UTF-8 form
+// give the same result in their own encodings: the marker is "の発言:(" in
+// UTF-8; W is one more than the columns of the longest name; a name is cut
+// between characters (a combining mark stays with its base), and where a
+// double-width character would cross W it keeps W - 1 columns and S fills the
+// last; the time field is the line's last 10 columns, a double-width
+// character that its start would cut becoming one space. Nothing in this
+// library knows about windows or files.
 //
 // LogConverter holds the rules for one conversion; TLogStream (LogStream.h)
 // drives it over a text, in pieces or whole, for every caller: ConvertLog()
@@ -26,6 +33,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Columns.h"
 #include "Cp932Bytes.h"
 #include "Encoding.h"
 
@@ -88,9 +97,11 @@ inline constexpr std::size_t kTimeFieldBytes = 10;
 // it never parses the text from its start. k must lie in 1..text.size().
 bool IsLeadByteAt(std::string_view text, std::size_t k);
 
-// 1-based position of the first speech marker in line, 0 when there is none.
-// The marker is matched byte by byte, without regard to character boundaries.
-std::size_t FindSpeechMarker(std::string_view line) noexcept;
+// 1-based position of the first `marker` (kSpeechMarker or
+// kSpeechMarkerUtf8) in line, 0 when there is none. The marker is matched
+// byte by byte, without regard to character boundaries.
+std::size_t FindSpeechMarker(std::string_view line, std::string_view marker) noexcept;
+inline std::size_t FindSpeechMarker(std::string_view line) noexcept { return FindSpeechMarker(line, kSpeechMarker); }
 
 // A message line starts with a space; every other line, the empty line
 // included, is a speaker line.
@@ -101,6 +112,9 @@ inline bool IsMessageLine(std::string_view line) noexcept { return !line.empty()
 inline std::size_t MeasureLine(std::string_view line) noexcept {
     return IsMessageLine(line) ? 0 : FindSpeechMarker(line);
 }
+// The same for a line of a log in `encoding`: in UTF-8, one more than the
+// columns of the name.
+std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept;
 
 // Reads `size` bytes of the input again, from `offset` bytes after its
 // start, into `into`; returns 0, or the errno of the failure. A stream whose
@@ -169,9 +183,25 @@ public:
     int ReadBackError() const noexcept { return readBackError_; }
 
 private:
+    // How a name is made to fit its column: its first `Keep` bytes, the
+    // separator when a double-width character was cut, then spaces.
+    struct TNameFit {
+        std::size_t Keep = 0;
+        bool Split = false;
+        std::size_t Spaces = 0;
+    };
+    static TNameFit FitUtf8(std::size_t nameLength, const TColumnCut& cut, std::size_t width) noexcept;
+
     template <class LeadAtW>
     void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time, std::uint64_t offset);
-    void SetWideName(std::size_t p, std::string_view head, bool leadAtW, std::string_view time, std::uint64_t offset);
+    void SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
+                     std::uint64_t offset);
+    void SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset);
+    void TakeUtf8SpeakerLine(std::string_view line);
+    const TColumnCut& CutUtf8Name(std::string_view name);
+    void FindMarkerInPart(std::string_view part);
+    void MoreUtf8SpeakerLine(std::string_view part);
+    void WalkName(std::string_view bytes);
     template <class Out>
     void WriteWidePrefix(Out& out);
     template <class Out>
@@ -180,6 +210,8 @@ private:
     void WriteFromInput(Out& out, std::uint64_t offset, std::uint64_t size);
 
     TConvertOptions options_;
+    bool utf8_;
+    std::string_view marker_;  // the speech marker in the log's encoding
     char separator_;
     std::size_t width_ = 0;  // W
     bool wide_ = false;      // W too wide for the fields to be held as bytes
@@ -207,6 +239,20 @@ private:
     std::uint64_t markerAt_ = 0;  // 1-based; 0 while none has been found
     std::uint64_t leadRun_ = 0;   // lead-set bytes just before the last one seen (up to W)
     bool leadAtW_ = false;        // byte W starts a double-byte character
+    // In UTF-8: the name's columns and cut, followed while the line arrives.
+    // Its last bytes wait in walkWait_ until it is known that no marker
+    // starts in them.
+    TUtf8ColumnWalk walk_;
+    std::string walkWait_;
+    // The cuts of the names seen last: a log's speakers come back again and
+    // again, and a cut in UTF-8 must decode the name.
+    struct TCachedCut {
+        std::string Name;
+        TColumnCut Cut;  // the empty name's, until the entry is used
+    };
+    std::array<TCachedCut, 64> cutCache_;
+    std::uint64_t walked_ = 0;  // bytes given to walk_
+    bool walking_ = false;      // the name has not ended yet
 };
 
 // Inlined into the whole-line path, which runs once per speaker line.
@@ -214,8 +260,18 @@ template <class LeadAtW>
 [[gnu::always_inline]] inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW,
                                                          std::string_view time, std::uint64_t offset) {
     if (wide_) {
-        const std::size_t nameLength = p > 1 ? p - 1 : 0;
-        SetWideName(p, head, p != 0 && width_ >= 1 && nameLength >= width_ && leadAtW(), time, offset);
+        TNameFit fit;
+        if (p != 0) {
+            const std::size_t nameLength = p - 1;
+            if (nameLength < width_)
+                fit = {nameLength, false, width_ - nameLength};
+            else if (width_ >= 1 && leadAtW())
+                fit = {width_ - 1, true, 0};
+            else
+                fit = {width_, false, 0};
+        }
+        SetWideName(p != 0, fit, head, offset);
+        if (p != 0 && !options_.DropTime) wideTime_.assign(time);
         return;
     }
     // Every speaker line replaces the pending name, so a line without the
@@ -236,6 +292,10 @@ template <class LeadAtW>
 }
 
 inline void LogConverter::TakeSpeakerLine(std::string_view line) {
+    if (utf8_) {
+        TakeUtf8SpeakerLine(line);
+        return;
+    }
     SetName(
         FindSpeechMarker(line), line, [&] { return IsLeadByteAt(line, width_); },
         line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)), 0);

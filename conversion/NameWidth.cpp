@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kColonAt = kSpeechMarkerColonAt;
-
 // Where the line holding byte `to` starts when it starts at or after `from`:
 // just past the last CR or LF in [from, to), or `from` when there is none.
 std::size_t LineStartAfter(const char* p, std::size_t from, std::size_t to) noexcept {
@@ -44,11 +42,15 @@ std::size_t LineStartAfter(const char* p, std::size_t from, std::size_t to) noex
 // The search over a complete text.
 class TWholeTextMeasure {
 public:
+    explicit TWholeTextMeasure(TEncoding encoding) noexcept
+        : utf8_(encoding == TEncoding::Utf8), marker_(SpeechMarker(encoding)) {}
     std::size_t Measure(std::string_view text) noexcept;
 
 private:
     void Count(std::string_view text, std::size_t markerAt) noexcept;
 
+    bool utf8_;
+    std::string_view marker_;
     std::size_t markerEnd_ = 0;  // just past the last marker found; 0: none yet
     std::size_t width_ = 0;
 };
@@ -56,9 +58,15 @@ private:
 std::size_t TWholeTextMeasure::Measure(std::string_view text) noexcept {
     const char* const p = text.data();
     const std::size_t size = text.size();
+    const std::size_t colonAt = marker_.size() - 2;
+    // The comparison at a fixed size, made in place rather than by a call.
+    const bool utf8 = utf8_;
     const auto check = [&](std::size_t colon) {
-        if (colon >= kColonAt && std::memcmp(p + colon - kColonAt, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
-            Count(text, colon - kColonAt);
+        if (colon < colonAt) return;
+        const char* const at = p + colon - colonAt;
+        if (utf8 ? std::memcmp(at, kSpeechMarkerUtf8.data(), kSpeechMarkerUtf8.size()) == 0
+                 : std::memcmp(at, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
+            Count(text, colon - colonAt);
     };
     std::size_t at = 0;
 #if MIRELO_SSE2
@@ -88,16 +96,22 @@ void TWholeTextMeasure::Count(std::string_view text, std::size_t markerAt) noexc
     // break means this marker shares its line.
     const std::size_t start = LineStartAfter(text.data(), markerEnd_, markerAt);
     const bool laterInLine = markerEnd_ != 0 && start == markerEnd_;
-    markerEnd_ = markerAt + kSpeechMarker.size();
+    markerEnd_ = markerAt + marker_.size();
     // Only a line's first marker ends its name; a later one lies further
     // right and would make the column too wide.
     if (laterInLine || IsMessageLine(text.substr(start))) return;
-    width_ = std::max(width_, markerAt - start + 1);
+    // A name takes no more columns than it has bytes: one that could not
+    // widen the column need not be walked.
+    const std::size_t bytes = markerAt - start;
+    if (bytes + 1 <= width_) return;
+    width_ = std::max(width_, (utf8_ ? Utf8Columns(text.substr(start, bytes)) : bytes) + 1);
 }
 
 }  // namespace
 
-std::size_t MeasureNameWidth(std::string_view text, TEncoding) noexcept { return TWholeTextMeasure().Measure(text); }
+std::size_t MeasureNameWidth(std::string_view text, TEncoding encoding) noexcept {
+    return TWholeTextMeasure(encoding).Measure(text);
+}
 
 void TNameWidthMeasure::Take(std::string_view piece) { cutter_.Take(piece, *this); }
 
@@ -114,28 +128,65 @@ void TNameWidthMeasure::Begin(std::string_view part) {
     openCounts_ = part.front() != ' ';
     openLength_ = 0;
     openCarry_.clear();
+    if (encoding_ == TEncoding::Utf8) {
+        walk_ = TUtf8ColumnWalk();
+        walkWait_.clear();
+        walked_ = 0;
+    }
     More(part);
 }
 
 void TNameWidthMeasure::More(std::string_view part) {
     if (openCounts_) {
-        constexpr std::size_t kCarry = kSpeechMarker.size() - 1;
+        const std::string_view marker = SpeechMarker(encoding_);
+        const std::size_t carry = marker.size() - 1;
         std::uint64_t found = 0;
         // A marker that starts in the bytes kept from the parts before.
         if (!openCarry_.empty()) {
-            const std::string joint = openCarry_ + std::string(part.substr(0, kCarry));
-            if (const std::size_t q = FindSpeechMarker(joint); q != 0) found = openLength_ - openCarry_.size() + q;
+            const std::string joint = openCarry_ + std::string(part.substr(0, carry));
+            if (const std::size_t q = FindSpeechMarker(joint, marker); q != 0)
+                found = openLength_ - openCarry_.size() + q;
         }
         if (found == 0) {
-            if (const std::size_t q = FindSpeechMarker(part); q != 0) found = openLength_ + q;
+            if (const std::size_t q = FindSpeechMarker(part, marker); q != 0) found = openLength_ + q;
         }
+        if (encoding_ == TEncoding::Utf8) found = WalkUtf8Name(part, found);
         if (found != 0) {
             width_ = std::max(width_, static_cast<std::size_t>(found));
             openCounts_ = false;  // only the first marker of a line counts
         } else {
-            openCarry_.append(part.substr(part.size() - std::min(part.size(), kCarry)));
-            if (openCarry_.size() > kCarry) openCarry_.erase(0, openCarry_.size() - kCarry);
+            openCarry_.append(part.substr(part.size() - std::min(part.size(), carry)));
+            if (openCarry_.size() > carry) openCarry_.erase(0, openCarry_.size() - carry);
         }
     }
     openLength_ += part.size();
+}
+
+std::uint64_t TNameWidthMeasure::WalkUtf8Name(std::string_view part, std::uint64_t markerAt) {
+    // The columns of the name: every byte before the marker. Until the
+    // marker is found, its possible first bytes (the last ones seen) wait.
+    const std::size_t carry = kSpeechMarkerUtf8.size() - 1;
+    const auto walk = [this](std::string_view bytes) {
+        walk_.Take(bytes);
+        walked_ += bytes.size();
+    };
+    if (markerAt != 0) {
+        const auto give = static_cast<std::size_t>(markerAt - 1 - walked_);
+        const std::size_t fromWait = std::min(give, walkWait_.size());
+        walk(std::string_view(walkWait_).substr(0, fromWait));
+        walk(part.substr(0, give - fromWait));
+        walk_.Finish();
+        return walk_.Columns() + 1;
+    }
+    if (walkWait_.size() + part.size() > carry) {
+        const std::size_t give = walkWait_.size() + part.size() - carry;
+        const std::size_t fromWait = std::min(give, walkWait_.size());
+        walk(std::string_view(walkWait_).substr(0, fromWait));
+        walk(part.substr(0, give - fromWait));
+        walkWait_.erase(0, fromWait);
+        walkWait_.append(part.substr(give - fromWait));
+    } else {
+        walkWait_.append(part);
+    }
+    return 0;
 }

@@ -59,6 +59,39 @@ struct TColumnTail {
 };
 TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept;
 
+// Follows a UTF-8 text given in parts of any size, counting its columns and
+// finding the cut at `width` columns that CutToColumns would find in the
+// whole text, without holding the text: a character cut off by the end of a
+// part is held until the next part completes it.
+class TUtf8ColumnWalk {
+public:
+    explicit TUtf8ColumnWalk(std::size_t width = SIZE_MAX) noexcept : width_(width), decided_(width == 0) {}
+
+    void Take(std::string_view part) noexcept;
+    // The text is complete: the bytes of a character it cut off count as
+    // bytes that are not valid.
+    void Finish() noexcept;
+
+    // Columns and bytes of the text taken so far (a character still held
+    // not counted).
+    std::size_t Columns() const noexcept { return columns_; }
+    std::uint64_t Bytes() const noexcept { return bytes_; }
+    // The cut at the width; final once Decided().
+    const TColumnCut& Cut() const noexcept { return cut_; }
+    bool Decided() const noexcept { return decided_; }
+
+private:
+    void Unit(std::size_t size, unsigned columns) noexcept;
+
+    std::size_t width_;
+    bool decided_;
+    TColumnCut cut_;
+    std::size_t columns_ = 0;
+    std::uint64_t bytes_ = 0;
+    char held_[4] = {};
+    std::size_t heldSize_ = 0;
+};
+
 // How many columns the time field of a speaker line takes: the last 10, as
 // code page 932 takes its last 10 bytes.
 inline constexpr std::size_t kTimeFieldColumns = 10;

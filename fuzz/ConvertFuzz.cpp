@@ -11,7 +11,12 @@
 //     conversion of the whole text and of the text in pieces, and the
 //     counting output counts what is written;
 //   - SplitLines joined with "\n" gives the text back when it has only LF
-//     breaks and no break at the end.
+//     breaks and no break at the end;
+//   - all of the above for the text read as UTF-8 (bit 3 of the first byte);
+//   - read as code page 932, when the text and its result are valid code
+//     page 932 and the rules split no character (a marker matched from a
+//     character's second byte, a kept time field that starts at one), the
+//     text's UTF-8 form gives the UTF-8 form of the result.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +29,7 @@
 #include "LineSplit.h"
 #include "LogStream.h"
 #include "NameWidth.h"
+#include "Transcode.h"
 
 namespace {
 
@@ -39,6 +45,25 @@ std::string Saved(const TLineList& lines) {
     return text;
 }
 
+// Whether byte `at` of code page 932 text starts a character.
+bool StartsACharacter(std::string_view text, std::size_t at) {
+    std::size_t i = 0;
+    while (i < at) i += cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2u : 1u;
+    return i == at;
+}
+
+bool SplitsACharacter(const TLineList& lines, bool dropTime) {
+    for (const std::string& line : lines) {
+        if (IsMessageLine(line)) continue;
+        const std::size_t p = FindSpeechMarker(line);
+        if (p == 0) continue;
+        if (!StartsACharacter(line, p - 1)) return true;
+        if (!dropTime && line.size() > kTimeFieldBytes && !StartsACharacter(line, line.size() - kTimeFieldBytes))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.ShortenNames = (data[0] & 2) != 0;
     options.TabSeparator = (data[0] & 4) != 0;
     options.WidthIndex = data[1] % 21 - 1;  // -1 (no entry) to 19 (entry "20")
+    options.Encoding = (data[0] & 8) != 0 ? TEncoding::Utf8 : TEncoding::Cp932;
+    const TEncoding encoding = options.Encoding;
     const std::size_t piece = 1 + data[2];
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
 
@@ -55,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TConvertResult result = ConvertLog(lines, options);
 
     if (lines.empty()) {
-        Require(result.NoData && result.Lines == TLineList{std::string(kNoDataNotice)}, "notice for no lines");
+        Require(result.NoData && result.Lines == TLineList{std::string(NoDataNotice(encoding))}, "notice for no lines");
     } else {
         Require(!result.NoData, "NoData only without lines");
         const char separator = options.TabSeparator ? '\t' : ' ';
@@ -72,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::size_t width = 0;
-    for (const std::string& line : lines) width = std::max(width, MeasureLine(line));
-    Require(MeasureNameWidth(text) == width, "name width of the whole text agrees with the line-by-line one");
-    TNameWidthMeasure measure;
+    for (const std::string& line : lines) width = std::max(width, MeasureLine(line, encoding));
+    Require(MeasureNameWidth(text, encoding) == width, "name width of the whole text agrees with the line-by-line one");
+    TNameWidthMeasure measure(encoding);
     for (std::size_t at = 0; at < text.size(); at += piece) measure.Take(std::string_view(text).substr(at, piece));
     Require(measure.Finish() == width, "name width measured in pieces agrees with the line-by-line one");
 
@@ -97,6 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < text.size(); at += piece) stream.Take(std::string_view(text).substr(at, piece));
     Require(stream.Finish().ReadBackError == 0, "no reading back without a TReadBack");
     Require(pieces == expected, "conversion in pieces agrees with ConvertLog");
+
+    if (encoding == TEncoding::Cp932 && !SplitsACharacter(lines, options.DropTime)) {
+        const TTranscoded utf8Text = TranscodeCp932ToUtf8(text);
+        const TTranscoded utf8Result = TranscodeCp932ToUtf8(expected);
+        if (utf8Text.Replaced == 0 && utf8Result.Replaced == 0) {
+            TConvertOptions utf8 = options;
+            utf8.Encoding = TEncoding::Utf8;
+            std::string converted;
+            TStringOut convertedOut{converted};
+            (void)ConvertText(utf8Text.Bytes, utf8, kCrLf, convertedOut);
+            Require(converted == utf8Result.Bytes, "the UTF-8 form of a log gives the UTF-8 form of its result");
+        }
+    }
 
     if (text.find('\r') == std::string::npos && !text.ends_with('\n')) {
         std::string joined;
