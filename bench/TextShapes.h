@@ -11,13 +11,16 @@
 #include <string>
 
 #include "LogGenerator.h"
+#include "Transcode.h"
 
-// log: a generated realistic log; breaks: bare line breaks; spaces: " \n"
+// log: a generated realistic log; logutf8: the same log in UTF-8 (more
+// bytes than asked for: the same characters and lines); breaks: bare line breaks; spaces: " \n"
 // lines; short: 8-byte lines; long: one line of ASCII; longsjis: one line of
 // double-byte characters; name: one speaker with a 1 MiB name and remark
 // lines " hi" up to the size. Empty for an unknown shape.
 inline std::string MakeShape(const std::string& shape, std::size_t bytes, std::uint64_t seed) {
     if (shape == "log") return GenerateLog(bytes, seed);
+    if (shape == "logutf8") return TranscodeCp932ToUtf8(GenerateLog(bytes, seed)).Bytes;
     if (shape == "breaks") return std::string(bytes, '\n');
     std::string text, unit;
     if (shape == "spaces")

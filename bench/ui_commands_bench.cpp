@@ -12,7 +12,8 @@
 // the process's peak memory per megabyte of the larger log.
 //
 // --limit: the largest generated log (to 1 MiB) that the window's memory
-// model lets Load and then Convert take, from the model alone.
+// model lets Load and then Convert take, from the model alone; and the same
+// for the log in UTF-8, sized by its code page 932 form.
 //
 // --shape: one text of a shape from TextShapes.h through the real window:
 // Load, Convert (names not shortened for the "name" shape), Select all and
@@ -48,6 +49,7 @@
 #include "FileAccess.h"
 #include "MemoryUse.h"
 #include "TextShapes.h"
+#include "Transcode.h"
 #include "Unit1.h"
 
 namespace {
@@ -139,16 +141,21 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     Row("Save", megabytes, save, saveFloor);
 }
 
-// Whether Load and then Convert of a generated log of this size pass the
-// window's memory model, with both panes empty before.
-bool LogFits(std::size_t bytes, std::uint64_t seed) {
-    auto log = std::make_shared<const std::string>(GenerateLog(bytes, seed));
+// Whether Load and then Convert of a generated log of this size (in code
+// page 932; in UTF-8 it is more bytes) pass the window's memory model, with
+// both panes empty before.
+bool LogFits(std::size_t bytes, std::uint64_t seed, TEncoding encoding) {
+    std::string text = GenerateLog(bytes, seed);
+    if (encoding == TEncoding::Utf8) text = TranscodeCp932ToUtf8(text).Bytes;
+    auto log = std::make_shared<const std::string>(std::move(text));
     try {
         const TPaneText loaded = PaneTextOfFile(log, TWindowMemory{});
         TWindowMemory afterLoad;
         afterLoad.Input = SizeOfText(loaded.Text);
         afterLoad.InputKept = log->size();
-        PrepareConversion(log, QString(), TConvertOptions{}, afterLoad);
+        TConvertOptions options;
+        options.Encoding = loaded.Encoding.Encoding;
+        PrepareConversion(log, QString(), options, afterLoad);
         return true;
     } catch (const TError&) {
         return false;
@@ -156,12 +163,19 @@ bool LogFits(std::size_t bytes, std::uint64_t seed) {
 }
 
 int FindLimit(std::uint64_t seed) {
-    std::size_t fits = 1, fails = 256;  // MiB
-    while (fails - fits > 1) {
-        const std::size_t middle = (fits + fails) / 2;
-        (LogFits(middle << 20, seed) ? fits : fails) = middle;
+    for (const TEncoding encoding : {TEncoding::Cp932, TEncoding::Utf8}) {
+        std::size_t fits = 1, fails = 256;  // MiB
+        while (fails - fits > 1) {
+            const std::size_t middle = (fits + fails) / 2;
+            (LogFits(middle << 20, seed, encoding) ? fits : fails) = middle;
+        }
+        const std::size_t utf8Bytes =
+            encoding == TEncoding::Utf8 ? TranscodeCp932ToUtf8(GenerateLog(fits << 20, seed)).Bytes.size() : 0;
+        if (encoding == TEncoding::Cp932)
+            std::printf("largest generated log that Load and Convert take: %zu MiB (%zu bytes)\n", fits, fits << 20);
+        else
+            std::printf("the same in UTF-8: %zu MiB in code page 932 (%zu bytes in UTF-8)\n", fits, utf8Bytes);
     }
-    std::printf("largest generated log that Load and Convert take: %zu MiB (%zu bytes)\n", fits, fits << 20);
     return 0;
 }
 

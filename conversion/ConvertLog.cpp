@@ -29,16 +29,21 @@ bool IsLeadByteAt(std::string_view text, std::size_t k) {
     return cp932::IsLeadByte(static_cast<unsigned char>(text[at]));
 }
 
-std::size_t FindSpeechMarker(std::string_view line, std::string_view marker) noexcept {
+namespace {
+
+// The search for a marker of N bytes; N is fixed so that the comparison is
+// made in place rather than by a call.
+template <std::size_t N>
+std::size_t FindMarker(std::string_view line, const char* marker) noexcept {
     // ':' is rare before the marker in real names, while the marker's first
     // byte starts every hiragana: look for ':' and compare around it.
-    const std::size_t colonAt = marker.size() - 2;
+    constexpr std::size_t colonAt = N - 2;
     const char* const begin = line.data();
     const std::size_t size = line.size();
-    if (size < marker.size()) return 0;
+    if (size < N) return 0;
     const std::size_t lastColon = size - 2;
-    const auto markerWithColonAt = [begin, colonAt, marker](std::size_t at) {
-        return std::memcmp(begin + at - colonAt, marker.data(), marker.size()) == 0;
+    const auto markerWithColonAt = [begin, marker](std::size_t at) {
+        return std::memcmp(begin + at - colonAt, marker, N) == 0;
     };
     std::size_t from = colonAt;
 #if MIRELO_SSE2
@@ -69,6 +74,13 @@ std::size_t FindSpeechMarker(std::string_view line, std::string_view marker) noe
     for (; from <= lastColon; ++from)
         if (begin[from] == ':' && markerWithColonAt(from)) return from - colonAt + 1;
     return 0;
+}
+
+}  // namespace
+
+std::size_t FindSpeechMarker(std::string_view line, std::string_view marker) noexcept {
+    if (marker.size() == kSpeechMarker.size()) return FindMarker<kSpeechMarker.size()>(line, marker.data());
+    return FindMarker<kSpeechMarkerUtf8.size()>(line, marker.data());
 }
 
 std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept {
@@ -137,10 +149,30 @@ void LogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColu
     if (!options_.DropTime) AppendUtf8TimeField(pending_, timeText);
 }
 
+const TColumnCut& LogConverter::CutUtf8Name(std::string_view name) {
+    // The slot from the name's length and its first and last bytes.
+    std::uint64_t first = 0, last = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&first, name.data(), n);
+    std::memcpy(&last, name.data() + name.size() - n, n);
+    const std::uint64_t hash = (first * 0x9E3779B97F4A7C15u) ^ (last * 0xC2B2AE3D27D4EB4Fu) ^ name.size();
+    TCachedCut& entry = cutCache_[static_cast<std::size_t>(hash >> 58)];
+    if (entry.Name != name) {
+        entry.Name.assign(name);
+        entry.Cut = CutToColumns(name, width_);
+    }
+    return entry.Cut;
+}
+
 void LogConverter::TakeUtf8SpeakerLine(std::string_view line) {
     const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
-    const std::string_view name = line.substr(0, p > 1 ? p - 1 : 0);
-    SetUtf8Name(p, line, p == 0 ? TColumnCut{} : CutToColumns(name, width_), line, 0);
+    if (p == 0) {
+        SetUtf8Name(0, line, {}, line, 0);
+        return;
+    }
+    const std::string_view name = line.substr(0, p - 1);
+    // Names held as bytes are short; a long one is cut once, not kept.
+    SetUtf8Name(p, line, name.size() <= 256 ? CutUtf8Name(name) : CutToColumns(name, width_), line, 0);
 }
 
 void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset) {

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -197,6 +198,7 @@ private:
                      std::uint64_t offset);
     void SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset);
     void TakeUtf8SpeakerLine(std::string_view line);
+    const TColumnCut& CutUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
     void MoreUtf8SpeakerLine(std::string_view part);
     void WalkName(std::string_view bytes);
@@ -242,6 +244,13 @@ private:
     // starts in them.
     TUtf8ColumnWalk walk_;
     std::string walkWait_;
+    // The cuts of the names seen last: a log's speakers come back again and
+    // again, and a cut in UTF-8 must decode the name.
+    struct TCachedCut {
+        std::string Name;
+        TColumnCut Cut;  // the empty name's, until the entry is used
+    };
+    std::array<TCachedCut, 64> cutCache_;
     std::uint64_t walked_ = 0;  // bytes given to walk_
     bool walking_ = false;      // the name has not ended yet
 };

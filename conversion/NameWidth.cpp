@@ -59,8 +59,13 @@ std::size_t TWholeTextMeasure::Measure(std::string_view text) noexcept {
     const char* const p = text.data();
     const std::size_t size = text.size();
     const std::size_t colonAt = marker_.size() - 2;
+    // The comparison at a fixed size, made in place rather than by a call.
+    const bool utf8 = utf8_;
     const auto check = [&](std::size_t colon) {
-        if (colon >= colonAt && std::memcmp(p + colon - colonAt, marker_.data(), marker_.size()) == 0)
+        if (colon < colonAt) return;
+        const char* const at = p + colon - colonAt;
+        if (utf8 ? std::memcmp(at, kSpeechMarkerUtf8.data(), kSpeechMarkerUtf8.size()) == 0
+                 : std::memcmp(at, kSpeechMarker.data(), kSpeechMarker.size()) == 0)
             Count(text, colon - colonAt);
     };
     std::size_t at = 0;
@@ -95,8 +100,11 @@ void TWholeTextMeasure::Count(std::string_view text, std::size_t markerAt) noexc
     // Only a line's first marker ends its name; a later one lies further
     // right and would make the column too wide.
     if (laterInLine || IsMessageLine(text.substr(start))) return;
-    const std::size_t name = utf8_ ? Utf8Columns(text.substr(start, markerAt - start)) : markerAt - start;
-    width_ = std::max(width_, name + 1);
+    // A name takes no more columns than it has bytes: one that could not
+    // widen the column need not be walked.
+    const std::size_t bytes = markerAt - start;
+    if (bytes + 1 <= width_) return;
+    width_ = std::max(width_, (utf8_ ? Utf8Columns(text.substr(start, bytes)) : bytes) + 1);
 }
 
 }  // namespace

@@ -14,12 +14,64 @@ namespace {
 // The columns of one unit of UTF-8 text.
 unsigned UnitColumns(const TUtf8Unit& unit) noexcept { return unit.Valid ? CharColumns(unit.Char) : 1; }
 
+// A unit's size and columns.
+struct TSizedColumns {
+    std::size_t Size;
+    unsigned Columns;
+};
+
+// A three-byte character with a lead byte of E1..EC, EE or EF, which needs no
+// check for overlong forms or surrogates: most of Japanese text.
+constexpr bool IsPlainLead3(unsigned b) noexcept { return (b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF; }
+constexpr bool IsContinuation(unsigned b) noexcept { return (b & 0xC0u) == 0x80u; }
+constexpr char32_t Char3(unsigned b0, unsigned b1, unsigned b2) noexcept {
+    return (b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+}
+// Kana and the common ideographs take 2 either way: two bytes in code page
+// 932, or East Asian Width W.
+constexpr bool IsCommonWide(char32_t c) noexcept {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA);
+}
+// Half-width katakana: one byte in code page 932.
+constexpr bool IsHalfWidthKatakana(char32_t c) noexcept { return c >= 0xFF61 && c <= 0xFF9F; }
+inline unsigned Columns3(char32_t c) noexcept {
+    return IsCommonWide(c) ? 2 : IsHalfWidthKatakana(c) ? 1 : CharColumns(c);
+}
+
+// The unit that starts at byte `at`, ASCII and plain three-byte characters
+// without a call.
+inline TSizedColumns UnitAt(std::string_view text, std::size_t at) noexcept {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) return {1, 1};
+    if (IsPlainLead3(b) && text.size() - at >= 3) {
+        const auto b1 = static_cast<unsigned char>(text[at + 1]);
+        const auto b2 = static_cast<unsigned char>(text[at + 2]);
+        if (IsContinuation(b1) && IsContinuation(b2)) return {3, Columns3(Char3(b, b1, b2))};
+    }
+    const TUtf8Unit unit = DecodeUtf8Unit(text, at);
+    return {unit.Size, UnitColumns(unit)};
+}
+
+// The unit that ends just before byte `end`, likewise.
+inline TSizedColumns UnitBefore(std::string_view text, std::size_t end) noexcept {
+    const auto b = static_cast<unsigned char>(text[end - 1]);
+    if (b < 0x80) return {1, 1};
+    if (end >= 3 && IsContinuation(b)) {
+        const auto b0 = static_cast<unsigned char>(text[end - 3]);
+        const auto b1 = static_cast<unsigned char>(text[end - 2]);
+        if (IsPlainLead3(b0) && IsContinuation(b1)) return {3, Columns3(Char3(b0, b1, b))};
+    }
+    const TUtf8Unit unit = DecodeUtf8UnitBefore(text, end);
+    return {unit.Size, UnitColumns(unit)};
+}
+
 }  // namespace
 
 const char* UnicodeWidthVersion() noexcept { return kUnicodeWidthVersion; }
 
 unsigned CharColumns(char32_t c) noexcept {
     if (c < 0x80) return 1;  // ASCII, controls and NUL included: one byte in code page 932
+    if (IsCommonWide(c)) return 2;
     if (const unsigned bytes = Cp932Size(c)) return bytes;
     const auto* const end = std::end(kUnicodeWidthRanges);
     const auto* const range = std::upper_bound(std::begin(kUnicodeWidthRanges), end, c,
@@ -32,45 +84,36 @@ unsigned CharColumns(char32_t c) noexcept {
 std::size_t Utf8Columns(std::string_view text) noexcept {
     std::size_t columns = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        if (b < 0x80) {
-            ++columns;
-            ++at;
-            continue;
-        }
-        const TUtf8Unit unit = DecodeUtf8Unit(text, at);
-        columns += UnitColumns(unit);
+        const TSizedColumns unit = UnitAt(text, at);
+        columns += unit.Columns;
         at += unit.Size;
     }
     return columns;
 }
 
 TColumnCut CutToColumns(std::string_view text, std::size_t width) noexcept {
-    TColumnCut cut;
-    if (width == 0) return cut;
+    if (width == 0) return {};
+    // Unit by unit: a unit of no width always fits, and so stays with the
+    // character before it. Locals, not the result, are updated in the loop.
+    std::size_t columns = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        // One cluster: a unit and the units of no width after it.
-        const TUtf8Unit first = DecodeUtf8Unit(text, at);
-        const unsigned columns = UnitColumns(first);
-        std::size_t end = at + first.Size;
-        while (end < text.size()) {
-            const TUtf8Unit next = DecodeUtf8Unit(text, end);
-            if (UnitColumns(next) != 0) break;
-            end += next.Size;
-        }
-        if (cut.Columns + columns > width) {
-            cut.Split = columns == 2 && cut.Columns + 1 == width;
-            return cut;
-        }
-        cut.Columns += columns;
-        cut.Bytes = end;
-        at = end;
+        const TSizedColumns unit = UnitAt(text, at);
+        if (columns + unit.Columns > width) return {at, columns, unit.Columns == 2 && columns + 1 == width};
+        columns += unit.Columns;
+        at += unit.Size;
     }
-    return cut;
+    return {at, columns, false};
 }
 
 TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept {
+    // Mostly the time field: ASCII, with ASCII before it, which is the answer
+    // as it stands (an ASCII character takes one column and has no marks).
+    std::size_t ascii = 0;
+    while (ascii <= columns && ascii < text.size() && static_cast<unsigned char>(text[text.size() - 1 - ascii]) < 0x80)
+        ++ascii;
+    if (ascii == text.size() || ascii > columns) return {text.size() - std::min(columns, ascii), false};
+
     TColumnTail tail{text.size(), false};
     std::size_t taken = 0;
     while (tail.From > 0) {
@@ -79,9 +122,9 @@ TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept {
         std::size_t start = tail.From;
         unsigned width = 0;
         while (start > 0) {
-            const TUtf8Unit unit = DecodeUtf8UnitBefore(text, start);
+            const TSizedColumns unit = UnitBefore(text, start);
             start -= unit.Size;
-            width = UnitColumns(unit);
+            width = unit.Columns;
             if (width != 0) break;
         }
         if (taken + width > columns) {

@@ -1,10 +1,12 @@
 // The tables of code page 932, shared by the command line and the window.
 //
-// They are built once, on first use, from glibc iconv's "CP932" (the same
-// table as Windows' code page 932, including its choice of the preferred code
-// for the characters that have two), and every conversion after that is a
-// table look-up per character. No Qt here: the window's codec
-// (platform/Cp932Codec) is a thin face over these tables.
+// They are built once, on first use, from the system's own table: glibc
+// iconv's "CP932" (the same table as Windows' code page 932, including its
+// choice of the preferred code for the characters that have two;
+// Cp932TablesIconv.cpp), or on Windows code page 932 itself
+// (Cp932TablesWindows.cpp, which comes out the same as glibc's table). Every
+// conversion after that is a table look-up per character. No Qt here: the
+// window's codec (platform/Cp932Codec) is a thin face over these tables.
 #pragma once
 
 #include "Cp932Bytes.h"
@@ -39,8 +41,9 @@ inline constexpr std::uint16_t kCp932Surrogate = 0xFFFF;
 
 class TCp932Tables {
 public:
-    // Builds the tables from iconv; throws std::runtime_error when glibc has
-    // no CP932 table, or one with other lead bytes.
+    // Builds the tables from the system's code page 932; throws
+    // std::runtime_error when the system has none, or one with other lead
+    // bytes.
     TCp932Tables();
 
     // The character of a single byte, or kCp932BeyondTable. With translate,
@@ -57,6 +60,7 @@ public:
     const std::uint16_t* Codes() const noexcept { return codes_.data(); }
 
 private:
+    // The system's part (one source file per system).
     void BuildDecoding();
     void BuildEncoding();
 

@@ -2,7 +2,8 @@
 //
 // A thin face over the Qt-free tables and loops of encoding/ (Cp932Tables,
 // Cp932Utf16), which the command line uses too: built once, on first use,
-// from glibc iconv's "CP932", then a table look-up per character.
+// from the system's own code page 932 (glibc iconv's "CP932", or Windows'),
+// then a table look-up per character.
 #pragma once
 
 #include <QString>

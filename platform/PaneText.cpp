@@ -1,7 +1,39 @@
 #include "PaneText.h"
 
 #include "Cp932Codec.h"
+#include "Utf8.h"
+#include "Utf8Utf16.h"
 
-QString FileBytesToPaneText(std::string_view bytes) { return DecodeCp932(bytes, TLineBreaks::Translate); }
+QString DecodePaneText(std::string_view bytes, TEncoding encoding, TLineBreaks breaks) {
+    if (encoding == TEncoding::Cp932) return DecodeCp932(bytes, breaks);
+    // Room for the worst case, as DecodeCp932 makes it: pages past what is
+    // written are never touched, so a large text costs its real size.
+    QString text(static_cast<qsizetype>(MaxDecodedUnits(bytes.size())), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    text.resize(DecodeUtf8ToUtf16(bytes, begin, breaks) - begin);
+    return text;
+}
 
-std::string PaneTextToFileBytes(QStringView text) { return EncodeCp932(text, TLineBreaks::Translate); }
+std::string EncodePaneText(QStringView text, TEncoding encoding, TLineBreaks breaks) {
+    if (encoding == TEncoding::Cp932) return EncodeCp932(text, breaks);
+    return EncodeUtf16ToUtf8(std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size())), breaks);
+}
+
+QString FileBytesToPaneText(std::string_view bytes, TEncoding encoding) {
+    return DecodePaneText(bytes, encoding, TLineBreaks::Translate);
+}
+
+std::string PaneTextToFileBytes(QStringView text, TEncoding encoding) {
+    return EncodePaneText(text, encoding, TLineBreaks::Translate);
+}
+
+TFileEncoding DetectFileEncoding(std::string_view bytes) noexcept {
+    TFileEncoding found;
+    found.Encoding = DetectEncoding(bytes);
+    found.ByteOrderMark = found.Encoding == TEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark);
+    return found;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view bytes, const TFileEncoding& encoding) noexcept {
+    return encoding.ByteOrderMark ? bytes.substr(kUtf8ByteOrderMark.size()) : bytes;
+}

@@ -1,5 +1,7 @@
 // The text of the window's panes: Unicode held by the text widgets, with '\n'
-// as the only line break, and its code page 932 byte form in files.
+// as the only line break, and its byte form in files, in the encoding of the
+// log (code page 932 or UTF-8). A Qt face over encoding/ (Cp932Utf16,
+// Utf8Utf16): every byte survives the way through, in either encoding.
 #pragma once
 
 #include <QString>
@@ -8,9 +10,39 @@
 #include <string>
 #include <string_view>
 
+#include "Cp932Utf16.h"  // TLineBreaks
+#include "Encoding.h"
+
+// Decodes bytes in the given encoding. A byte that is not valid in it comes
+// out as the private-use character U+F0000 + byte, so that EncodePaneText
+// gives it back unchanged. NUL is an ordinary character, and so is a UTF-8
+// byte-order mark: the caller takes it off first (see TFileEncoding).
+QString DecodePaneText(std::string_view bytes, TEncoding encoding, TLineBreaks breaks);
+
+// Encodes text in the given encoding. U+F0000..U+F00FF come back as the byte
+// they stand for; a character code page 932 cannot hold becomes "?", a lone
+// surrogate "?" in code page 932 and U+FFFD in UTF-8.
+std::string EncodePaneText(QStringView text, TEncoding encoding, TLineBreaks breaks);
+
 // A file's bytes as pane text: every break (CR LF, LF or CR) becomes '\n'.
 // Every byte is kept: nothing is cut at a NUL or within a long line.
-QString FileBytesToPaneText(std::string_view bytes);
+QString FileBytesToPaneText(std::string_view bytes, TEncoding encoding = TEncoding::Cp932);
 
-// Pane text as file bytes: code page 932, every '\n' written as CR LF.
-std::string PaneTextToFileBytes(QStringView text);
+// Pane text as file bytes in the given encoding, every '\n' written as CR LF.
+std::string PaneTextToFileBytes(QStringView text, TEncoding encoding = TEncoding::Cp932);
+
+// The encoding a log file is in, found from its bytes: UTF-8 when it starts
+// with the UTF-8 byte-order mark or is valid UTF-8 holding a byte of 0x80 or
+// above, else code page 932 (DetectEncoding).
+struct TFileEncoding {
+    TEncoding Encoding = TEncoding::Cp932;
+    // The file starts with the UTF-8 byte-order mark. The mark is no part of
+    // the log's text: it is taken off before the text is decoded or
+    // converted, and written again before the saved text.
+    bool ByteOrderMark = false;
+};
+
+TFileEncoding DetectFileEncoding(std::string_view bytes) noexcept;
+
+// The file's text without its byte-order mark, if it has one.
+std::string_view WithoutByteOrderMark(std::string_view bytes, const TFileEncoding& encoding) noexcept;

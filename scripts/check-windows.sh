@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, the file unit and the command-line converter with
-# their tests for 64-bit Windows with MinGW-w64 and runs the tests under
-# Wine, then checks that mirelo-log-convert.exe gives the same bytes as the
-# Linux converter and replaces files under the same contract
+# Cross-builds the encodings, the engine, the file unit and the command-line
+# converter with their tests for 64-bit Windows with MinGW-w64 and runs the
+# tests under Wine, then checks that the code page 932 tables built from
+# Windows' own code page are the same as those built from glibc's, code by
+# code, and that mirelo-log-convert.exe gives the same bytes as the Linux
+# converter and replaces files under the same contract
 # (scripts/compare-windows-convert.sh). Wine runs unattended: a scratch
 # prefix made before the tests, no display, no console input, no log, and
 # none of the .NET and browser installers that would otherwise ask to be
 # downloaded.
 # Usage: scripts/check-windows.sh [BUILD_DIR [LINUX_CONVERTER]]
 #   BUILD_DIR defaults to build-win; without LINUX_CONVERTER the Linux
-#   converter is built in BUILD_DIR-linux.
+#   converter is built in BUILD_DIR-linux. The Linux tables come from
+#   tests/encoding/cp932_tables_dump of LINUX_CONVERTER's build, or are built
+#   in BUILD_DIR-linux when that build has none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
@@ -36,10 +40,27 @@ wait "$wineboot" || { cat "$scratch/wineboot.log"; exit 1; }
 wineserver -w
 ctest --test-dir "$build" --output-on-failure </dev/null
 
-if [ -z "$linux_convert" ]; then
+linux_dump=
+[ -n "$linux_convert" ] && linux_dump=$(dirname "$linux_convert")/../tests/encoding/cp932_tables_dump
+if [ -z "$linux_convert" ] || [ ! -x "$linux_dump" ]; then
   cmake -S . -B "$build-linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_GUI=OFF -DMIRELO_BENCH=OFF \
     -DMIRELO_WERROR=ON
-  cmake --build "$build-linux" --target mirelo-log-convert
-  linux_convert=$build-linux/cli/mirelo-log-convert
+  targets=(cp932_tables_dump)
+  [ -z "$linux_convert" ] && targets+=(mirelo-log-convert)
+  cmake --build "$build-linux" --target "${targets[@]}"
+  linux_dump=$build-linux/tests/encoding/cp932_tables_dump
+  linux_convert=${linux_convert:-$build-linux/cli/mirelo-log-convert}
 fi
+
+# Every single byte, every pair and every character of the Basic
+# Multilingual Plane: the same character and the same code from Windows'
+# code page 932 (Wine's copy of it) as from glibc's "CP932".
+"$linux_dump" >"$scratch/tables-glibc.txt"
+wine "$build/tests/encoding/cp932_tables_dump.exe" </dev/null >"$scratch/tables-windows.txt"
+if ! diff -u --label glibc --label windows "$scratch/tables-glibc.txt" "$scratch/tables-windows.txt"; then
+  echo "FAIL: the code page 932 tables built on Windows differ from glibc's (lines above)" >&2
+  exit 1
+fi
+echo "code page 932 tables: $(wc -l <"$scratch/tables-glibc.txt") lines, the same on Windows as from glibc"
+
 scripts/compare-windows-convert.sh "$linux_convert" "$build/cli/mirelo-log-convert.exe"

@@ -19,9 +19,10 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { keptBytes_.reset(); });
 }
 
-void TMemo::SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes) {
+void TMemo::SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes, TEncoding encoding) {
     setPlainText(text);
     keptBytes_ = std::move(bytes);
+    keptEncoding_ = encoding;
 }
 
 std::size_t TMemo::LongestLine() const {

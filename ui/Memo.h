@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "PaneText.h"  // TEncoding, TFileEncoding
+
 class QMimeData;
 
 class TMemo : public QPlainTextEdit {
@@ -18,16 +20,28 @@ class TMemo : public QPlainTextEdit {
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
-    // Sets the pane's text and keeps the code page 932 bytes it was made
-    // from (a loaded file, a conversion's output), so that the next command
-    // can use them instead of encoding the text again: decoding and encoding
-    // do not give back every byte sequence (a code with two codes, a time
-    // field starting with a trail byte).
-    void SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes);
+    // Sets the pane's text and keeps the bytes it was made from (a loaded
+    // file, a conversion's output) with their encoding, so that the next
+    // command can use them instead of encoding the text again: decoding and
+    // encoding do not give back every byte sequence (a code with two codes,
+    // a time field starting with a trail byte).
+    void SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes, TEncoding encoding);
 
     // The bytes given with the text, or null once the text has changed in
-    // any way since (typed, pasted, cut, cleared).
+    // any way since (typed, pasted, cut, cleared). Whatever their encoding:
+    // for the memory they take.
     const std::shared_ptr<const std::string>& KeptBytes() const { return keptBytes_; }
+
+    // The kept bytes when they are in `encoding`, else null: bytes of one
+    // encoding are never used as the other's.
+    std::shared_ptr<const std::string> KeptBytes(TEncoding encoding) const {
+        return keptEncoding_ == encoding ? keptBytes_ : nullptr;
+    }
+
+    // The encoding of the file last loaded into the pane (code page 932
+    // before any): edits, a paste and clearing the pane do not change it.
+    const TFileEncoding& FileEncoding() const { return fileEncoding_; }
+    void SetFileEncoding(const TFileEncoding& encoding) { fileEncoding_ = encoding; }
 
     // Units of the pane's longest line.
     std::size_t LongestLine() const;
@@ -47,6 +61,8 @@ protected:
 
 private:
     std::shared_ptr<const std::string> keptBytes_;
+    TEncoding keptEncoding_ = TEncoding::Cp932;
+    TFileEncoding fileEncoding_;
     TPasteCheck pasteCheck_;
 };
 

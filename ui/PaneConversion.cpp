@@ -1,7 +1,7 @@
 #include "PaneConversion.h"
 
-#include "Cp932Codec.h"
 #include "LogStream.h"
+#include "PaneText.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& 
     bytes->reserve(size.Bytes);  // built in place, never copied as it grows
     TStringOut out{*bytes};
     result.NoData = ConvertText(input, options, kCrLf, out).NoData;
-    // The output lines hold no CR or LF and no code pairs a byte with CR, so
-    // decoding the whole output with its breaks translated gives each line's
-    // own text followed by '\n'.
-    result.Text = DecodeCp932(*bytes, TLineBreaks::Translate);
+    // The output lines hold no CR or LF and no character of either encoding
+    // has a CR or LF byte in it, so decoding the whole output with its breaks
+    // translated gives each line's own text followed by '\n'.
+    result.Text = DecodePaneText(*bytes, options.Encoding, TLineBreaks::Translate);
     result.Bytes = std::move(bytes);
     return result;
 }
@@ -68,5 +68,5 @@ TPaneConversion ConvertPaneBytes(std::string_view input, const TConvertOptions& 
 }
 
 TPaneConversion ConvertPaneText(QStringView input, const TConvertOptions& options) {
-    return ConvertPaneBytes(EncodeCp932(input), options);
+    return ConvertPaneBytes(EncodePaneText(input, options.Encoding, TLineBreaks::Keep), options);
 }

@@ -1,5 +1,6 @@
-// Convert for the window: the input pane's code page 932 bytes through the
-// conversion engine into the output pane's text and the bytes Save writes.
+// Convert for the window: the input pane's bytes, in the log's encoding
+// (options.Encoding), through the conversion engine into the output pane's
+// text and the bytes Save writes, in the same encoding.
 #pragma once
 
 #include <QString>

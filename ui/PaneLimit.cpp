@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "LineSplit.h"
+
 namespace {
 
 // Rounded up from the measurements in PaneLimit.h.
@@ -31,6 +33,39 @@ TTextSize SizeOfText(QStringView text) {
         start = end + 1;
     }
     return size;
+}
+
+namespace {
+
+// The fewest UTF-16 units a line's bytes decode to. In code page 932 a unit
+// takes two bytes only for a double-byte character, which starts with a lead
+// byte. In UTF-8 every character has exactly one byte that is not a
+// continuation byte (0x80-0xBF) and is one unit or two; a byte that is not
+// valid becomes two.
+std::size_t LeastUnits(std::string_view line, TEncoding encoding) {
+    if (encoding == TEncoding::Utf8)
+        return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x80 || byte > 0xBF;
+        }));
+    const auto leads = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    }));
+    return line.size() - std::min(leads, line.size() / 2);
+}
+
+}  // namespace
+
+TTextSize LeastSizeOfFile(std::string_view bytes, TEncoding encoding) {
+    TTextSize least;
+    ForEachLine(bytes, [&](std::string_view line) {
+        const std::size_t units = LeastUnits(line, encoding);
+        least.Units += units;
+        ++least.Lines;
+        least.Longest = std::max(least.Longest, units);
+    });
+    return least;
 }
 
 std::size_t PaneBytes(const TTextSize& text) {

@@ -19,6 +19,9 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <string_view>
+
+#include "Encoding.h"
 
 // The most memory a command may take the window to.
 inline constexpr std::size_t kPeakBudget = std::size_t{2} << 30;
@@ -41,6 +44,15 @@ struct TTextSize {
 // The size of a pane's text.
 TTextSize SizeOfText(QStringView text);
 
+// The least a file's bytes can come to as pane text, counted from the bytes
+// alone so that a file far too large is refused before its text is made.
+// Never more than SizeOfText gives for the decoded text: a code page 932
+// character of two bytes is one unit, and so is a UTF-8 character of two or
+// three bytes (the model counts units, so a UTF-8 log of the same text
+// costs the same per character; only its bytes are more); every other byte
+// that is not a UTF-8 continuation byte is at least one.
+TTextSize LeastSizeOfFile(std::string_view bytes, TEncoding encoding);
+
 // What a shown pane holding text of this size takes, the text handed to
 // setPlainText included.
 std::size_t PaneBytes(const TTextSize& text);
@@ -53,8 +65,8 @@ struct TWindowMemory {
     std::size_t OutputKept = 0;  // bytes kept with Memo2's text
 };
 
-// Peak of Load: the file's bytes, kept, and its text in Memo1, which was
-// emptied first; Memo2 stays.
+// Peak of Load: the file's bytes (as read, in either encoding), kept, and
+// its text in Memo1, which was emptied first; Memo2 stays.
 std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text);
 
 // Peak of Convert: inputBytes (the kept bytes, or the encoded text beside a

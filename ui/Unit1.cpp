@@ -30,13 +30,12 @@
 #include "Application.h"
 #include "BusyWork.h"
 #include "ConvertLog.h"
-#include "Cp932Codec.h"
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileAccess.h"
 #include "JpegImage.h"
-#include "LineSplit.h"
 #include "PaneText.h"
+#include "Utf8.h"
 
 TForm1* Form1 = nullptr;
 
@@ -143,8 +142,23 @@ std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
     }
 }
 
-void SavePaneFile(const QString& path, std::string_view bytes) {
-    const TFileResult saved = SaveFile(QFile::encodeName(path).toStdString(), bytes);
+namespace {
+
+// The mark and the text in one new file, without copying the text behind
+// the mark first: the file unit takes the new content in parts.
+TFileResult SaveFileAfterByteOrderMark(const std::string& path, std::string_view bytes) {
+    TFileSaver saver;
+    if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
+    if (const TFileResult written = saver.Write(kUtf8ByteOrderMark); !written.Ok()) return written;
+    if (const TFileResult written = saver.Write(bytes); !written.Ok()) return written;
+    return saver.Commit();
+}
+
+}  // namespace
+
+void SavePaneFile(const QString& path, std::string_view bytes, bool byteOrderMark) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    const TFileResult saved = byteOrderMark ? SaveFileAfterByteOrderMark(name, bytes) : SaveFile(name, bytes);
     switch (saved.Status) {
     case TFileStatus::Ok:
         return;
@@ -156,28 +170,21 @@ void SavePaneFile(const QString& path, std::string_view bytes) {
 }
 
 TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window) {
-    // First from the bytes alone, with the fewest units they can decode to,
-    // so that a file far too large is refused before its text is made: a
-    // unit takes two bytes only for a double-byte character, which starts
-    // with a lead byte.
-    const auto leastUnits = [](std::string_view line) {
-        const auto leads = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-        }));
-        return line.size() - std::min(leads, line.size() / 2);
-    };
-    TTextSize least;
-    ForEachLine(*bytes, [&](std::string_view line) {
-        const std::size_t units = leastUnits(line);
-        least.Units += units;
-        ++least.Lines;
-        least.Longest = std::max(least.Longest, units);
-    });
-    if (!FitsInBudget(LoadPeak(window, bytes->size(), least))) throw TError(kTooLargeForPane);
     TPaneText loaded;
-    loaded.Text = FileBytesToPaneText(*bytes);
-    if (!FitsInBudget(LoadPeak(window, bytes->size(), SizeOfText(loaded.Text)))) throw TError(kTooLargeForPane);
+    loaded.Encoding = DetectFileEncoding(*bytes);
+    const TEncoding encoding = loaded.Encoding.Encoding;
+    // First from the bytes alone, with the fewest units they can decode to,
+    // so that a file far too large is refused before its text is made.
+    const std::size_t fileBytes = bytes->size();
+    if (!FitsInBudget(
+            LoadPeak(window, fileBytes, LeastSizeOfFile(WithoutByteOrderMark(*bytes, loaded.Encoding), encoding))))
+        throw TError(kTooLargeForPane);
+    // The pane and the engine take the text without the mark: copied before
+    // the text is made, the file's own bytes let go at once.
+    if (loaded.Encoding.ByteOrderMark)
+        bytes = std::make_shared<const std::string>(WithoutByteOrderMark(*bytes, loaded.Encoding));
+    loaded.Text = FileBytesToPaneText(*bytes, encoding);
+    if (!FitsInBudget(LoadPeak(window, fileBytes, SizeOfText(loaded.Text)))) throw TError(kTooLargeForPane);
     loaded.Bytes = std::move(bytes);
     return loaded;
 }
@@ -186,7 +193,9 @@ TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const Q
                                 const TConvertOptions& options, const TWindowMemory& window) {
     TConvertInput input;
     const bool encoded = kept == nullptr;
-    input.Bytes = encoded ? std::make_shared<const std::string>(EncodeCp932(typed)) : std::move(kept);
+    input.Bytes = encoded
+                      ? std::make_shared<const std::string>(EncodePaneText(typed, options.Encoding, TLineBreaks::Keep))
+                      : std::move(kept);
     input.Size = MeasureConversion(*input.Bytes, options);
     // The output's text: each message line's own text as it was in the
     // input pane, behind its prefix (counted a unit a byte), and a break.
@@ -301,7 +310,10 @@ void TForm1::LoadFile(const QString& path) {
     // once the text is known to fit.
     const TPaneText loaded = RunBusy([&] { return PaneTextOfFile(ReadPaneFile(path), memory); });
     Memo1->clear();
-    Memo1->SetTextAndBytes(loaded.Text, loaded.Bytes);
+    Memo1->SetTextAndBytes(loaded.Text, loaded.Bytes, loaded.Encoding.Encoding);
+    // Convert and Save work in the encoding of the file last loaded, also
+    // on text pasted into Memo1 after it.
+    Memo1->SetFileEncoding(loaded.Encoding);
     Button3->setFocus();
 }
 
@@ -361,15 +373,16 @@ void TForm1::Button3Click() {
     options.ShortenNames = CheckBox2->isChecked();
     options.WidthIndex = ShownEntryIndex(*ComboBox1);
     options.TabSeparator = CheckBox3->isChecked();
+    options.Encoding = Memo1->FileEncoding().Encoding;
     const TWindowMemory memory = Memory();
     // The bytes Load read, while the pane is as Load left it; else its text.
-    const std::shared_ptr<const std::string> kept = Memo1->KeptBytes();
+    const std::shared_ptr<const std::string> kept = Memo1->KeptBytes(options.Encoding);
     const QString typed = kept ? QString() : Memo1->toPlainText();
     const TConvertInput input = RunBusy([&] { return PrepareConversion(kept, typed, options, memory); });
     Memo2->clear();
     const TPaneConversion result = RunBusy([&] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
     // Built and set once: appending line by line costs ~100 µs a line.
-    Memo2->SetTextAndBytes(result.Text, result.Bytes);
+    Memo2->SetTextAndBytes(result.Text, result.Bytes, options.Encoding);
     if (result.NoData) return;
     if (!result.Text.isEmpty()) {
         Button2->setEnabled(true);
@@ -380,14 +393,16 @@ void TForm1::Button3Click() {
 void TForm1::Button2Click() {
     const std::optional<QString> path = OpenDialog1.Execute();
     if (!path) return;
-    // The conversion's own bytes, while the pane is as Convert left it.
-    const std::shared_ptr<const std::string> kept = Memo2->KeptBytes();
+    // In the encoding of the file last loaded: the conversion's own bytes,
+    // while the pane is as Convert left it and they are in that encoding.
+    const TFileEncoding encoding = Memo1->FileEncoding();
+    const std::shared_ptr<const std::string> kept = Memo2->KeptBytes(encoding.Encoding);
     const QString typed = kept ? QString() : Memo2->toPlainText();
     RunBusy([&] {
         if (kept)
-            SavePaneFile(*path, *kept);
+            SavePaneFile(*path, *kept, encoding.ByteOrderMark);
         else
-            SavePaneFile(*path, PaneTextToFileBytes(typed));
+            SavePaneFile(*path, PaneTextToFileBytes(typed, encoding.Encoding), encoding.ByteOrderMark);
     });
     Memo1->clear();
     Memo2->clear();

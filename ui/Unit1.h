@@ -2,12 +2,14 @@
 //
 // The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
 // output pane Memo2 (both TMemo), the options and five command buttons. Its
-// handlers move text along one road: a file's code page 932 bytes become
-// Memo1's text (files: FileAccess; platform: PaneText); those bytes, or Memo1's text
-// encoded once it has been edited, and the options go through the conversion
-// engine (PaneConversion over conversion/: the same rules as ConvertLog and
-// the command line); the output becomes Memo2's text and its bytes are what
-// Save writes unless Memo2 is edited. PaneLimit refuses a command the window
+// handlers move text along one road: a file's bytes become Memo1's text
+// (files: FileAccess; platform: PaneText), decoded from the encoding found in
+// them (code page 932 or UTF-8), which Memo1 remembers until the next file is
+// loaded; those bytes, or Memo1's text encoded once it has been edited, and
+// the options go through the conversion engine in that encoding
+// (PaneConversion over conversion/: the same rules as ConvertLog and the
+// command line); the output becomes Memo2's text and its bytes are what Save
+// writes, in that encoding, unless Memo2 is edited. PaneLimit refuses a command the window
 // could not hold in memory before it starts. Reading, decoding, converting,
 // encoding and writing run off the GUI thread (BusyWork) while the window
 // repaints under a busy cursor; only the panes' update is on the GUI thread.
@@ -91,20 +93,24 @@ void FitLabelTexts(QWidget& form);
 // file cannot be read or is larger than Load reads at all.
 std::shared_ptr<const std::string> ReadPaneFile(const QString& path);
 
-// Writes a pane's bytes (code page 932, CR LF breaks) to a file under the
-// save contract of FileAccess: on failure the old file keeps every byte.
-// Anything but a regular file at the name is refused. Throws TError with the
-// user's message on failure.
-void SavePaneFile(const QString& path, std::string_view bytes);
+// Writes a pane's bytes (in the log's encoding, CR LF breaks) to a file
+// under the save contract of FileAccess, after the UTF-8 byte-order mark when
+// byteOrderMark is set: on failure the old file keeps every byte. Anything
+// but a regular file at the name is refused. Throws TError with the user's
+// message on failure.
+void SavePaneFile(const QString& path, std::string_view bytes, bool byteOrderMark = false);
 
-// A loaded file as Memo1 holds it: its text and the bytes it was read as.
+// A loaded file as Memo1 holds it: its text, the bytes it was decoded from
+// (the file's bytes without a byte-order mark) and the file's encoding.
 struct TPaneText {
     QString Text;
     std::shared_ptr<const std::string> Bytes;
+    TFileEncoding Encoding;
 };
 
-// Decodes a loaded file for Memo1. Throws TError, with the message that says
-// what to do instead, when the window would not fit in memory with it.
+// Finds a loaded file's encoding and decodes it for Memo1. Throws TError,
+// with the message that says what to do instead, when the window would not
+// fit in memory with it.
 TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window);
 
 // The input of a conversion and its output's size, known before it is built.
@@ -113,8 +119,8 @@ struct TConvertInput {
     TOutputSize Size;
 };
 
-// Takes Memo1's kept bytes, or encodes its typed text when there are none,
-// and counts the output. Throws TError, with the message that says what to
+// Takes Memo1's kept bytes, or encodes its typed text in options.Encoding
+// when there are none, and counts the output. Throws TError, with the message that says what to
 // do instead, when the window would not fit in memory with the output.
 TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const QString& typed,
                                 const TConvertOptions& options, const TWindowMemory& window);

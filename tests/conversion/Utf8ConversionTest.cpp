@@ -88,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab\u0301\u0302\t x\n"},
         // A double-width character across the width: one column less, and
         // the separator fills it.
-        Utf8Case{"WideCharacterAcrossTheWidth", "a太郎の発言:(1)\n x\n", Utf8Options(true, true, 1, true),
-                 "a\t\t x\n"},
+        Utf8Case{"WideCharacterAcrossTheWidth", "a太郎の発言:(1)\n x\n", Utf8Options(true, true, 1, true), "a\t\t x\n"},
         Utf8Case{"WideCharacterAcrossTheWidthSpace", "a太郎の発言:(1)\n x\n", Utf8Options(true, true, 1, false),
                  "a   x\n"},
         // A byte that is not UTF-8 counts 1 and is kept as it is.
@@ -101,13 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "名言:(12:34)\t x\n"},
         Utf8Case{"TimeFieldCutsAWideCharacter", "名の発言:(1:34)\n x\n", Utf8Options(false, true, 1, true),
                  "名 言:(1:34)\t x\n"},
-        Utf8Case{"TimeFieldOfAShortLine", "の発言:(\n x\n", Utf8Options(false, true, 1, true),
-                 "  の発言:(\t x\n"},
+        Utf8Case{"TimeFieldOfAShortLine", "の発言:(\n x\n", Utf8Options(false, true, 1, true), "  の発言:(\t x\n"},
         // Measured: one more than the columns of the longest name.
         Utf8Case{"MeasuredInColumns", "太郎の発言:(1)\n a\nabcdeの発言:(1)\n b\n", Utf8Options(true, false, 11, true),
                  "太郎  \t a\nabcde \t b\n"},
-        Utf8Case{"BlankPrefixInColumns", " first\n", Utf8Options(false, true, 2, true),
-                 "             \t first\n"},
+        Utf8Case{"BlankPrefixInColumns", " first\n", Utf8Options(false, true, 2, true), "             \t first\n"},
         Utf8Case{"NoLinesGiveTheNotice", "", Utf8Options(true, true, 11, true), "変換するデータ無し\n"},
         // The marker in code page 932 bytes is not the marker of a UTF-8 log.
         Utf8Case{"Cp932MarkerIsNoMarker", "ab\x82\xCC\x94\xAD\x8C\xBE:(1)\n x\n", Utf8Options(true, true, 3, true),
@@ -136,11 +133,11 @@ public:
 private:
     std::string Char() {
         static const std::vector<std::string> pool = {
-            "a", "Z", "1", ":", "(", ")", "\t", "\x82\xCC",  // の
-            "\x94\xAD", "\x8C\xBE", "\x91\xBE", "\x98\x59",  // 発 言 太 郎
+            "a",        "Z",        "1",        ":",        "(", ")", "\t", "\x82\xCC",  // の
+            "\x94\xAD", "\x8C\xBE", "\x91\xBE", "\x98\x59",                              // 発 言 太 郎
             "\x89\x40", "\x83\x5C", "\x95\x5C",              // 院 ソ 表: second byte @ or backslash
             "\x81\x9B", "\x87\x40", "\x83\xBF", "\x84\x9F",  // ○ ① α ─
-            "\xB1", "\xDF", "\x81\x40",                      // ｱ ﾟ full-width space
+            "\xB1",     "\xDF",     "\x81\x40",              // ｱ ﾟ full-width space
             "\xED\x40", "\x87\x90", "\xFA\x4A"};             // codes Windows encodes as another
         return pool[Below(static_cast<std::uint32_t>(pool.size()))];
     }
@@ -168,7 +165,9 @@ private:
 // Whether byte `at` of code page 932 text starts a character.
 bool StartsACharacter(std::string_view text, std::size_t at) {
     std::size_t i = 0;
-    while (i < at) i += cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? std::size_t{2} : std::size_t{1};
+    while (i < at)
+        i += cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? std::size_t{2}
+                                                                                           : std::size_t{1};
     return i == at;
 }
 
@@ -255,9 +254,9 @@ TEST(Utf8Differential, WhereCodePage932SplitsACharacterTheFormsDiffer) {
 TEST(Utf8Differential, PiecesGiveWhatTheWholeTextGives) {
     std::mt19937 rng(7);
     const auto below = [&rng](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-    const std::vector<std::string> pool = {"a",  "\t", ":",   "(",  "の", "発",          "言",    "😀",  "\u0301",
-                                           "한", "ｱ",  "○",   "\xFF", "\xE3\x81", "\u200B", "é",   "\xC3",
-                                           "界", "\r", "\n",  " "};
+    const std::vector<std::string> pool = {"a",      "\t",     ":",    "(",  "の", "発",   "言",
+                                           "😀",      "\u0301", "한",   "ｱ",  "○",  "\xFF", "\xE3\x81",
+                                           "\u200B", "é",      "\xC3", "界", "\r", "\n",   " "};
     const std::vector<RefOptions> options = AllOptions();
     for (int i = 0; i < 3000; ++i) {
         const RefOptions& o = options[static_cast<std::size_t>(i) % options.size()];

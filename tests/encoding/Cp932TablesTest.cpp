@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -16,13 +17,40 @@ namespace {
 
 using namespace std::string_literals;
 
-// The one character glibc iconv reads from one whole code, the reference.
+// The reference is the system's own table (glibc iconv; on Windows, Windows'
+// code page 932), and the tables are glibc's on every system. Where Windows'
+// table departs from glibc's, the tables take glibc's side
+// (encoding/Cp932TablesWindows.cpp), so a log gives the same bytes and
+// columns on both systems:
+// - Windows reads the byte 0x80 as U+0080; glibc, as not valid.
+// - glibc writes these characters one way only, as the code of the character
+//   code page 932 holds in their place; Windows writes them only as a best
+//   fit, or not at all.
+const std::map<char32_t, int> kOneWay = {{U'\u00A2', 0x8191}, {U'\u00A3', 0x8192}, {U'\u00A5', 0x5C},
+                                         {U'\u00AC', 0x81CA}, {U'\u2014', 0x815C}, {U'\u2016', 0x8161},
+                                         {U'\u203E', 0x7E},   {U'\u2212', 0x817C}, {U'\u301C', 0x8160}};
+
+// The one character the system's table reads from one whole code, the
+// reference.
 std::optional<char32_t> ReferenceChar(const std::string& code) {
+#ifdef _WIN32
+    if (code == "\x80") return std::nullopt;  // the first departure above
+#endif
     const std::optional<std::string> utf8 = Cp932ToUtf8(code);
     if (!utf8 || utf8->empty()) return std::nullopt;
     const TUtf8Unit unit = DecodeUtf8Unit(*utf8, 0);
     if (!unit.Valid || unit.Size != utf8->size()) return std::nullopt;
     return unit.Char;
+}
+
+// A code as an int (0x00-0xFF, or lead * 256 + second byte) and as bytes.
+int CodeOf(const std::string& bytes) {
+    return bytes.size() == 2 ? static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1])
+                             : static_cast<unsigned char>(bytes[0]);
+}
+std::string BytesOf(int code) {
+    if (code > 0xFF) return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return std::string(1, static_cast<char>(code));
 }
 
 std::string Utf8Of(char32_t c) {
@@ -32,9 +60,9 @@ std::string Utf8Of(char32_t c) {
 }
 
 // Every single byte and every lead byte with every second byte: a valid code
-// reads as iconv's character and its code is itself or Windows' preferred
-// code for the character; anything else keeps only its first byte.
-TEST(Cp932Tables, EveryCodeReadsAsIconvAndWritesBack) {
+// reads as the reference's character and its code is itself or Windows'
+// preferred code for the character; anything else keeps only its first byte.
+TEST(Cp932Tables, EveryCodeReadsAsReferenceAndWritesBack) {
     std::set<unsigned> invalidSingles;
     int validPairs = 0;
     int preferredElsewhere = 0;
@@ -87,9 +115,10 @@ TEST(Cp932Tables, EveryCodeReadsAsIconvAndWritesBack) {
 }
 
 // Every character of the Basic Multilingual Plane: it has a code exactly when
-// iconv writes it as code page 932 that reads back as a character, and then
-// it is iconv's code.
-TEST(Cp932Tables, EveryCharacterHasIconvsCodeOrNone) {
+// the reference writes it as code page 932 that reads back as a character,
+// and then it is the reference's code; the characters glibc writes one way
+// have glibc's code.
+TEST(Cp932Tables, EveryCharacterHasReferenceCodeOrNone) {
     int held = 0;
     for (char32_t c = 0; c < 0x10000; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) {
@@ -100,24 +129,32 @@ TEST(Cp932Tables, EveryCharacterHasIconvsCodeOrNone) {
         try {
             reference = Sjis(Utf8Of(c));
         } catch (const std::runtime_error&) {}
-        if (reference && !ReferenceChar(*reference)) reference.reset();
-        const int code = Cp932CodeOf(c);
+        std::optional<int> expected;
+        if (reference && ReferenceChar(*reference)) expected = CodeOf(*reference);
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c));
-        if (!reference) {
+        if (const auto oneWay = kOneWay.find(c); oneWay != kOneWay.end()) {
+#ifndef _WIN32
+            EXPECT_EQ(expected, oneWay->second);  // glibc's own table
+#endif
+            expected = oneWay->second;
+            // One way: the code reads as another character.
+            const TCp932Char back = DecodeCp932Char(BytesOf(oneWay->second), 0);
+            EXPECT_TRUE(back.Valid);
+            EXPECT_NE(back.Char, c);
+        }
+        const int code = Cp932CodeOf(c);
+        if (!expected) {
             EXPECT_EQ(code, -1);
             EXPECT_EQ(Cp932Size(c), 0u);
             continue;
         }
         ++held;
-        const int expected = reference->size() == 2 ? static_cast<unsigned char>((*reference)[0]) << 8 |
-                                                          static_cast<unsigned char>((*reference)[1])
-                                                    : static_cast<unsigned char>((*reference)[0]);
-        EXPECT_EQ(code, expected);
-        EXPECT_EQ(Cp932Size(c), reference->size());
+        EXPECT_EQ(code, *expected);
+        EXPECT_EQ(Cp932Size(c), *expected > 0xFF ? 2u : 1u);
     }
     // 9604 pairs less the 398 second codes, 191 single bytes, and the
     // characters glibc writes one way only.
-    EXPECT_GE(held, 9604 - 398 + 191);
+    EXPECT_EQ(held, 9604 - 398 + 191 + static_cast<int>(kOneWay.size()));
 }
 
 struct CharCase {

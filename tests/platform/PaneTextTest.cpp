@@ -106,4 +106,79 @@ TEST(PaneToFile, NewlinesBecomeCrLfAndNothingElseChanges) {
     EXPECT_EQ(PaneTextToFileBytes(u"の\0"_s + Kept(0x80) + u"\n"_s), "\x82\xCC\0\x80\r\n"s);
 }
 
+// UTF-8 pane text: the same breaks and the same promise as code page 932,
+// every byte back as it was.
+struct Utf8Case {
+    const char* name;
+    friend void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+    std::string file;
+    QString pane;
+};
+
+class Utf8Text : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Text, LoadsAndSavesEveryByte) {
+    const Utf8Case& c = GetParam();
+    EXPECT_EQ(FileBytesToPaneText(c.file, TEncoding::Utf8), c.pane);
+    std::string saved = c.file;
+    for (std::size_t at = 0; (at = saved.find_first_of("\r\n", at)) != std::string::npos; at += 2)
+        saved.replace(at, saved.compare(at, 2, "\r\n") == 0 ? 2 : 1, "\r\n");
+    EXPECT_EQ(PaneTextToFileBytes(c.pane, TEncoding::Utf8), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Utf8Text,
+                         testing::Values(Utf8Case{"Breaks", "a\r\nb\nc\rd", u"a\nb\nc\nd"_s},
+                                         Utf8Case{"JapaneseAndHalfWidthKana", "太郎の発言:(12:34:56)\r\n ﾊｲ\r\n",
+                                                  u"太郎の発言:(12:34:56)\n ﾊｲ\n"_s},
+                                         // U+1F600, four bytes, one surrogate pair.
+                                         Utf8Case{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80\n", u"\U0001F600\n"_s},
+                                         // 0xFF, a cut-off あ (E3 81) before a break, a lone
+                                         // continuation byte, an overlong '/' (C0 AF) and NUL.
+                                         Utf8Case{"BytesThatAreNotUtf8", "\xFF\xE3\x81\r\n\x80\xC0\xAF\0"s,
+                                                  Kept(0xFF) + Kept(0xE3) + Kept(0x81) + u"\n"_s + Kept(0x80) +
+                                                      Kept(0xC0) + Kept(0xAF) + QChar(u'\0')},
+                                         // The pane text of a file is what follows the mark.
+                                         Utf8Case{"AByteOrderMarkIsACharacter",
+                                                  "\xEF\xBB\xBF"
+                                                  "a",
+                                                  u"\uFEFFa"_s}),
+                         CaseName());
+
+struct DetectCase {
+    const char* name;
+    friend void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
+    std::string file;
+    TFileEncoding found;
+    std::string text;  // without the mark
+};
+
+class FileEncoding : public testing::TestWithParam<DetectCase> {};
+
+TEST_P(FileEncoding, IsFoundInTheBytes) {
+    const DetectCase& c = GetParam();
+    const TFileEncoding found = DetectFileEncoding(c.file);
+    EXPECT_EQ(found.Encoding, c.found.Encoding);
+    EXPECT_EQ(found.ByteOrderMark, c.found.ByteOrderMark);
+    EXPECT_EQ(WithoutByteOrderMark(c.file, found), c.text);
+}
+
+constexpr TFileEncoding kCp932{TEncoding::Cp932, false};
+constexpr TFileEncoding kUtf8{TEncoding::Utf8, false};
+constexpr TFileEncoding kUtf8Bom{TEncoding::Utf8, true};
+
+INSTANTIATE_TEST_SUITE_P(Files, FileEncoding,
+                         testing::Values(DetectCase{"Empty", "", kCp932, ""},
+                                         DetectCase{"Ascii", "a b\r\n", kCp932, "a b\r\n"},
+                                         DetectCase{"Cp932Log", Sjis("太郎の発言:(12:34:56)\r\n"), kCp932,
+                                                    Sjis("太郎の発言:(12:34:56)\r\n")},
+                                         DetectCase{"Utf8Log", "太郎の発言:(1)\n", kUtf8, "太郎の発言:(1)\n"},
+                                         DetectCase{"MarkAlone", "\xEF\xBB\xBF", kUtf8Bom, ""},
+                                         DetectCase{"MarkAndAscii", "\xEF\xBB\xBF a", kUtf8Bom, " a"},
+                                         // The mark makes even bytes that are not UTF-8 a UTF-8 log.
+                                         DetectCase{"MarkAndBadBytes", "\xEF\xBB\xBF\xFF\x82", kUtf8Bom, "\xFF\x82"},
+                                         DetectCase{"MarkCutShort", "\xEF\xBB", kCp932, "\xEF\xBB"},
+                                         // A mark later in the text is a character of it.
+                                         DetectCase{"MarkNotFirst", "a\xEF\xBB\xBF", kUtf8, "a\xEF\xBB\xBF"}),
+                         CaseName());
+
 }  // namespace

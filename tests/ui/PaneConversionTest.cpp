@@ -127,6 +127,16 @@ TEST(PaneLimit, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
         {"1 MiB of bare breaks", std::string(mib, '\n'), true},
         {"one 8 MiB line", std::string(8 * mib, 'x'), true},
         {"a 20 MiB log", log, true},
+        // The same text in UTF-8 is 27 MiB: more bytes, the same characters
+        // and lines, which are what the panes cost.
+        {"the 20 MiB log in UTF-8, with a byte-order mark", "\xEF\xBB\xBF" + *Cp932ToUtf8(log), true},
+        {"64 MiB of UTF-8 \" \u3042\\n\" lines",
+         [&] {
+             std::string t;
+             while (t.size() < 64 * mib) t += " \u3042\n";
+             return t;
+         }(),
+         false},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -141,6 +151,41 @@ TEST(PaneLimit, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
         }
         EXPECT_EQ(fits, shape.fits);
     }
+}
+
+// The count from a file's bytes, made before its text, must never be more
+// than the text holds, or a file that fits would be refused: in UTF-8 a
+// Japanese character is three bytes, most of them in code page 932's lead
+// byte range, and one unit.
+TEST(PaneLimit, TheCountFromTheBytesIsNeverMoreThanTheText) {
+    const std::string pieces[] = {"\u3053\u3093\u306B\u3061\u306F",  // こんにちは in UTF-8
+                                  Sjis("こんにちは"),
+                                  "\U0001F600",  // four bytes, two units
+                                  "\xFF",
+                                  "\x80\xBF",
+                                  "\xE3\x81",  // あ cut short
+                                  "\x82",
+                                  " x",
+                                  "\r",
+                                  "\n",
+                                  "\r\n"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 500; ++round) {
+        std::string file;
+        const int count = static_cast<int>(random() % 30);
+        for (int i = 0; i < count; ++i) file += pieces[random() % std::size(pieces)];
+        for (const TEncoding encoding : {TEncoding::Cp932, TEncoding::Utf8}) {
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << (encoding == TEncoding::Utf8 ? " UTF-8" : " cp932"));
+            const TTextSize least = LeastSizeOfFile(file, encoding);
+            const TTextSize text = SizeOfText(FileBytesToPaneText(file, encoding));
+            ASSERT_LE(least.Units, text.Units);
+            ASSERT_LE(least.Lines, text.Lines);
+            ASSERT_LE(least.Longest, text.Longest);
+        }
+    }
+    // Plain Japanese text: exact, one unit a character.
+    EXPECT_EQ(LeastSizeOfFile("\u3053\u3093\u306B\u3061\u306F", TEncoding::Utf8).Units, 5u);
 }
 
 TEST(PaneLimit, TheOtherPaneCounts) {

@@ -1,0 +1,203 @@
+// UTF-8 logs in the window, through the real buttons: Load finds the
+// encoding in the file's bytes, and Convert and Save work in the encoding of
+// the file last loaded, keeping a byte-order mark and every byte that is not
+// valid UTF-8.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ConvertLog.h"
+#include "LineSplit.h"
+#include "Sjis.h"
+#include "TestFilesQt.h"
+#include "WindowFixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// Names longer than the default width of 12 columns, one cut where column 12
+// is the first half of a double-width character, and half-width katakana
+// (one column, three UTF-8 bytes). "<>" stands for odd bytes in a remark.
+const std::string kLog =
+    "太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\r\n"
+    "A子ながいなまえのひとの発言:(12:35:01)\r\n はい\r\n"
+    "ｶﾀｶﾅｶﾀｶﾅｶﾀｶﾅの発言:(12:35:02)\r\n ﾊｲ<>\r\n";
+
+std::string Replaced(std::string text, std::string_view with) {
+    const std::size_t at = text.find("<>");
+    return text.replace(at, 2, with);
+}
+
+// The log as the window shows it: breaks as '\n', the place holder replaced.
+QString PaneText(std::string_view utf8, const QString& placeHolder = {}) {
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QStringLiteral("<>"), placeHolder);
+}
+
+// What the window saves for the code page 932 form of a log: ConvertLog over
+// its lines, every line followed by CR LF.
+std::string Cp932Save(std::string_view utf8, const TConvertOptions& options) {
+    std::string out;
+    for (const std::string& line : ConvertLog(SplitLines(Sjis(utf8)), options).Lines) out += line + "\r\n";
+    return out;
+}
+
+// U+F0000 + byte: how a pane shows a byte that is not valid text.
+QString Kept(unsigned char byte) {
+    const char32_t c = 0xF0000 + byte;
+    return QString::fromUcs4(&c, 1);
+}
+
+class Utf8Logs : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        form->OpenDialog1.SetChooser([this](const QString&) { return next; });
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    void Load(const QString& path) {
+        next = path;
+        Click(form->Button1);
+    }
+    std::string ConvertAndSave() {
+        Click(form->Button3);
+        next = Path("out.txt");
+        Click(form->Button2);
+        return ReadFile(Path("out.txt"));
+    }
+    void SetOptions(const TConvertOptions& options) {
+        form->CheckBox1->setChecked(options.DropTime);
+        form->CheckBox2->setChecked(options.ShortenNames);
+        form->CheckBox3->setChecked(options.TabSeparator);
+        form->ComboBox1->lineEdit()->setText(QStringLiteral("%1").arg(options.WidthIndex + 1, 2, 10, QChar(u'0')));
+    }
+
+    QTemporaryDir dir;
+    std::optional<QString> next;
+};
+
+struct RoundTripCase {
+    const char* name;
+    std::string before;  // written before the log: a byte-order mark or nothing
+    std::string odd;     // bytes in place of the log's "<>"
+    QString shown;       // how the pane shows them
+    bool measuredWidth;  // names not shortened: the width measured over the log
+};
+
+// Load shows the text, Convert aligns the names in columns exactly as for the
+// code page 932 form of the same log, and Save writes the UTF-8 form of
+// that, behind the byte-order mark when the file had one; bytes that are not
+// UTF-8 come back as they were.
+TEST_F(Utf8Logs, LoadConvertAndSaveGiveTheUtf8FormOfTheCp932Result) {
+    const RoundTripCase cases[] = {
+        {"no byte-order mark", "", "", {}, false},
+        {"names measured", "", "", {}, true},
+        {"byte-order mark", kBom, "", {}, false},
+        // Only the mark makes such a file UTF-8: 0xFF, a cut-off あ (E3 81),
+        // a lone continuation byte 0x80 and a NUL.
+        {"byte-order mark and bytes that are not UTF-8", kBom, "\xFF\xE3\x81 \x80\0"s,
+         Kept(0xFF) + Kept(0xE3) + Kept(0x81) + QChar(u' ') + Kept(0x80) + QChar(u'\0'), false},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConvertOptions options;
+        options.ShortenNames = !c.measuredWidth;
+        options.DropTime = c.measuredWidth;
+        WriteFile(Path("log.txt"), c.before + Replaced(kLog, c.odd));
+        Load(Path("log.txt"));
+        EXPECT_EQ(form->Memo1->toPlainText(), PaneText(kLog, c.shown));
+
+        SetOptions(options);
+        const std::string expected = *Cp932ToUtf8(Cp932Save(kLog, options));
+        Click(form->Button3);
+        EXPECT_EQ(form->Memo2->toPlainText(), PaneText(expected, c.shown));
+        EXPECT_EQ(ConvertAndSave(), c.before + Replaced(expected, c.odd));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The panes draw a UTF-8 log exactly as its code page 932 form.
+TEST_F(Utf8Logs, PanesDrawTheSamePixelsAsForTheCp932Form) {
+    const std::string log = Replaced(kLog, "");
+    WriteFile(Path("cp932.txt"), Sjis(log));
+    WriteFile(Path("utf8.txt"), kBom + log);
+    QImage grabs[2][2];
+    for (int i = 0; i < 2; ++i) {
+        Load(Path(i == 0 ? "cp932.txt" : "utf8.txt"));
+        Click(form->Button3);
+        grabs[i][0] = form->Memo1->grab().toImage();
+        grabs[i][1] = form->Memo2->grab().toImage();
+    }
+    EXPECT_TRUE(grabs[0][0] == grabs[1][0]) << "Memo1 draws the UTF-8 log differently";
+    EXPECT_TRUE(grabs[0][1] == grabs[1][1]) << "Memo2 draws the UTF-8 log's conversion differently";
+    EXPECT_TRUE(errors.empty());
+}
+
+// The window works in the encoding of the file last loaded: a failed or
+// refused Load changes nothing, text pasted after a load is taken in the
+// loaded file's encoding, and output converted under one encoding is saved
+// in the other once a file in the other has been loaded.
+TEST_F(Utf8Logs, TheEncodingFollowsTheFileLastLoaded) {
+    const std::string log = Replaced(kLog, "");
+    const TConvertOptions options;
+    const std::string cp932 = Cp932Save(log, options);
+    const std::string utf8 = *Cp932ToUtf8(cp932);
+    WriteFile(Path("cp932.txt"), Sjis(log));
+    WriteFile(Path("utf8.txt"), log);
+    WriteFile(Path("bom.txt"), kBom + log);
+    // UTF-8 by its mark, too many lines for the panes.
+    WriteFile(Path("huge.txt"), kBom + std::string(std::size_t{32} << 20, '\n'));
+
+    // Nothing loaded yet: code page 932.
+    form->Memo1->setPlainText(PaneText(log));
+    EXPECT_EQ(ConvertAndSave(), cp932);
+
+    Load(Path("utf8.txt"));
+    EXPECT_EQ(ConvertAndSave(), utf8);
+
+    // Converted as UTF-8, saved after a code page 932 file was loaded: the
+    // output's UTF-8 bytes are not written as code page 932.
+    Load(Path("utf8.txt"));
+    Click(form->Button3);
+    Load(Path("cp932.txt"));
+    next = Path("out.txt");
+    Click(form->Button2);
+    EXPECT_EQ(ReadFile(Path("out.txt")), cp932);
+
+    Load(Path("bom.txt"));
+    Load(Path("missing.txt"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form->Memo1->toPlainText(), PaneText(log)) << "a failed Load leaves the input";
+    EXPECT_EQ(ConvertAndSave(), kBom + utf8);
+
+    // Pasted text: no bytes of its own, converted and saved as the file last
+    // loaded was.
+    QApplication::clipboard()->setText(PaneText(log));
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form->Memo1->KeptBytes(), nullptr);
+    EXPECT_EQ(ConvertAndSave(), kBom + utf8);
+    QApplication::clipboard()->clear();
+
+    Load(Path("cp932.txt"));
+    Load(Path("huge.txt"));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(errors[1].Text.startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
+    EXPECT_EQ(ConvertAndSave(), cp932) << "a refused Load keeps the encoding";
+}
+
+}  // namespace
