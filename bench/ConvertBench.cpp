@@ -132,32 +132,13 @@ void StreamConvert(benchmark::State& state) {
     });
 }
 
-// As the command line reads: pieces of 256 KiB, each gone after its call.
-void StreamPieces(benchmark::State& state) {
-    const TConvertOptions options = Options(state.range(0) != 0);
-    constexpr std::size_t kPiece = std::size_t{256} << 10;
-    const std::string_view log = Log();
-    Measure(state, [&] {
-        std::size_t width = 0;
-        if (LogConverter::NeedsMeasure(options)) {
-            TNameWidthMeasure measure;
-            for (std::size_t at = 0; at < log.size(); at += kPiece) measure.Take(log.substr(at, kPiece));
-            width = measure.Finish();
-        }
-        DiscardingOut out;
-        TLogStream stream(options, width, kCrLf, out);
-        for (std::size_t at = 0; at < log.size(); at += kPiece) stream.Take(log.substr(at, kPiece));
-        (void)stream.Finish();
-        benchmark::DoNotOptimize(out.bytes);
-    });
-}
-
 const std::string& Utf8Log() {
     static const std::string log = TranscodeCp932ToUtf8(Log()).Bytes;
     return log;
 }
 
-// The command line's road over a log in pieces of 256 KiB.
+// The command line's road over a log: pieces of 256 KiB, each gone after its
+// call, measured in a first pass when names are not shortened.
 void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
     constexpr std::size_t kPiece = std::size_t{256} << 10;
     std::size_t width = 0;
@@ -171,6 +152,11 @@ void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
     for (std::size_t at = 0; at < log.size(); at += kPiece) stream.Take(log.substr(at, kPiece));
     (void)stream.Finish();
     benchmark::DoNotOptimize(out.bytes);
+}
+
+void StreamPieces(benchmark::State& state) {
+    const TConvertOptions options = Options(state.range(0) != 0);
+    Measure(state, [&] { ConvertInPieces(Log(), options); });
 }
 
 // The UTF-8 form of the log against the code page 932 log, each the best of

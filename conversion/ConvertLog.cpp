@@ -185,9 +185,7 @@ void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset)
     leadRun_ = 0;
     leadAtW_ = false;
     if (utf8_) {
-        walk_ = TUtf8ColumnWalk(width_);
-        walkWait_.clear();
-        walked_ = 0;
+        nameWalk_.Begin(width_);
         walking_ = true;
     }
     MoreSpeakerLine(part);
@@ -231,39 +229,14 @@ void LogConverter::MoreSpeakerLine(std::string_view part) {
     length_ += part.size();
 }
 
-void LogConverter::WalkName(std::string_view bytes) {
-    if (bytes.empty()) return;
-    // Only bytes that may still be kept are held.
-    const bool mayKeep = !walk_.Decided();
-    walk_.Take(bytes);
-    walked_ += bytes.size();
-    if (mayKeep && head_.size() < headLimit_) head_.append(bytes.substr(0, headLimit_ - head_.size()));
-}
-
 void LogConverter::MoreUtf8SpeakerLine(std::string_view part) {
     if (markerAt_ == 0) FindMarkerInPart(part);
     if (walking_) {
-        // The name ends where the marker starts. Until the marker is found,
-        // its possible first bytes (the last ones seen) wait.
-        const std::size_t carry = marker_.size() - 1;
-        if (markerAt_ != 0) {
-            const auto give = static_cast<std::size_t>(markerAt_ - 1 - walked_);
-            const std::size_t fromWait = std::min(give, walkWait_.size());
-            WalkName(std::string_view(walkWait_).substr(0, fromWait));
-            WalkName(part.substr(0, give - fromWait));
-            walkWait_.clear();
-            walk_.Finish();
-            walking_ = false;
-        } else if (walkWait_.size() + part.size() > carry) {
-            const std::size_t give = walkWait_.size() + part.size() - carry;
-            const std::size_t fromWait = std::min(give, walkWait_.size());
-            WalkName(std::string_view(walkWait_).substr(0, fromWait));
-            WalkName(part.substr(0, give - fromWait));
-            walkWait_.erase(0, fromWait);
-            walkWait_.append(part.substr(give - fromWait));
-        } else {
-            walkWait_.append(part);
-        }
+        // The name ends where the marker starts; only bytes that may still
+        // be kept are held.
+        walking_ = !nameWalk_.Take(part, markerAt_, [this](std::string_view run, bool decided) {
+            if (!decided && head_.size() < headLimit_) head_.append(run.substr(0, headLimit_ - head_.size()));
+        });
     }
     if (!options_.DropTime) {
         // Keep enough of the line's end for its last 10 columns: 4 columns
@@ -288,7 +261,7 @@ void LogConverter::EndSpeakerLine() {
     const std::string_view head = head_;
     if (utf8_) {
         walking_ = false;
-        SetUtf8Name(p, head, walk_.Cut(), tail_, offset_);
+        SetUtf8Name(p, head, nameWalk_.Walk().Cut(), tail_, offset_);
         return;
     }
     SetName(

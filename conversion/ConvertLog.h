@@ -116,6 +116,62 @@ inline std::size_t MeasureLine(std::string_view line) noexcept {
 // columns of the name.
 std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept;
 
+// Follows the name of a UTF-8 speaker line that arrives in parts: every byte
+// before the line's first speech marker goes to a column walk, in order;
+// the last bytes seen wait while they may still start the marker.
+class TUtf8NameWalk {
+public:
+    void Begin(std::size_t width) {
+        walk_ = TUtf8ColumnWalk(width);
+        wait_.clear();
+        walked_ = 0;
+    }
+
+    // The next part of the line; markerAt is the 1-based position of the
+    // line's first marker once it is found, 0 before. Each run of name bytes
+    // walked is also given to take(run, decidedBefore), decidedBefore telling
+    // whether the cut was settled before the run. True once the name is
+    // complete (the marker found); then Walk() holds it all.
+    template <class Runs>
+    bool Take(std::string_view part, std::uint64_t markerAt, Runs&& take) {
+        constexpr std::size_t kWait = kSpeechMarkerUtf8.size() - 1;
+        const auto walk = [&](std::string_view run) {
+            if (run.empty()) return;
+            const bool decided = walk_.Decided();
+            walk_.Take(run);
+            walked_ += run.size();
+            take(run, decided);
+        };
+        if (markerAt != 0) {
+            const auto give = static_cast<std::size_t>(markerAt - 1 - walked_);
+            const std::size_t fromWait = std::min(give, wait_.size());
+            walk(std::string_view(wait_).substr(0, fromWait));
+            walk(part.substr(0, give - fromWait));
+            wait_.clear();
+            walk_.Finish();
+            return true;
+        }
+        if (wait_.size() + part.size() > kWait) {
+            const std::size_t give = wait_.size() + part.size() - kWait;
+            const std::size_t fromWait = std::min(give, wait_.size());
+            walk(std::string_view(wait_).substr(0, fromWait));
+            walk(part.substr(0, give - fromWait));
+            wait_.erase(0, fromWait);
+            wait_.append(part.substr(give - fromWait));
+        } else {
+            wait_.append(part);
+        }
+        return false;
+    }
+
+    const TUtf8ColumnWalk& Walk() const noexcept { return walk_; }
+
+private:
+    TUtf8ColumnWalk walk_;
+    std::string wait_;
+    std::uint64_t walked_ = 0;
+};
+
 // Reads `size` bytes of the input again, from `offset` bytes after its
 // start, into `into`; returns 0, or the errno of the failure. A stream whose
 // names can be wider than it likes to hold gives one, so that a name is
@@ -201,7 +257,6 @@ private:
     const TColumnCut& CutUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
     void MoreUtf8SpeakerLine(std::string_view part);
-    void WalkName(std::string_view bytes);
     template <class Out>
     void WriteWidePrefix(Out& out);
     template <class Out>
@@ -240,10 +295,8 @@ private:
     std::uint64_t leadRun_ = 0;   // lead-set bytes just before the last one seen (up to W)
     bool leadAtW_ = false;        // byte W starts a double-byte character
     // In UTF-8: the name's columns and cut, followed while the line arrives.
-    // Its last bytes wait in walkWait_ until it is known that no marker
-    // starts in them.
-    TUtf8ColumnWalk walk_;
-    std::string walkWait_;
+    TUtf8NameWalk nameWalk_;
+    bool walking_ = false;  // the name has not ended yet
     // The cuts of the names seen last: a log's speakers come back again and
     // again, and a cut in UTF-8 must decode the name.
     struct TCachedCut {
@@ -251,8 +304,6 @@ private:
         TColumnCut Cut;  // the empty name's, until the entry is used
     };
     std::array<TCachedCut, 64> cutCache_;
-    std::uint64_t walked_ = 0;  // bytes given to walk_
-    bool walking_ = false;      // the name has not ended yet
 };
 
 // Inlined into the whole-line path, which runs once per speaker line.

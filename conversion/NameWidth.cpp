@@ -128,11 +128,7 @@ void TNameWidthMeasure::Begin(std::string_view part) {
     openCounts_ = part.front() != ' ';
     openLength_ = 0;
     openCarry_.clear();
-    if (encoding_ == TEncoding::Utf8) {
-        walk_ = TUtf8ColumnWalk();
-        walkWait_.clear();
-        walked_ = 0;
-    }
+    if (encoding_ == TEncoding::Utf8) nameWalk_.Begin(SIZE_MAX);
     More(part);
 }
 
@@ -150,7 +146,9 @@ void TNameWidthMeasure::More(std::string_view part) {
         if (found == 0) {
             if (const std::size_t q = FindSpeechMarker(part, marker); q != 0) found = openLength_ + q;
         }
-        if (encoding_ == TEncoding::Utf8) found = WalkUtf8Name(part, found);
+        // In UTF-8 the name's columns count, once the marker ends it.
+        if (encoding_ == TEncoding::Utf8)
+            found = nameWalk_.Take(part, found, [](std::string_view, bool) {}) ? nameWalk_.Walk().Columns() + 1 : 0;
         if (found != 0) {
             width_ = std::max(width_, static_cast<std::size_t>(found));
             openCounts_ = false;  // only the first marker of a line counts
@@ -160,33 +158,4 @@ void TNameWidthMeasure::More(std::string_view part) {
         }
     }
     openLength_ += part.size();
-}
-
-std::uint64_t TNameWidthMeasure::WalkUtf8Name(std::string_view part, std::uint64_t markerAt) {
-    // The columns of the name: every byte before the marker. Until the
-    // marker is found, its possible first bytes (the last ones seen) wait.
-    const std::size_t carry = kSpeechMarkerUtf8.size() - 1;
-    const auto walk = [this](std::string_view bytes) {
-        walk_.Take(bytes);
-        walked_ += bytes.size();
-    };
-    if (markerAt != 0) {
-        const auto give = static_cast<std::size_t>(markerAt - 1 - walked_);
-        const std::size_t fromWait = std::min(give, walkWait_.size());
-        walk(std::string_view(walkWait_).substr(0, fromWait));
-        walk(part.substr(0, give - fromWait));
-        walk_.Finish();
-        return walk_.Columns() + 1;
-    }
-    if (walkWait_.size() + part.size() > carry) {
-        const std::size_t give = walkWait_.size() + part.size() - carry;
-        const std::size_t fromWait = std::min(give, walkWait_.size());
-        walk(std::string_view(walkWait_).substr(0, fromWait));
-        walk(part.substr(0, give - fromWait));
-        walkWait_.erase(0, fromWait);
-        walkWait_.append(part.substr(give - fromWait));
-    } else {
-        walkWait_.append(part);
-    }
-    return 0;
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "Columns.h"
+#include "ConvertLog.h"
 #include "Encoding.h"
 #include "LineSplit.h"
 
@@ -41,9 +41,6 @@ private:
     void Begin(std::string_view part);
     void More(std::string_view part);
     void End() noexcept {}
-    // In UTF-8: follows the columns of the open line's name; returns its W
-    // once the marker at markerAt (0: not found yet) ends it.
-    std::uint64_t WalkUtf8Name(std::string_view part, std::uint64_t markerAt);
 
     TEncoding encoding_;
     TPieceCutter cutter_;
@@ -51,8 +48,6 @@ private:
     // The line that crosses pieces.
     bool openCounts_ = false;  // a speaker line whose marker has not been found yet
     std::uint64_t openLength_ = 0;
-    std::string openCarry_;  // its last bytes that may start a marker
-    TUtf8ColumnWalk walk_;   // in UTF-8: the columns of its name so far
-    std::string walkWait_;   // its last bytes, not walked while they may start a marker
-    std::uint64_t walked_ = 0;
+    std::string openCarry_;   // its last bytes that may start a marker
+    TUtf8NameWalk nameWalk_;  // in UTF-8: the columns of its name so far
 };

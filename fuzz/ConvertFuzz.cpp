@@ -45,20 +45,14 @@ std::string Saved(const TLineList& lines) {
     return text;
 }
 
-// Whether byte `at` of code page 932 text starts a character.
-bool StartsACharacter(std::string_view text, std::size_t at) {
-    std::size_t i = 0;
-    while (i < at) i += cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2u : 1u;
-    return i == at;
-}
-
 bool SplitsACharacter(const TLineList& lines, bool dropTime) {
     for (const std::string& line : lines) {
         if (IsMessageLine(line)) continue;
         const std::size_t p = FindSpeechMarker(line);
         if (p == 0) continue;
-        if (!StartsACharacter(line, p - 1)) return true;
-        if (!dropTime && line.size() > kTimeFieldBytes && !StartsACharacter(line, line.size() - kTimeFieldBytes))
+        // Byte k + 1 is a character's second byte when byte k starts one.
+        if (IsLeadByteAt(line, p - 1)) return true;
+        if (!dropTime && line.size() > kTimeFieldBytes && IsLeadByteAt(line, line.size() - kTimeFieldBytes))
             return true;
     }
     return false;

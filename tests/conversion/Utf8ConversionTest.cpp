@@ -162,15 +162,6 @@ private:
     std::mt19937 rng_;
 };
 
-// Whether byte `at` of code page 932 text starts a character.
-bool StartsACharacter(std::string_view text, std::size_t at) {
-    std::size_t i = 0;
-    while (i < at)
-        i += cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? std::size_t{2}
-                                                                                           : std::size_t{1};
-    return i == at;
-}
-
 // The two places where the rules, which count code page 932 bytes, split a
 // character that UTF-8 cannot split: a marker matched from a character's
 // second byte on, and (with the time kept) a time field starting at one.
@@ -179,8 +170,9 @@ bool SplitsACharacter(const std::string& log, bool dropTime) {
         if (IsMessageLine(line)) continue;
         const std::size_t p = FindSpeechMarker(line);
         if (p == 0) continue;
-        if (!StartsACharacter(line, p - 1)) return true;
-        if (!dropTime && line.size() > kTimeFieldBytes && !StartsACharacter(line, line.size() - kTimeFieldBytes))
+        // Byte k + 1 is a character's second byte when byte k starts one.
+        if (IsLeadByteAt(line, p - 1)) return true;
+        if (!dropTime && line.size() > kTimeFieldBytes && IsLeadByteAt(line, line.size() - kTimeFieldBytes))
             return true;
     }
     return false;

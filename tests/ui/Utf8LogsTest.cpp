@@ -60,34 +60,13 @@ QString Kept(unsigned char byte) {
     return QString::fromUcs4(&c, 1);
 }
 
-class Utf8Logs : public WindowTest {
+class Utf8Logs : public FileWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        form->OpenDialog1.SetChooser([this](const QString&) { return next; });
-    }
-
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    void Load(const QString& path) {
-        next = path;
-        Click(form->Button1);
-    }
     std::string ConvertAndSave() {
         Click(form->Button3);
-        next = Path("out.txt");
-        Click(form->Button2);
+        Save(Path("out.txt"));
         return ReadFile(Path("out.txt"));
     }
-    void SetOptions(const TConvertOptions& options) {
-        form->CheckBox1->setChecked(options.DropTime);
-        form->CheckBox2->setChecked(options.ShortenNames);
-        form->CheckBox3->setChecked(options.TabSeparator);
-        form->ComboBox1->lineEdit()->setText(QStringLiteral("%1").arg(options.WidthIndex + 1, 2, 10, QChar(u'0')));
-    }
-
-    QTemporaryDir dir;
-    std::optional<QString> next;
 };
 
 struct RoundTripCase {

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Application.h"
+#include "ConvertLog.h"
 #include "PrintQString.h"
 #include "Unit1.h"
 
@@ -41,4 +47,35 @@ protected:
 
     std::unique_ptr<TForm1> form;
     std::vector<ShownError> errors;
+};
+
+// A window whose file dialog answers with `next`, over files in a temporary
+// folder, and whose options are set as a person would set them.
+class FileWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        form->OpenDialog1.SetChooser([this](const QString&) { return next; });
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    void Load(const QString& path) {
+        next = path;
+        Click(form->Button1);
+    }
+    void Save(const QString& path) {
+        next = path;
+        Click(form->Button2);
+    }
+    void SetOptions(const TConvertOptions& options) {
+        form->CheckBox1->setChecked(options.DropTime);
+        form->CheckBox2->setChecked(options.ShortenNames);
+        form->CheckBox3->setChecked(options.TabSeparator);
+        form->ComboBox1->lineEdit()->setText(
+            options.WidthIndex < 0 ? QString() : QStringLiteral("%1").arg(options.WidthIndex + 1, 2, 10, QChar(u'0')));
+    }
+
+    QTemporaryDir dir;
+    std::optional<QString> next;
 };

@@ -47,33 +47,8 @@ std::vector<std::string> CodesNotKeptByTheCodec() {
     return codes;
 }
 
-class WindowLimits : public WindowTest {
+class WindowLimits : public FileWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        form->OpenDialog1.SetChooser([this](const QString&) { return next; });
-    }
-
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    void Load(const QString& path) {
-        next = path;
-        Click(form->Button1);
-    }
-    void Save(const QString& path) {
-        next = path;
-        Click(form->Button2);
-    }
-
-    // Sets the window's options as a person would.
-    void SetOptions(const TConvertOptions& options) {
-        form->CheckBox1->setChecked(options.DropTime);
-        form->CheckBox2->setChecked(options.ShortenNames);
-        form->CheckBox3->setChecked(options.TabSeparator);
-        form->ComboBox1->lineEdit()->setText(
-            options.WidthIndex < 0 ? QString() : QStringLiteral("%1").arg(options.WidthIndex + 1, 2, 10, QChar(u'0')));
-    }
-
     // The command line's output for a file under the same options.
     std::string CommandLine(const QString& input, const TConvertOptions& options) {
         QStringList arguments;
@@ -107,9 +82,6 @@ protected:
         Save(Path("window-out"));
         return ReadFile(Path("window-out"));
     }
-
-    QTemporaryDir dir;
-    std::optional<QString> next;
 };
 
 TEST_F(WindowLimits, SavesTheCommandLinesBytesForLogsTheCodecDoesNotKeep) {
