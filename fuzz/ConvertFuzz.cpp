@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "CharacterSplits.h"
 #include "ConvertLog.h"
 #include "LineSplit.h"
 #include "LogStream.h"
@@ -43,19 +44,6 @@ std::string Saved(const TLineList& lines) {
     std::string text;
     for (const std::string& line : lines) text.append(line).append("\r\n");
     return text;
-}
-
-bool SplitsACharacter(const TLineList& lines, bool dropTime) {
-    for (const std::string& line : lines) {
-        if (IsMessageLine(line)) continue;
-        const std::size_t p = FindSpeechMarker(line);
-        if (p == 0) continue;
-        // Byte k + 1 is a character's second byte when byte k starts one.
-        if (IsLeadByteAt(line, p - 1)) return true;
-        if (!dropTime && line.size() > kTimeFieldBytes && IsLeadByteAt(line, line.size() - kTimeFieldBytes))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace

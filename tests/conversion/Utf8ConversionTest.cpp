@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "CharacterSplits.h"
 #include "ConvertLog.h"
+#include "LineSplit.h"
 #include "LogStream.h"
 #include "NameWidth.h"
 #include "ReferenceConversion.h"
@@ -162,22 +164,6 @@ private:
     std::mt19937 rng_;
 };
 
-// The two places where the rules, which count code page 932 bytes, split a
-// character that UTF-8 cannot split: a marker matched from a character's
-// second byte on, and (with the time kept) a time field starting at one.
-bool SplitsACharacter(const std::string& log, bool dropTime) {
-    for (const std::string& line : reference::Lines(log)) {
-        if (IsMessageLine(line)) continue;
-        const std::size_t p = FindSpeechMarker(line);
-        if (p == 0) continue;
-        // Byte k + 1 is a character's second byte when byte k starts one.
-        if (IsLeadByteAt(line, p - 1)) return true;
-        if (!dropTime && line.size() > kTimeFieldBytes && IsLeadByteAt(line, line.size() - kTimeFieldBytes))
-            return true;
-    }
-    return false;
-}
-
 // For every log whose code page 932 result is valid code page 932 text, the
 // UTF-8 form of the log gives the UTF-8 form of that result, under every
 // option set: whole, measured in pieces, converted in pieces.
@@ -188,7 +174,7 @@ TEST(Utf8Differential, Utf8FormGivesTheUtf8FormOfTheResult) {
     for (int i = 0; i < 6000; ++i) {
         const RefOptions& o = options[static_cast<std::size_t>(i) % options.size()];
         const std::string log = random.Make(o.shorten ? static_cast<std::size_t>(o.widthIndex + 1) : 12);
-        if (SplitsACharacter(log, o.dropTime)) continue;
+        if (SplitsACharacter(SplitLines(log), o.dropTime)) continue;
         std::string cp932Result;
         TStringOut cp932Out{cp932Result};
         (void)ConvertText(log, Engine(o), kCrLf, cp932Out);
