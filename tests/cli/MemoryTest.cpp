@@ -138,24 +138,31 @@ const std::vector<TShape> kShapes = {
 
 class BoundedMemory : public testing::TestWithParam<TShape> {};
 
+// Runs the converter over the shape's input (from `input`, or standard
+// input when empty) and checks its exit, its output's size and its peak.
+void ConvertAndCheck(const TShape& shape, const std::string& input, TRunOptions run, std::size_t inputSize) {
+    std::vector<std::string> argv = {MIRELO_LOG_CONVERT};
+    argv.insert(argv.end(), shape.args.begin(), shape.args.end());
+    if (!input.empty()) argv.push_back(input);
+    run.KeepStdout = false;
+    run.Timeout = std::chrono::seconds(120);
+    const TRunResult result = RunProgram(argv, run);
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.StdoutBytes, shape.outputBytes(inputSize));
+    testing::Test::RecordProperty("PeakKiB", std::to_string(result.PeakKiB));
+    if (kCheckPeak) {
+        EXPECT_LE(result.PeakKiB, kPeakLimitKiB);
+    }
+}
+
 TEST_P(BoundedMemory, ThroughAPipe) {
     const TShape& shape = GetParam();
     // Whole lines of the body, so that the expected size is exact.
     const std::size_t body = kInputBytes / shape.body.size() * shape.body.size();
     TGeneratedInput input(shape.head, shape.body, body, shape.tail);
-    std::vector<std::string> argv = {MIRELO_LOG_CONVERT};
-    argv.insert(argv.end(), shape.args.begin(), shape.args.end());
     TRunOptions run;
     run.StdinSource = [&input] { return input.Next(); };
-    run.KeepStdout = false;
-    run.Timeout = std::chrono::seconds(120);
-    const TRunResult result = RunProgram(argv, run);
-    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
-    EXPECT_EQ(result.StdoutBytes, shape.outputBytes(input.Size()));
-    RecordProperty("PeakKiB", std::to_string(result.PeakKiB));
-    if (kCheckPeak) {
-        EXPECT_LE(result.PeakKiB, kPeakLimitKiB);
-    }
+    ConvertAndCheck(shape, {}, run, input.Size());
 }
 
 // A regular file is read twice where names are measured, with no copy.
@@ -170,19 +177,7 @@ TEST_P(BoundedMemory, FromAFile) {
         for (std::string_view block = input.Next(); !block.empty(); block = input.Next())
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    std::vector<std::string> argv = {MIRELO_LOG_CONVERT};
-    argv.insert(argv.end(), shape.args.begin(), shape.args.end());
-    argv.push_back(log.string());
-    TRunOptions run;
-    run.KeepStdout = false;
-    run.Timeout = std::chrono::seconds(120);
-    const TRunResult result = RunProgram(argv, run);
-    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
-    EXPECT_EQ(result.StdoutBytes, shape.outputBytes(input.Size()));
-    RecordProperty("PeakKiB", std::to_string(result.PeakKiB));
-    if (kCheckPeak) {
-        EXPECT_LE(result.PeakKiB, kPeakLimitKiB);
-    }
+    ConvertAndCheck(shape, log.string(), TRunOptions{}, input.Size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BoundedMemory, testing::ValuesIn(kShapes), CaseName());
