@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 enum class TFileStatus : unsigned char {
     Ok,
@@ -93,18 +94,37 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes);
 class TInputHandle {
 public:
     TInputHandle() = default;
-    TInputHandle(TInputHandle&& other) noexcept;
-    TInputHandle& operator=(TInputHandle&& other) noexcept;
+    // What OpenInput opened: a descriptor it owns (closes) or borrows.
+    TInputHandle(int descriptor, bool owned, std::uint64_t sizeHint, const TFileIdentity& identity) noexcept
+        : descriptor_(descriptor), owned_(owned), sizeHint_(sizeHint), identity_(identity) {}
+    TInputHandle(TInputHandle&& other) noexcept
+        : descriptor_(std::exchange(other.descriptor_, -1)),
+          owned_(std::exchange(other.owned_, false)),
+          sizeHint_(other.sizeHint_),
+          identity_(other.identity_) {}
+    TInputHandle& operator=(TInputHandle&& other) noexcept {
+        if (this != &other) {
+            if (owned_) Close(descriptor_);
+            descriptor_ = std::exchange(other.descriptor_, -1);
+            owned_ = std::exchange(other.owned_, false);
+            sizeHint_ = other.sizeHint_;
+            identity_ = other.identity_;
+        }
+        return *this;
+    }
     TInputHandle(const TInputHandle&) = delete;
     TInputHandle& operator=(const TInputHandle&) = delete;
-    ~TInputHandle();
+    ~TInputHandle() {
+        if (owned_) Close(descriptor_);
+    }
 
     int Descriptor() const noexcept { return descriptor_; }               // -1 when nothing is open
     std::uint64_t SizeHint() const noexcept { return sizeHint_; }         // bytes expected, 0 unknown
     const TFileIdentity& Identity() const noexcept { return identity_; }  // known for a regular file
 
 private:
-    friend struct TInputOpener;
+    static void Close(int descriptor) noexcept;  // the platform's own close
+
     int descriptor_ = -1;
     bool owned_ = false;
     std::uint64_t sizeHint_ = 0;

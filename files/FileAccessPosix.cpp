@@ -301,35 +301,7 @@ bool GiveIdentity(int target, const struct stat& old, int fresh) {
 
 // ---- Reading ------------------------------------------------------------------
 
-struct TInputOpener {
-    static void Fill(TInputHandle& input, int fd, bool owned, std::uint64_t sizeHint, TFileIdentity identity) {
-        input.descriptor_ = fd;
-        input.owned_ = owned;
-        input.sizeHint_ = sizeHint;
-        input.identity_ = identity;
-    }
-};
-
-TInputHandle::TInputHandle(TInputHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      owned_(std::exchange(other.owned_, false)),
-      sizeHint_(other.sizeHint_),
-      identity_(other.identity_) {}
-
-TInputHandle& TInputHandle::operator=(TInputHandle&& other) noexcept {
-    if (this != &other) {
-        if (owned_) ::close(descriptor_);
-        descriptor_ = std::exchange(other.descriptor_, -1);
-        owned_ = std::exchange(other.owned_, false);
-        sizeHint_ = other.sizeHint_;
-        identity_ = other.identity_;
-    }
-    return *this;
-}
-
-TInputHandle::~TInputHandle() {
-    if (owned_) ::close(descriptor_);
-}
+void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
 
 namespace {
 
@@ -418,12 +390,12 @@ TOpenResult OpenInput(const std::string& path) {
             const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
             if (at >= 0 && info.st_size > at) hint = static_cast<std::uint64_t>(info.st_size - at);
         }
-        TInputOpener::Fill(result.Input, STDIN_FILENO, false, hint, identity);
+        result.Input = TInputHandle(STDIN_FILENO, false, hint, identity);
         return result;
     }
     int fd = -1;
     if (const TFileResult opened = OpenRegular(path, fd, info); !opened.Ok()) return {opened, {}};
-    TInputOpener::Fill(result.Input, fd, true, static_cast<std::uint64_t>(info.st_size), IdentityOf(info));
+    result.Input = TInputHandle(fd, true, static_cast<std::uint64_t>(info.st_size), IdentityOf(info));
     return result;
 }
 

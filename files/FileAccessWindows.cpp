@@ -186,35 +186,7 @@ void Forget(const std::wstring& name) {
 
 // ---- Reading ---------------------------------------------------------------------
 
-struct TInputOpener {
-    static void Fill(TInputHandle& input, int fd, bool owned, std::uint64_t sizeHint, TFileIdentity identity) {
-        input.descriptor_ = fd;
-        input.owned_ = owned;
-        input.sizeHint_ = sizeHint;
-        input.identity_ = identity;
-    }
-};
-
-TInputHandle::TInputHandle(TInputHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      owned_(std::exchange(other.owned_, false)),
-      sizeHint_(other.sizeHint_),
-      identity_(other.identity_) {}
-
-TInputHandle& TInputHandle::operator=(TInputHandle&& other) noexcept {
-    if (this != &other) {
-        if (owned_) ::_close(descriptor_);
-        descriptor_ = std::exchange(other.descriptor_, -1);
-        owned_ = std::exchange(other.owned_, false);
-        sizeHint_ = other.sizeHint_;
-        identity_ = other.identity_;
-    }
-    return *this;
-}
-
-TInputHandle::~TInputHandle() {
-    if (owned_) ::_close(descriptor_);
-}
+void TInputHandle::Close(int descriptor) noexcept { ::_close(descriptor); }
 
 namespace {
 
@@ -285,7 +257,7 @@ TOpenResult OpenInput(const std::string& path) {
         TFileIdentity identity;
         std::uint64_t size = 0;
         if (::GetFileType(in) == FILE_TYPE_DISK) IdentityOf(in, identity, nullptr, &size);
-        TInputOpener::Fill(result.Input, 0, false, 0, identity);
+        result.Input = TInputHandle(0, false, 0, identity);
         return result;
     }
     HANDLE handle;
@@ -300,7 +272,7 @@ TOpenResult OpenInput(const std::string& path) {
         return {opened, {}};
     const int fd = DescriptorOf(handle, _O_RDONLY);
     if (fd < 0) return {{TFileStatus::CannotOpen, EMFILE}, {}};
-    TInputOpener::Fill(result.Input, fd, true, size, identity);
+    result.Input = TInputHandle(fd, true, size, identity);
     return result;
 }
 
