@@ -128,15 +128,9 @@ void LogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view h
     }
 }
 
-LogConverter::TNameFit LogConverter::FitUtf8(std::size_t nameLength, const TColumnCut& cut,
-                                             std::size_t width) noexcept {
-    if (cut.Bytes == nameLength && cut.Columns < width) return {nameLength, false, width - cut.Columns};
-    return {cut.Bytes, cut.Split, 0};
-}
-
 void LogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
                                std::uint64_t offset) {
-    const TNameFit fit = p == 0 ? TNameFit{} : FitUtf8(p - 1, cut, width_);
+    const TNameFit fit = p == 0 ? TNameFit{} : FitUtf8Name(p - 1, cut, width_);
     if (wide_) {
         SetWideName(p != 0, fit, head, offset);
         if (p != 0 && !options_.DropTime) AppendUtf8TimeField(wideTime_, timeText);

@@ -239,15 +239,6 @@ public:
     int ReadBackError() const noexcept { return readBackError_; }
 
 private:
-    // How a name is made to fit its column: its first `Keep` bytes, the
-    // separator when a double-width character was cut, then spaces.
-    struct TNameFit {
-        std::size_t Keep = 0;
-        bool Split = false;
-        std::size_t Spaces = 0;
-    };
-    static TNameFit FitUtf8(std::size_t nameLength, const TColumnCut& cut, std::size_t width) noexcept;
-
     template <class LeadAtW>
     void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time, std::uint64_t offset);
     void SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,

@@ -137,13 +137,16 @@ TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept {
     return tail;
 }
 
+TNameFit FitUtf8Name(std::size_t nameBytes, const TColumnCut& cut, std::size_t width) noexcept {
+    if (cut.Bytes == nameBytes && cut.Columns < width) return {nameBytes, false, width - cut.Columns};
+    return {cut.Bytes, cut.Split, 0};
+}
+
 void AppendUtf8NameField(std::string& out, std::string_view name, std::size_t width, char separator) {
-    const TColumnCut cut = CutToColumns(name, width);
-    out.append(name.substr(0, cut.Bytes));
-    if (cut.Bytes == name.size() && cut.Columns < width)
-        out.append(width - cut.Columns, ' ');
-    else if (cut.Split)
-        out.push_back(separator);
+    const TNameFit fit = FitUtf8Name(name.size(), CutToColumns(name, width), width);
+    out.append(name.substr(0, fit.Keep));
+    if (fit.Split) out.push_back(separator);
+    out.append(fit.Spaces, ' ');
 }
 
 void AppendUtf8TimeField(std::string& out, std::string_view line) {

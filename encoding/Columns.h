@@ -96,6 +96,20 @@ private:
 // code page 932 takes its last 10 bytes.
 inline constexpr std::size_t kTimeFieldColumns = 10;
 
+// How a name is made to fit its column: its first `Keep` bytes, the separator
+// when a double-width character was cut at the width, then `Spaces` spaces.
+struct TNameFit {
+    std::size_t Keep = 0;
+    bool Split = false;
+    std::size_t Spaces = 0;
+};
+
+// The fit of a UTF-8 name of nameBytes bytes whose cut at `width` columns
+// (CutToColumns) is `cut`: a narrower name is padded with spaces to the width;
+// a wider one is cut to the width, and where a 2-column character would cross
+// it, to one column less followed by the separator.
+TNameFit FitUtf8Name(std::size_t nameBytes, const TColumnCut& cut, std::size_t width) noexcept;
+
 // The name field of a UTF-8 speaker line whose name (the bytes before the
 // speech marker) is `name`, for a name column of `width` columns, as the
 // code page 932 rule makes it: a narrower name is padded with spaces to the
