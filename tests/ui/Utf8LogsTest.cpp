@@ -3,6 +3,9 @@
 // the file last loaded, keeping a byte-order mark and every byte that is not
 // valid UTF-8.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,10 +14,12 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "ConvertLog.h"
+#include "DiskState.h"
 #include "LineSplit.h"
 #include "Sjis.h"
 #include "TestFilesQt.h"
@@ -177,6 +182,39 @@ TEST_F(Utf8Logs, TheEncodingFollowsTheFileLastLoaded) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[1].Text.startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
     EXPECT_EQ(ConvertAndSave(), cp932) << "a refused Load keeps the encoding";
+}
+
+// The mark is written before the text in parts; the file is still replaced
+// as every save replaces one: a file with a second link is rewritten in
+// place (same inode, both names see the new bytes), its mode, owner and
+// extended attributes kept, and no other name left in the folder.
+TEST_F(Utf8Logs, SavingWithTheMarkKeepsWhatTheFileIs) {
+    const std::string log = "太郎の発言:(12:34:56)\n こんにちは\n";
+    WriteFile(Path("log.txt"), kBom + log);
+    const std::string target = FilePath(Path("out.txt")).string();
+    const std::string other = FilePath(Path("other-name.txt")).string();
+    WriteFile(Path("out.txt"), "old bytes\r\n");
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::setxattr(target.c_str(), "user.origin", "chat log", 8, 0), 0);
+    const TDiskState before = DiskStateOf(target);
+
+    Load(Path("log.txt"));
+    Click(form->Button3);
+    Save(Path("out.txt"));
+    EXPECT_TRUE(errors.empty());
+
+    const TDiskState after = DiskStateOf(target);
+    EXPECT_EQ(after.Bytes, kBom + *Cp932ToUtf8(Cp932Save(log, TConvertOptions{})));
+    EXPECT_EQ(after.Inode, before.Inode);
+    EXPECT_EQ(after.Links, 2u);
+    EXPECT_EQ(after.Mode, before.Mode);
+    EXPECT_EQ(after.Owner, before.Owner);
+    EXPECT_EQ(after.Group, before.Group);
+    EXPECT_EQ(after.Attributes, before.Attributes);
+    EXPECT_EQ(DiskStateOf(other).Bytes, after.Bytes);
+    EXPECT_EQ(FolderNames(FilePath(dir.path()).string()),
+              (std::set<std::string>{"log.txt", "out.txt", "other-name.txt"}));
 }
 
 }  // namespace
