@@ -10,6 +10,7 @@
 // the system removes them however the process ends.
 #include "FileAccess.h"
 #include "FileAccessTesting.h"
+#include "SaverSystem.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -293,31 +294,39 @@ void PrepareSignalsForSaving() {
     std::call_once(once, [] { ::SetConsoleCtrlHandler(RemovePendingNames, TRUE); });
 }
 
-struct TFileSaver::TState {
-    enum class TMode { Closed, Direct, Rename, InPlace };
+namespace {
 
-    TMode Mode = TMode::Closed;
+class TWindowsSaver final : public TSaverSystem {
+public:
+    ~TWindowsSaver() override { Discard(false); }
+
+    TFileResult Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
+                     TFileIdentity& identity) override;
+    int WriteAll(int descriptor, std::string_view bytes) override {
+        return ::WriteAll(HandleOf(descriptor), bytes.data(), bytes.size());
+    }
+    TFileResult CloseDirect() override {
+        if (::_close(std::exchange(Target, -1)) != 0) return {TFileStatus::WriteFailed, errno};
+        return {};
+    }
+    TFileResult Replace() override { return Rename(); }
+
     std::wstring TargetName;
     int Target = -1;  // the target opened for writing (a descriptor owning its handle)
-    TFileIdentity Identity;
     bool Created = false;
     std::wstring TemporaryName;
     int Temporary = -1;
     int Scratch = -1;
-    TFileResult Failure;
-    bool Committed = false;
 
-    ~TState() { Discard(); }
-
-    int Output() const noexcept {
-        switch (Mode) {
-        case TMode::Direct:
+    int Output(TSaveMode mode) const noexcept override {
+        switch (mode) {
+        case TSaveMode::Direct:
             return Target;
-        case TMode::Rename:
+        case TSaveMode::Rename:
             return Temporary;
-        case TMode::InPlace:
+        case TSaveMode::InPlace:
             return Scratch;
-        case TMode::Closed:
+        case TSaveMode::Closed:
             break;
         }
         return -1;
@@ -332,13 +341,12 @@ struct TFileSaver::TState {
         }
     }
 
-    void Discard() {
+    void Discard(bool committed) noexcept override {
         DropTemporary();
         CloseFd(Scratch);
         CloseFd(Target);
-        if (Created && !Committed) ::DeleteFileW(TargetName.c_str());
+        if (Created && !committed) ::DeleteFileW(TargetName.c_str());
         Created = false;
-        Mode = TMode::Closed;
     }
 
     // A short name beside the target for the new file.
@@ -384,7 +392,7 @@ struct TFileSaver::TState {
         return {};
     }
 
-    TFileResult RewriteInPlace(const std::string_view* bytes) {
+    TFileResult RewriteInPlace(const std::string_view* bytes) override {
         const HANDLE target = HandleOf(Target);
         LARGE_INTEGER oldSize{};
         if (!::GetFileSizeEx(target, &oldSize)) return {TFileStatus::WriteFailed, LastErrno()};
@@ -424,7 +432,7 @@ struct TFileSaver::TState {
         ::CloseHandle(old);
         if (error == 0) {
             if (bytes != nullptr)
-                error = Seek(target, 0) ? WriteAll(target, bytes->data(), bytes->size()) : LastErrno();
+                error = Seek(target, 0) ? ::WriteAll(target, bytes->data(), bytes->size()) : LastErrno();
             else
                 error = CopyStart(HandleOf(Scratch), target, newSize);
             if (error == 0 && !Resize(target, newSize)) error = LastErrno();
@@ -440,18 +448,9 @@ struct TFileSaver::TState {
     }
 };
 
-TFileSaver::TFileSaver() : state_(std::make_unique<TState>()) {}
-TFileSaver::~TFileSaver() = default;
-
-int TFileSaver::Descriptor() const noexcept { return state_->Output(); }
-const TFileIdentity& TFileSaver::Target() const noexcept { return state_->Identity; }
-bool TFileSaver::InPlace() const noexcept { return state_->Mode == TState::TMode::InPlace; }
-
-TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
-    PrepareSignalsForSaving();
-    state_ = std::make_unique<TState>();
-    TState& s = *state_;
-    if (path.empty()) return {TFileStatus::CannotCreate, ENOENT};
+TFileResult TWindowsSaver::Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
+                                TFileIdentity& identity) {
+    TWindowsSaver& s = *this;
     s.TargetName = FullPath(Wide(path));
     const DWORD attributes = ::GetFileAttributesW(s.TargetName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -468,74 +467,25 @@ TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
     if (s.Target < 0) return {TFileStatus::CannotCreate, EMFILE};
     if (::GetFileType(target) != FILE_TYPE_DISK) {
         s.Created = false;
-        if (special == TSpecialTarget::Refuse) {
-            s.Discard();
-            return {TFileStatus::NotRegularFile, 0};
-        }
-        s.Mode = TState::TMode::Direct;
+        if (special == TSpecialTarget::Refuse) return {TFileStatus::NotRegularFile, 0};
+        mode = TSaveMode::Direct;
         return {};
     }
     DWORD links = 1;
-    IdentityOf(target, s.Identity, &links);
+    IdentityOf(target, identity, &links);
     if (links == 1 && s.MakeTemporary()) {
-        s.Mode = TState::TMode::Rename;
+        mode = TSaveMode::Rename;
         return {};
     }
     s.DropTemporary();
     int error = 0;
     const HANDLE scratch = MakeScratchFile(error);
-    if (scratch == INVALID_HANDLE_VALUE) {
-        s.Discard();
-        return {TFileStatus::CannotCreate, error};
-    }
+    if (scratch == INVALID_HANDLE_VALUE) return {TFileStatus::CannotCreate, error};
     s.Scratch = DescriptorOf(scratch, 0);
-    s.Mode = TState::TMode::InPlace;
+    mode = TSaveMode::InPlace;
     return {};
 }
 
-TFileResult TFileSaver::Write(std::string_view bytes) {
-    TState& s = *state_;
-    if (!s.Failure.Ok()) return s.Failure;
-    if (s.Mode == TState::TMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
-    if (const int error = WriteAll(HandleOf(s.Output()), bytes.data(), bytes.size()))
-        return s.Failure = {TFileStatus::WriteFailed, error};
-    return {};
-}
+}  // namespace
 
-TFileResult TFileSaver::Commit() {
-    TState& s = *state_;
-    TFileResult result = s.Failure;
-    if (result.Ok()) {
-        switch (s.Mode) {
-        case TState::TMode::Closed:
-            result = {TFileStatus::WriteFailed, EBADF};
-            break;
-        case TState::TMode::Direct:
-            if (::_close(std::exchange(s.Target, -1)) != 0) result = {TFileStatus::WriteFailed, errno};
-            break;
-        case TState::TMode::Rename:
-            result = s.Rename();
-            break;
-        case TState::TMode::InPlace:
-            result = s.RewriteInPlace(nullptr);
-            break;
-        }
-    }
-    if (result.Ok()) s.Committed = true;
-    s.Discard();
-    return result;
-}
-
-TFileResult SaveFile(const std::string& path, std::string_view bytes) {
-    TFileSaver saver;
-    if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
-    if (saver.InPlace()) {
-        TFileSaver::TState& s = *saver.state_;
-        const TFileResult result = s.RewriteInPlace(&bytes);
-        if (result.Ok()) s.Committed = true;
-        s.Discard();
-        return result;
-    }
-    if (const TFileResult written = saver.Write(bytes); !written.Ok()) return written;
-    return saver.Commit();
-}
+std::unique_ptr<TSaverSystem> MakeSaverSystem() { return std::make_unique<TWindowsSaver>(); }

@@ -1,0 +1,84 @@
+// The saver's state machine, the same on every system: Open chooses how the
+// target will be replaced, Write gathers the new bytes (the first failure
+// sticks), Commit puts them in place, and anything short of a successful
+// Commit leaves the old file as it was.
+#include "FileAccess.h"
+#include "SaverSystem.h"
+
+#include <cerrno>
+
+struct TFileSaver::TState {
+    TSaveMode Mode = TSaveMode::Closed;
+    TFileIdentity Identity;
+    TFileResult Failure;  // the first write failure
+    bool Committed = false;
+    std::unique_ptr<TSaverSystem> System = MakeSaverSystem();
+
+    ~TState() { Close(); }
+
+    void Close() noexcept {
+        if (System) System->Discard(Committed);
+        Mode = TSaveMode::Closed;
+    }
+
+    // Ends the save with its result: committed when it is Ok.
+    TFileResult Finish(const TFileResult& result) noexcept {
+        if (result.Ok()) Committed = true;
+        Close();
+        return result;
+    }
+};
+
+TFileSaver::TFileSaver() : state_(std::make_unique<TState>()) {}
+TFileSaver::~TFileSaver() = default;
+
+int TFileSaver::Descriptor() const noexcept { return state_->System->Output(state_->Mode); }
+const TFileIdentity& TFileSaver::Target() const noexcept { return state_->Identity; }
+bool TFileSaver::InPlace() const noexcept { return state_->Mode == TSaveMode::InPlace; }
+
+TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
+    PrepareSignalsForSaving();
+    state_ = std::make_unique<TState>();
+    TState& s = *state_;
+    if (path.empty()) return {TFileStatus::CannotCreate, ENOENT};
+    const TFileResult opened = s.System->Open(path, special, s.Mode, s.Identity);
+    if (!opened.Ok()) s.Close();
+    return opened;
+}
+
+TFileResult TFileSaver::Write(std::string_view bytes) {
+    TState& s = *state_;
+    if (!s.Failure.Ok()) return s.Failure;
+    if (s.Mode == TSaveMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
+    if (const int error = s.System->WriteAll(s.System->Output(s.Mode), bytes))
+        return s.Failure = {TFileStatus::WriteFailed, error};
+    return {};
+}
+
+TFileResult TFileSaver::Commit() {
+    TState& s = *state_;
+    if (!s.Failure.Ok()) return s.Finish(s.Failure);
+    switch (s.Mode) {
+    case TSaveMode::Direct:
+        return s.Finish(s.System->CloseDirect());
+    case TSaveMode::Rename:
+        return s.Finish(s.System->Replace());
+    case TSaveMode::InPlace:
+        return s.Finish(s.System->RewriteInPlace(nullptr));
+    case TSaveMode::Closed:
+        break;
+    }
+    return s.Finish({TFileStatus::WriteFailed, EBADF});
+}
+
+TFileResult SaveFile(const std::string& path, std::string_view bytes) {
+    TFileSaver saver;
+    if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
+    if (saver.InPlace()) {
+        // The bytes are all here: no need to gather them in a scratch file.
+        TFileSaver::TState& s = *saver.state_;
+        return s.Finish(s.System->RewriteInPlace(&bytes));
+    }
+    if (const TFileResult written = saver.Write(bytes); !written.Ok()) return written;
+    return saver.Commit();
+}

@@ -1,0 +1,40 @@
+// What each system gives the one saver (FileSaver.cpp): the state machine
+// Open, Write, Commit and its bookkeeping are written once; opening the
+// target, replacing it by rename, rewriting it in place and leaving
+// everything as it was are the system's own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "FileAccess.h"
+
+enum class TSaveMode : unsigned char {
+    Closed,
+    Direct,   // a FIFO or device written into
+    Rename,   // a new file put in place of the target at Commit
+    InPlace,  // the new bytes gathered aside, then written over the target
+};
+
+class TSaverSystem {
+public:
+    virtual ~TSaverSystem() = default;
+
+    // Opens the target under the save contract and chooses the mode; the
+    // target's identity when it is known.
+    virtual TFileResult Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
+                             TFileIdentity& identity) = 0;
+    // Where the new bytes go in that mode.
+    virtual int Output(TSaveMode mode) const noexcept = 0;
+    // Writes all of bytes to Output(); the errno of a failure, else 0.
+    virtual int WriteAll(int descriptor, std::string_view bytes) = 0;
+    virtual TFileResult CloseDirect() = 0;
+    virtual TFileResult Replace() = 0;
+    // The new bytes from memory, or (null) from what went to Output().
+    virtual TFileResult RewriteInPlace(const std::string_view* bytes) = 0;
+    // Leaves everything as it was before Open unless committed; closes all.
+    virtual void Discard(bool committed) noexcept = 0;
+};
+
+std::unique_ptr<TSaverSystem> MakeSaverSystem();

@@ -1,0 +1,23 @@
+// Rewriting a file in place, for a target that cannot be replaced by rename
+// (hard links, a folder that is not writable, an owner or attribute that a
+// new file could not be given): the old bytes are copied aside first and
+// put back if writing the new ones fails.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "FileAccess.h"
+
+// What an in-place rewrite works with: the target open for writing, the
+// same file open for reading (its old bytes), and the new bytes, from
+// memory or else from the start of a scratch file.
+struct TInPlaceRewrite {
+    int Target = -1;
+    int OldBytes = -1;
+    const std::string_view* Bytes = nullptr;
+    int Scratch = -1;
+    std::uint64_t ScratchSize = 0;
+};
+
+TFileResult RewriteInPlace(const TInPlaceRewrite& rewrite);

@@ -1,0 +1,112 @@
+// Reading: a whole regular file for the window's Load, or an input opened
+// for streaming for the command line, never blocking on a FIFO or device.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "Descriptors.h"
+#include "FileAccess.h"
+
+void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
+
+namespace {
+// Opens a regular file for reading without blocking: anything else is
+// refused before it is opened (a FIFO without a writer would block, a device
+// may act on being opened), and once open it is checked again, since the
+// name may have changed in between.
+TFileResult OpenRegular(const std::string& path, int& fd, struct stat& info) {
+    fd = -1;
+    if (path.empty()) return {TFileStatus::CannotOpen, ENOENT};
+    if (::stat(path.c_str(), &info) != 0) return {TFileStatus::CannotOpen, errno};
+    if (!S_ISREG(info.st_mode)) return {TFileStatus::NotRegularFile, S_ISDIR(info.st_mode) ? EISDIR : 0};
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {TFileStatus::CannotOpen, errno};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        CloseFd(fd);
+        return {TFileStatus::CannotOpen, error};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        CloseFd(fd);
+        return {TFileStatus::NotRegularFile, 0};
+    }
+    // Reads of a regular file never wait anyway; clear the flag so that none
+    // of them can come back with EAGAIN on a filesystem that honours it.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return {};
+}
+
+}  // namespace
+
+TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+    int fd = -1;
+    struct stat info {};
+    if (const TFileResult opened = OpenRegular(path, fd, info); !opened.Ok()) return {opened, {}};
+    const TFdCloser closer{fd};
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
+
+    TReadResult result;
+    try {
+        result.Bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == result.Bytes.size()) {
+                // The file may have grown since it was measured: go on in
+                // steps, one byte past the limit at most, enough to tell.
+                if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
+                const std::size_t room = maxBytes - filled;
+                result.Bytes.resize(filled + 1 + std::min(filled / 2 + 4095, room));
+            }
+            const ssize_t n = ::read(fd, result.Bytes.data() + filled, result.Bytes.size() - filled);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return {{TFileStatus::CannotOpen, errno}, {}};
+            }
+            filled += static_cast<std::size_t>(n);
+        }
+        if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
+        result.Bytes.resize(filled);
+    } catch (const std::bad_alloc&) {
+        return {{TFileStatus::OutOfMemory, ENOMEM}, {}};
+    }
+    return result;
+}
+
+TOpenResult OpenInput(const std::string& path) {
+    TOpenResult result;
+    struct stat info {};
+    if (path.empty()) {
+        // Closed standard input must not read as an empty log: the next file
+        // this process opens would get descriptor 0 and be read instead.
+        if (::fstat(STDIN_FILENO, &info) != 0) return {{TFileStatus::CannotOpen, errno}, {}};
+        const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+        if (flags < 0) return {{TFileStatus::CannotOpen, errno}, {}};
+        if ((flags & O_ACCMODE) == O_WRONLY) return {{TFileStatus::CannotOpen, EBADF}, {}};
+        if (S_ISDIR(info.st_mode)) return {{TFileStatus::NotRegularFile, EISDIR}, {}};
+        std::uint64_t hint = 0;
+        TFileIdentity identity;
+        if (S_ISREG(info.st_mode)) {
+            identity = IdentityOf(info);
+            const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+            if (at >= 0 && info.st_size > at) hint = static_cast<std::uint64_t>(info.st_size - at);
+        }
+        result.Input = TInputHandle(STDIN_FILENO, false, hint, identity);
+        return result;
+    }
+    int fd = -1;
+    if (const TFileResult opened = OpenRegular(path, fd, info); !opened.Ok()) return {opened, {}};
+    result.Input = TInputHandle(fd, true, static_cast<std::uint64_t>(info.st_size), IdentityOf(info));
+    return result;
+}
+
+TFileIdentity StandardOutputFile() {
+    struct stat info {};
+    if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return IdentityOf(info);
+}

@@ -1,0 +1,43 @@
+#include "Scratch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FileAccessTesting.h"
+#include "Signals.h"
+
+namespace {
+std::atomic<bool> unnamedFilesAllowed{true};
+}
+
+void SetUnnamedTemporaryFilesForTesting(bool allowed) { unnamedFilesAllowed.store(allowed); }
+bool UnnamedFilesAllowed() noexcept { return unnamedFilesAllowed.load(); }
+
+int MakeScratchFile(int& error) {
+    std::vector<std::string> folders;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') folders.emplace_back(tmp);
+    folders.emplace_back("/tmp");
+    error = ENOENT;
+    for (const std::string& folder : folders) {
+        if (UnnamedFilesAllowed()) {
+            const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd >= 0) return fd;
+            error = errno;
+        }
+        std::string pattern = folder + "/.mirelo-XXXXXX";
+        const TSignalsHeld held;
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::unlink(pattern.c_str());
+            return fd;
+        }
+        error = errno;
+    }
+    return -1;
+}
