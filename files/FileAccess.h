@@ -2,7 +2,10 @@
 // without losing the old ones: the one way in and out for the window's Load
 // and Save and for the command line's input and -o.
 //
-// Save contract (both savers):
+// The save contract (both savers, every filesystem): an existing file is,
+// after any failure or signal, either its old bytes or its new bytes; when
+// that cannot be guaranteed up front, nothing is touched and the caller is
+// told why. In detail:
 // - A path resolves as the kernel resolves it for open(): symlinks are
 //   followed with the kernel's protections (fs.protected_symlinks and
 //   fs.protected_regular apply), and a dangling link creates its target.
@@ -19,20 +22,28 @@
 //   the target when the file has one link and all of that can be given to
 //   the new file; otherwise (more links, a folder that is not writable, an
 //   owner, group, mode or attribute that cannot be given) the target is
-//   rewritten in place: the room is reserved first, the old bytes are copied
-//   to an unnamed scratch file, and they are put back if writing fails.
+//   rewritten in place.
+// - A new target is made unnamed too and gets its name only at Commit: a
+//   failure or a signal leaves no file at the name, not even an empty one.
 // - A failure at any point leaves the old bytes, is reported, and leaves no
 //   temporary file. The new file has no name until the very end (O_TMPFILE):
 //   it is linked under a short name and renamed over the target at once,
-//   with signals held in between (only a SIGKILL in that instant could leave
-//   the name). Where the filesystem cannot make unnamed files it gets a
-//   short name that fits wherever the target's fits, removed on every signal
-//   whose default action ends the program. SIGXFSZ is ignored, so a
-//   file-size limit is a write error. The file and then its folder are
-//   synced.
-// - Writing in place holds the asynchronous signals of the saving thread
-//   until the file is whole again (new or old bytes); the old bytes wait in
-//   an unnamed scratch file in TMPDIR, so memory stays bounded.
+//   with signals held in between. Where the filesystem cannot make unnamed
+//   files it gets a short name that fits wherever the target's fits, removed
+//   on every signal whose default action ends the program. SIGXFSZ is
+//   ignored, so a file-size limit is a write error. The file and then its
+//   folder are synced.
+// - Writing in place: the target is locked (an open file description lock,
+//   or flock) for the whole rewrite, so that two writers run one after the
+//   other and the file ends as one whole output; the room is made sure of
+//   before the first byte changes (fallocate; on a filesystem that writes
+//   out of place, such as btrfs, free room for all the new bytes); the old
+//   bytes are copied to an unnamed scratch file in TMPDIR (memory stays
+//   bounded) and put back if writing fails; and every signal whose default
+//   action ends the program is held for the whole process, whichever thread
+//   it reaches, until the file is whole again (only SIGKILL cannot wait).
+//   Where even putting the old bytes back fails, they are kept in a file of
+//   their own whose name the result gives (TFileResult::KeptOldBytes).
 //
 // Results, not messages: the window and the command line turn a status into
 // the user's text. Paths are the system's narrow names (bytes on POSIX, the
@@ -62,6 +73,13 @@ enum class TFileStatus : unsigned char {
 struct [[nodiscard]] TFileResult {
     TFileStatus Status = TFileStatus::Ok;
     int Errno = 0;
+    // The temporary folder, when the failure happened there and not at the
+    // file the caller named (a full or unwritable TMPDIR).
+    std::string ScratchFolder = {};
+    // Where the old bytes were kept when writing in place failed and they
+    // could not be put back: the file then holds neither, and the user must
+    // be told this name.
+    std::string KeptOldBytes = {};
 
     bool Ok() const noexcept { return Status == TFileStatus::Ok; }
 };
@@ -187,6 +205,6 @@ TFileResult SaveFile(const std::string& path, std::string_view bytes);
 
 // Installs the cleanup on every signal whose default action ends the program
 // (only where that default is still in force) and ignores SIGXFSZ. TFileSaver
-// does it on its first Open; a program may call it earlier. On Windows it is
+// does it on every Open; a program may call it earlier. On Windows it is
 // a console control handler (Ctrl+C, closing the console, logoff, shutdown).
 void PrepareSignalsForSaving();

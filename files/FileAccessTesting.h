@@ -4,3 +4,7 @@
 #pragma once
 
 void SetUnnamedTemporaryFilesForTesting(bool allowed);
+// For tests only: makes putting the old bytes back after a failed in-place
+// rewrite fail, as it does when the filesystem runs out of room part way,
+// so that keeping them in a file of their own can be tested anywhere.
+void SetRestoreFailsForTesting(bool fails);

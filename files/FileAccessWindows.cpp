@@ -288,6 +288,7 @@ TFileIdentity StandardOutputFile() {
 // ---- Saving ----------------------------------------------------------------------
 
 void SetUnnamedTemporaryFilesForTesting(bool) {}
+void SetRestoreFailsForTesting(bool) {}
 
 void PrepareSignalsForSaving() {
     static std::once_flag once;

@@ -3,15 +3,22 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "Descriptors.h"
+#include "FileAccessTesting.h"
 #include "Scratch.h"
 #include "Signals.h"
 
 namespace {
+
+std::atomic<bool> restoreFailsForTesting{false};
 
 // Takes the target for this rewrite alone: two rewrites of one file (two
 // windows, a window and the command line) then run one after the other,
@@ -34,7 +41,55 @@ int LockForRewrite(int target) {
     }
 }
 
+// Filesystems that write every changed block to a fresh place (copy on
+// write, or log-structured): overwriting a file takes as much free room as
+// the bytes written, since the old blocks are freed only once the new ones
+// are committed, and fallocate reserves nothing over blocks that exist.
+bool WritesOutOfPlace(const struct statfs& info) {
+    constexpr unsigned long kBtrfs = 0x9123683E, kZfs = 0x2FC12FC1, kBcachefs = 0xCA451A4E, kNilfs = 0x3434;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == kBtrfs || type == kZfs || type == kBcachefs || type == kNilfs;
+}
+
+// ENOSPC when a filesystem that writes out of place has less free room than
+// the new bytes need, with a margin for its own records (on btrfs, checksums
+// and extent items, written twice): refused before the first byte changes.
+int RoomForCopyOnWrite(int target, std::uint64_t newSize) {
+    struct statfs info {};
+    if (::fstatfs(target, &info) != 0) return errno;
+    if (!WritesOutOfPlace(info)) return 0;
+    struct statvfs room {};
+    if (::fstatvfs(target, &room) != 0) return errno;
+    const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    const std::uint64_t margin = newSize / 16 + (std::uint64_t{4} << 20);
+    return free >= newSize + margin ? 0 : ENOSPC;
+}
+
+// Gives the old bytes' copy a name in its folder ("mirelo-old-bytes-PID-N"):
+// linked where it is unnamed, else copied. The name, or empty when nothing
+// could be kept.
+std::string KeepOldBytes(int backup, const std::string& folder, std::uint64_t size) {
+    const std::string stem = folder + "/mirelo-old-bytes-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, TFdPath(backup).Text, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno == EEXIST) continue;
+        int copy = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (copy < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        const TFdCloser closer{copy};
+        if (CopyStart(backup, copy, size) == 0 && Sync(copy) == 0) return name;
+        ::unlink(name.c_str());
+        return {};
+    }
+    return {};
+}
+
 }  // namespace
+
+void SetRestoreFailsForTesting(bool fails) { restoreFailsForTesting.store(fails); }
 
 TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     // Held until the target is closed, after the last byte is synced.
@@ -50,10 +105,16 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         errno != EOPNOTSUPP && errno != ENOSYS)
         return {TFileStatus::WriteFailed, errno};
     int error = 0;
-    int backup = MakeScratchFile(error);
-    if (backup < 0) return {TFileStatus::WriteFailed, error};
+    std::string backupFolder;
+    int backup = MakeScratchFile(error, &backupFolder);
+    if (backup < 0) return {TFileStatus::WriteFailed, error, backupFolder};
     const TFdCloser closer{backup};
-    if ((error = CopyStart(r.OldBytes, backup, oldSize)) != 0) return {TFileStatus::WriteFailed, error};
+    if ((error = CopyStart(r.OldBytes, backup, oldSize)) != 0) {
+        // A read of the target fails there; a write fails in the scratch folder.
+        return {TFileStatus::WriteFailed, error, error == EIO ? std::string() : backupFolder};
+    }
+    // Measured once the old bytes' copy has taken its room.
+    if ((error = RoomForCopyOnWrite(r.Target, newSize)) != 0) return {TFileStatus::WriteFailed, error};
 
     const TSignalsHeld held;
     if (r.Bytes == nullptr) {
@@ -66,10 +127,13 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (error == 0 && ::ftruncate(r.Target, static_cast<off_t>(newSize)) != 0) error = errno;
     if (error == 0) error = Sync(r.Target);
     if (error == 0) return {};
-    // Put the old bytes back. A file-size limit lower than the old size
-    // would stop this too: nothing more can be done then.
-    CopyStart(backup, r.Target, oldSize);
-    [[maybe_unused]] const int truncated = ::ftruncate(r.Target, static_cast<off_t>(oldSize));
-    Sync(r.Target);
-    return {TFileStatus::WriteFailed, error};
+    // Put the old bytes back; where even that fails (a filesystem that has
+    // run out of room after all, a file-size limit below the old size), they
+    // stay in a file of their own, and the user is told its name.
+    int restored = restoreFailsForTesting.load() ? EIO : CopyStart(backup, r.Target, oldSize);
+    if (restored == 0 && ::ftruncate(r.Target, static_cast<off_t>(oldSize)) != 0) restored = errno;
+    if (restored == 0) restored = Sync(r.Target);
+    TFileResult failed{TFileStatus::WriteFailed, error};
+    if (restored != 0) failed.KeptOldBytes = KeepOldBytes(backup, backupFolder, oldSize);
+    return failed;
 }

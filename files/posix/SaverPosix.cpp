@@ -171,8 +171,9 @@ TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, T
     if (oldBytes_ < 0 || ::fstat(oldBytes_, &reopened) != 0 || !SameFile(reopened, targetInfo_))
         return {TFileStatus::CannotCreate, oldBytes_ < 0 ? errno : ESTALE};
     int error = 0;
-    scratch_ = MakeScratchFile(error);
-    if (scratch_ < 0) return {TFileStatus::CannotCreate, error};
+    std::string folder;
+    scratch_ = MakeScratchFile(error, &folder);
+    if (scratch_ < 0) return {TFileStatus::CannotCreate, error, folder};
     mode = TSaveMode::InPlace;
     return {};
 }

@@ -19,16 +19,16 @@ std::atomic<bool> unnamedFilesAllowed{true};
 void SetUnnamedTemporaryFilesForTesting(bool allowed) { unnamedFilesAllowed.store(allowed); }
 bool UnnamedFilesAllowed() noexcept { return unnamedFilesAllowed.load(); }
 
-int MakeScratchFile(int& error) {
+int MakeScratchFile(int& error, std::string* used) {
     std::vector<std::string> folders;
     if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') folders.emplace_back(tmp);
     folders.emplace_back("/tmp");
-    error = ENOENT;
+    error = 0;
     for (const std::string& folder : folders) {
+        if (used != nullptr) *used = folder;
         if (UnnamedFilesAllowed()) {
             const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (fd >= 0) return fd;
-            error = errno;
         }
         std::string pattern = folder + "/.mirelo-XXXXXX";
         const TSignalsHeld held;
@@ -37,7 +37,9 @@ int MakeScratchFile(int& error) {
             ::unlink(pattern.c_str());
             return fd;
         }
-        error = errno;
+        // The folder the user chose is the one to blame.
+        if (error == 0) error = errno;
     }
+    if (used != nullptr) *used = folders.front();
     return -1;
 }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "FileAccess.h"
@@ -120,15 +119,14 @@ TSignalsHeld::~TSignalsHeld() {
     if (const int signal = deferred.exchange(0); signal != 0) RemovePendingNamesAndDie(signal);
 }
 
+// Called before every save, so that a signal set back to its default since
+// (a forked child, say) gets the cleanup again.
 void PrepareSignalsForSaving() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int s : AsynchronousTerminatingSignals()) InstallCleanup(s, OnTerminatingSignal);
-        for (int s : kFaultSignals) InstallCleanup(s, OnFaultSignal);
-        // A file-size limit must fail a write, not end the program with
-        // half a file written in place.
-        struct sigaction old {};
-        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
-            ::signal(SIGXFSZ, SIG_IGN);
-    });
+    for (int s : AsynchronousTerminatingSignals()) InstallCleanup(s, OnTerminatingSignal);
+    for (int s : kFaultSignals) InstallCleanup(s, OnFaultSignal);
+    // A file-size limit must fail a write, not end the program with half a
+    // file written in place.
+    struct sigaction old {};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
 }

@@ -22,6 +22,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "CaseName.h"
 #include "DiskState.h"
@@ -416,3 +417,105 @@ INSTANTIATE_TEST_SUITE_P(EveryTerminatingSignal, SignalDuringSave,
                          });
 
 }  // namespace
+
+// ---- Writing in place: signals, a second writer, a failed restore ------------------
+
+// Runs `child` in a forked process and gives its wait status.
+int StatusOfChild(const std::function<void()>& child, const std::function<void(pid_t)>& meanwhile = {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        child();
+        ::_exit(0);
+    }
+    if (meanwhile) meanwhile(pid);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// A signal to any thread of the process waits while another thread rewrites
+// a file in place, and then ends the program with the file whole: holding
+// the signals on the saving thread alone let the GUI thread die with the
+// file half written.
+TEST(InPlace, ASignalToAnotherThreadWaitsUntilTheFileIsWhole) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        Folder folder;
+        folder.Write("a.txt", kOldBytes);
+        fs::create_hard_link(folder.Path("a.txt"), folder.Path("b.txt"));
+        const std::string bytes(96 << 20, 'n');
+        const int status = StatusOfChild(
+            [&] {
+                PrepareSignalsForSaving();
+                std::thread saving([&] {
+                    // Only the main thread can take the signal, as the GUI
+                    // thread would.
+                    sigset_t all;
+                    sigfillset(&all);
+                    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                    [[maybe_unused]] const TFileResult saved = SaveFile(folder.Path("a.txt"), bytes);
+                    ::_exit(saved.Ok() ? 0 : 1);
+                });
+                for (;;) ::pause();
+            },
+            [&](pid_t pid) {
+                // Once the new bytes start to arrive, the rewrite is under way.
+                struct stat info {};
+                for (int i = 0; i < 20'000; ++i) {
+                    if (::stat(folder.Path("b.txt").c_str(), &info) == 0 &&
+                        static_cast<std::size_t>(info.st_size) > kOldBytes.size())
+                        break;
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                }
+                ::kill(pid, signal);
+            });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        const std::string after = DiskStateOf(folder.Path("b.txt")).Bytes;
+        EXPECT_TRUE(after == bytes) << "the rewrite was cut at " << after.size() << " bytes";
+    }
+}
+
+// Two processes rewriting one hard-linked file at once: each rewrite is
+// whole, so the file is always one of the two outputs and never a mix.
+TEST(InPlace, TwoWritersEndWithOneWholeOutput) {
+    Folder folder;
+    folder.Write("a.txt", kOldBytes);
+    fs::create_hard_link(folder.Path("a.txt"), folder.Path("b.txt"));
+    const std::string first(3 << 20, '1'), second((2 << 20) + 4321, '2');
+    for (int round = 0; round < 40; ++round) {
+        int statuses[2] = {};
+        pid_t pids[2] = {};
+        for (int writer = 0; writer < 2; ++writer) {
+            pids[writer] = ::fork();
+            if (pids[writer] == 0) {
+                const TFileResult saved =
+                    SaveFile(folder.Path(writer == 0 ? "a.txt" : "b.txt"), writer == 0 ? first : second);
+                ::_exit(saved.Ok() ? 0 : 1);
+            }
+        }
+        for (int writer = 0; writer < 2; ++writer) ::waitpid(pids[writer], &statuses[writer], 0);
+        for (const int status : statuses) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+        const std::string after = DiskStateOf(folder.Path("a.txt")).Bytes;
+        ASSERT_TRUE(after == first || after == second) << "round " << round << ": a mix of " << after.size();
+    }
+    EXPECT_EQ(FolderNames(folder.Path()), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// When the old bytes cannot be put back after a failed rewrite, they are
+// kept in a file whose name the result gives: never lost silently.
+TEST(InPlace, OldBytesThatCannotBePutBackAreKeptInAFileOfTheirOwn) {
+    Folder folder;
+    folder.Write("a.txt", kOldBytes);
+    fs::create_hard_link(folder.Path("a.txt"), folder.Path("b.txt"));
+    TFileResult result;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        SetRestoreFailsForTesting(true);
+        result = SaveFile(folder.Path("a.txt"), std::string(1 << 20, 'n'));
+        SetRestoreFailsForTesting(false);
+    }
+    EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
+    ASSERT_FALSE(result.KeptOldBytes.empty());
+    EXPECT_EQ(DiskStateOf(result.KeptOldBytes).Bytes, kOldBytes);
+    fs::remove(result.KeptOldBytes);
+}
