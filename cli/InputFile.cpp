@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
@@ -25,6 +26,12 @@ namespace {
 constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 
 #ifdef _WIN32
+std::string SpoolFolder() {
+    char folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(MAX_PATH + 1, folder);
+    return length == 0 || length > MAX_PATH ? std::string("%TEMP%") : std::string(folder, length);
+}
+
 // A temporary file in the user's temporary folder that the system deletes
 // when the program lets go of it, however the program ends. Returns a
 // descriptor in binary mode or -errno.
@@ -65,9 +72,14 @@ int WriteAll(int fd, std::string_view bytes) {
 // An unnamed temporary file in $TMPDIR or /tmp: nothing to remove on any
 // exit, SIGKILL included. Where the filesystem has no unnamed files, a named
 // one, unlinked at once. Returns the descriptor or -errno.
-int OpenSpool() {
+std::string SpoolFolder() {
     const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    return dir == nullptr || *dir == '\0' ? std::string("/tmp") : std::string(dir);
+}
+
+int OpenSpool() {
+    const std::string folder = SpoolFolder();
+    const char* dir = folder.c_str();
 #ifdef O_TMPFILE
     const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
@@ -92,6 +104,10 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 #endif
+
+// A failure of the spool file is the temporary folder's, not the input's:
+// the message must name the folder.
+TFileResult SpoolFailure(int error) { return {TFileStatus::CannotOpen, error, SpoolFolder()}; }
 
 }  // namespace
 
@@ -136,13 +152,12 @@ TFileResult TInputFile::Keep() {
     if (spoolFd_ < 0) {
         const int error = -spoolFd_;
         spoolFd_ = -1;
-        return {TFileStatus::CannotOpen, error};
+        return SpoolFailure(error);
     }
     againFd_ = spoolFd_;
     keeping_ = true;
     if (size_ > 0)
-        if (const int error = WriteAll(spoolFd_, std::string_view(piece_.get(), size_)))
-            return {TFileStatus::CannotOpen, error};
+        if (const int error = WriteAll(spoolFd_, std::string_view(piece_.get(), size_))) return SpoolFailure(error);
     return {};
 }
 
@@ -161,7 +176,7 @@ TFileResult TInputFile::Next(std::string_view& piece) {
         }
         piece = std::string_view(piece_.get(), static_cast<std::size_t>(n));
         if (keeping_)
-            if (const int error = WriteAll(spoolFd_, piece)) return {TFileStatus::CannotOpen, error};
+            if (const int error = WriteAll(spoolFd_, piece)) return SpoolFailure(error);
         size_ += piece.size();
         return {};
     }

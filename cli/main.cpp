@@ -37,6 +37,13 @@ std::string Reason(const TFileResult& error) {
 std::string Message(const TFileResult& error, const std::string& input, const std::string& output) {
     const std::string in = input.empty() ? "(標準入力)" : input;
     const std::string out = output.empty() ? "(標準出力)" : output;
+    // Where the old bytes went when writing in place failed and they could
+    // not be put back: said whatever else is said.
+    const std::string kept =
+        error.KeptOldBytes.empty() ? "" : "\n元の内容を戻せなかったため " + error.KeptOldBytes + " に残しました";
+    // The temporary folder, not the input or output, when it failed there.
+    if (!error.ScratchFolder.empty())
+        return "一時フォルダ " + error.ScratchFolder + " に書き込めません: " + Reason(error) + kept;
     switch (error.Status) {
     case TFileStatus::CannotOpen:
     case TFileStatus::NotRegularFile:
@@ -46,7 +53,7 @@ std::string Message(const TFileResult& error, const std::string& input, const st
     case TFileStatus::CannotCreate:
         return "ファイル " + out + " を作成できません: " + Reason(error);
     case TFileStatus::WriteFailed:
-        return "ストリームへの書き込みエラー: " + out + ": " + Reason(error);
+        return "ストリームへの書き込みエラー: " + out + ": " + Reason(error) + kept;
     case TFileStatus::SameFile:
         return "ファイル " + in + " は出力先と同じファイルです";
     case TFileStatus::Ok:

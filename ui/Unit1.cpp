@@ -33,6 +33,7 @@
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileAccess.h"
+#include "FileErrorText.h"
 #include "JpegImage.h"
 #include "PaneText.h"
 #include "Utf8.h"
@@ -138,7 +139,7 @@ std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
     case TFileStatus::OutOfMemory:
         throw TError(kTooLargeForPane);
     default:
-        throw TError(QStringLiteral("ファイル %1 は開けません").arg(FullName(path)));
+        throw TError(LoadErrorText(read.Result, FullName(path)));
     }
 }
 
@@ -162,10 +163,8 @@ void SavePaneFile(const QString& path, std::string_view bytes, bool byteOrderMar
     switch (saved.Status) {
     case TFileStatus::Ok:
         return;
-    case TFileStatus::WriteFailed:
-        throw TError(QStringLiteral("ストリームへの書き込みエラー"));
-    default:  // cannot be opened or created, or not a regular file
-        throw TError(QStringLiteral("ファイル %1 を作成できません").arg(FullName(path)));
+    default:
+        throw TError(SaveErrorText(saved, FullName(path)));
     }
 }
 

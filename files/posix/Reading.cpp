@@ -2,6 +2,7 @@
 // for streaming for the command line, never blocking on a FIFO or device.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,18 @@
 void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
 
 namespace {
+
+// Files of the kernel's own filesystems, whose "regular" files are made as
+// they are read: their size says nothing (0), and some never end.
+bool MayWaitForEver(int fd) {
+    constexpr unsigned long kProc = 0x9FA0, kSysfs = 0x62656572, kDebugfs = 0x64626720, kTracefs = 0x74726163,
+                            kSecurityfs = 0x73636673;
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return false;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == kProc || type == kSysfs || type == kDebugfs || type == kTracefs || type == kSecurityfs;
+}
+
 // Opens a regular file for reading without blocking: anything else is
 // refused before it is opened (a FIFO without a writer would block, a device
 // may act on being opened), and once open it is checked again, since the
@@ -34,10 +47,15 @@ TFileResult OpenRegular(const std::string& path, int& fd, struct stat& info) {
         CloseFd(fd);
         return {TFileStatus::NotRegularFile, 0};
     }
-    // Reads of a regular file never wait anyway; clear the flag so that none
-    // of them can come back with EAGAIN on a filesystem that honours it.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Reads of a file on disk never wait anyway; the flag is cleared so that
+    // none of them can come back with EAGAIN on a filesystem that honours
+    // it. A kernel's file (/proc/kmsg, a trace pipe) is "regular" yet may
+    // wait for ever for more: it keeps the flag, and a read that would wait
+    // fails with EAGAIN instead, so the file is refused, never waited on.
+    if (!MayWaitForEver(fd)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return {};
 }
 

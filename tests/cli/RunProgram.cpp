@@ -5,12 +5,17 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -76,6 +81,33 @@ void Wait(int pid, TRunResult& result) {
     Decode(status, usage, result);
 }
 
+// A copy of the program in a folder that any user may enter: a clone may
+// sit in a folder only its owner can reach (/root, a `mktemp -d`), which
+// the user nobody cannot pass to run the build's own copy. One copy per
+// program for the whole run, removed when the tests end.
+std::string ReachableByAnyone(const std::string& program) {
+    static std::mutex guard;
+    static std::map<std::string, std::string> copies;
+    static std::string folder;
+    const std::lock_guard lock(guard);
+    if (const auto found = copies.find(program); found != copies.end()) return found->second;
+    if (folder.empty()) {
+        std::string pattern = "/tmp/mirelo-programs-XXXXXX";
+        Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+        Check(::chmod(pattern.c_str(), 0755) == 0, "chmod");
+        folder = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+    }
+    const std::string copy =
+        folder + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(program).filename().string();
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    Check(::chmod(copy.c_str(), 0755) == 0, "chmod");
+    return copies[program] = copy;
+}
+
 }  // namespace
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
@@ -87,7 +119,9 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
         outTarget = ::open(options.StdoutPath.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0644);
         Check(outTarget >= 0, "open stdout file");
     }
-    std::vector<char*> args = ArgvOf(argv);
+    std::vector<std::string> program = argv;
+    if (options.AsNobody && !program.empty()) program[0] = ReachableByAnyone(program[0]);
+    std::vector<char*> args = ArgvOf(program);
     const TChildSetup setup = ChildSetup(options);
     const pid_t pid = ::fork();
     Check(pid >= 0, "fork");

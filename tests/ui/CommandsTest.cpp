@@ -265,7 +265,9 @@ class LoadFailures : public Commands, public testing::WithParamInterface<LoadFai
 
 TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
     QString chosen = Path("bad.txt");
-    QString message = QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(chosen));
+    // The message names the file and gives the system's reason in Japanese.
+    const QString cannotOpen = QStringLiteral("ファイル %1 は開けません: %2.").arg(QDir::toNativeSeparators(chosen));
+    QString message = cannotOpen.arg(QStringLiteral("そのようなファイルやディレクトリはありません"));
     switch (GetParam().input) {
     case BadInput::Missing:
         break;
@@ -275,9 +277,11 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
         break;
     case BadInput::Folder:
         ASSERT_TRUE(QDir().mkdir(chosen));
+        message = cannotOpen.arg(QStringLiteral("ディレクトリです"));
         break;
     case BadInput::Fifo:  // no writer: opening it would block for ever
         ASSERT_EQ(mkfifo(chosen.toLocal8Bit().constData(), 0600), 0);
+        message = cannotOpen.arg(QStringLiteral("通常のファイルではありません"));
         break;
     case BadInput::TooLarge: {
         QFile file(chosen);
@@ -332,15 +336,18 @@ TEST_P(SaveFailures, ShowTheMessageKeepTheOldFileAndThePanes) {
     switch (GetParam().target) {
     case BadTarget::MissingFolder:
         chosen = Path("no-such-folder/out.txt");
-        message = QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(chosen));
+        message = QStringLiteral("ファイル %1 を作成できません: そのようなファイルやディレクトリはありません.")
+                      .arg(QDir::toNativeSeparators(chosen));
         break;
     case BadTarget::FolderAtTheName:
         chosen = Path("folder.txt");
         ASSERT_TRUE(QDir().mkdir(chosen));
-        message = QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(chosen));
+        message =
+            QStringLiteral("ファイル %1 を作成できません: ディレクトリです.").arg(QDir::toNativeSeparators(chosen));
         break;
     case BadTarget::WriteCutShort:
-        message = QStringLiteral("ストリームへの書き込みエラー.");
+        message = QStringLiteral("ストリームへの書き込みエラー: %1: ファイルが大きすぎます.")
+                      .arg(QDir::toNativeSeparators(chosen));
         break;
     }
     form->Memo1->setPlainText(PaneText(kLogUtf8));

@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -18,8 +19,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "CaseName.h"
 #include "DiskState.h"
@@ -90,6 +94,49 @@ bool MountTmpfs(TScene& s, const fs::path& where, std::size_t bytes) {
     return true;
 }
 
+// A btrfs filesystem of its own, on a loop device: copy on write, so that
+// overwriting a block in place takes a fresh one.
+bool MountBtrfs(TScene& s, const fs::path& where) {
+    fs::create_directory(where);
+    const fs::path image = s.Root / "btrfs.img";
+    std::ofstream(image).close();
+    fs::resize_file(image, 128 << 20);
+    const std::string make = "mkfs.btrfs -q " + image.string() + " >/dev/null 2>&1";
+    const std::string mount = "mount -o loop " + image.string() + " " + where.string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        s.Skip = "mkfs.btrfs failed (btrfs-progs is installed by scripts/install-deps.sh)";
+        return false;
+    }
+    if (std::system(mount.c_str()) != 0) {
+        s.Skip = "cannot mount a btrfs image on a loop device here";
+        return false;
+    }
+    s.Mount = where;
+    ::chmod(where.c_str(), 0755);
+    return true;
+}
+
+// Takes the filesystem's free room down to less than `leave` bytes with a
+// file that holds it, as a disk that has filled up.
+void FillUpTo(const fs::path& folder, std::uint64_t leave) {
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    off_t size = 0;
+    for (int round = 0; round < 64; ++round) {
+        ::syncfs(fd);
+        struct statvfs room {};
+        ASSERT_EQ(::fstatvfs(fd, &room), 0);
+        const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+        if (free < leave) break;
+        const auto step = static_cast<off_t>(std::max<std::uint64_t>((free - leave) + 4096, 4096));
+        if (::fallocate(fd, 0, size, step) == 0)
+            size += step;
+        else if (::fallocate(fd, 0, size, 4096) == 0)
+            size += 4096;
+    }
+    ::close(fd);
+}
+
 enum class TOutcome {
     Saved,        // new bytes in place; window: no message; command line: exit 0
     Refused,      // "ファイル … を作成できません"; exit 1
@@ -135,6 +182,13 @@ void HardLinked(TScene& s) {
     PlainFile(s);
     s.Watched = s.Folder / "other-name.txt";
     fs::create_hard_link(s.Target, s.Watched);
+}
+
+// Old bytes larger than the new ones: every block the save writes exists.
+void LargeOldBytes(TScene& s) {
+    std::string old;
+    while (old.size() < (1u << 20)) old += kOldBytes;
+    WriteFile(s.Target, old);
 }
 
 // A folder the user nobody may write in, and nobody's file in it.
@@ -250,6 +304,25 @@ const THostileRow kRows[] = {
          HardLinked(s);
      },
      false, TOutcome::WriteError, TOutcome::WriteError},
+    // Copy on write: overwriting the old blocks needs fresh room, which
+    // fallocate does not reserve over blocks that exist. Refused before the
+    // first byte changes; the new output written part way and the old bytes
+    // not put back is what this guards against.
+    {"NearlyFullBtrfsWithHardLinks",
+     [](TScene& s) {
+         if (!MountBtrfs(s, s.Folder)) return;
+         HardLinked(s);
+         LargeOldBytes(s);
+         FillUpTo(s.Folder, 64 * 1024);
+     },
+     false, TOutcome::WriteError, TOutcome::WriteError, TInode::Kept},
+    {"BtrfsWithHardLinks",
+     [](TScene& s) {
+         if (!MountBtrfs(s, s.Folder)) return;
+         HardLinked(s);
+         LargeOldBytes(s);
+     },
+     false, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
     {"FileSizeLimit", [](TScene& s) { PlainFile(s); }, false, TOutcome::WriteError, TOutcome::WriteError,
      TInode::Replaced, kSizeLimit},
     // Fails part way in place: the old bytes are put back.
@@ -513,20 +586,23 @@ TEST_P(HostileTargets, LeaveWhatTheRowSaysOnDisk) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileTargets, testing::ValuesIn(kRows), CaseName());
 
 // Every signal whose default action ends the program, SIGKILL included,
-// sent while -o is writing: the old file stays, no temporary file is left,
-// and the program dies of the signal.
-class SignalDuringOutput : public testing::TestWithParam<int> {};
+// sent while -o is writing: an existing file stays as it was, a new target
+// is never named (not even empty), no temporary file is left, and the
+// program dies of the signal.
+class SignalDuringOutput : public testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(SignalDuringOutput, LeavesTheOldFileAndNoStrayFile) {
-    const int signal = GetParam();
+    const auto [signal, existing] = GetParam();
     std::string pattern = (fs::temp_directory_path() / "mirelo-signal-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern, out = folder / "out.txt";
-    WriteFile(out, kOldBytes);
+    if (existing) WriteFile(out, kOldBytes);
     const TDiskState before = DiskStateOf(out.string());
 
     int input = -1;
-    const int pid = StartProgramFeeding({kProgram, "-o", out.string()}, input);
+    // Started with the default action for every signal, as from a terminal:
+    // a background job would have SIGINT and SIGQUIT ignored.
+    const int pid = StartProgramFeeding({"/usr/bin/env", "--default-signal", kProgram, "-o", out.string()}, input);
     // Half a log, then wait until the program holds its new file open (the
     // unnamed file shows in /proc as a name in the folder, "(deleted)").
     const std::string log = Log();
@@ -548,17 +624,94 @@ TEST_P(SignalDuringOutput, LeavesTheOldFileAndNoStrayFile) {
     EXPECT_TRUE(writing) << "the program never opened its new file";
     EXPECT_EQ(result.Signal, signal);
     EXPECT_EQ(DiskStateOf(out.string()), before);
-    EXPECT_EQ(FolderNames(folder.string()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(FolderNames(folder.string()), existing ? std::set<std::string>{"out.txt"} : std::set<std::string>{});
     fs::remove_all(folder);
 }
 
+std::string SignalName(int signal) {
+    const char* name = sigabbrev_np(signal);
+    return std::string("SIG") + (name != nullptr ? name : std::to_string(signal));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTerminatingSignal, SignalDuringOutput,
-                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,
-                                         SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT,
-                                         SIGKILL),
-                         [](const testing::TestParamInfo<int>& row) {
-                             const char* name = sigabbrev_np(row.param);
-                             return std::string("SIG") + (name != nullptr ? name : std::to_string(row.param));
+                         testing::Combine(testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                                          SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                                                          SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT, SIGKILL),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>>& row) {
+                             return SignalName(std::get<0>(row.param)) +
+                                    (std::get<1>(row.param) ? "ExistingFile" : "NewFile");
                          });
+
+// The window's Save, through its button in a forked child, sent a signal
+// while it writes: the file is its old bytes or its new bytes, never a mix.
+// A hard-linked target is rewritten in place, where the signal (taken by the
+// GUI thread, not the saving one) must wait until the file is whole; KILL
+// cannot wait, so it is sent during a save by rename.
+class SignalDuringWindowSave : public WindowTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalDuringWindowSave, LeavesOldOrNewBytes) {
+    const int signal = GetParam();
+    static const std::string log = [] {
+        std::string bytes;
+        const std::string piece = Log();
+        while (bytes.size() < (6u << 20)) bytes += piece;
+        return bytes;
+    }();
+    TTempDir folder;
+    const fs::path input = folder.Path() / "log.txt", target = folder.Path() / "out.txt";
+    WriteFile(input, log);
+    WriteFile(target, kOldBytes);
+    if (signal != SIGKILL) fs::create_hard_link(target, folder.Path() / "other-name.txt");
+    std::optional<QString> next = QString::fromStdString(input.string());
+    form->OpenDialog1.SetChooser([&next](const QString&) { return next; });
+    Click(form->Button1);
+    Click(form->Button3);
+    ASSERT_TRUE(errors.empty());
+    const std::string expected = PaneTextToFileBytes(form->Memo2->toPlainText());
+    next = QString::fromStdString(target.string());
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Signals at their defaults, as for a window started from a desktop.
+        for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) ::signal(s, SIG_DFL);
+        form->setUpdatesEnabled(false);
+        Click(form->Button2);
+        ::_exit(errors.empty() ? 0 : 1);
+    }
+    // The save has begun once the target changes (in place) or once the
+    // new file is open (by rename).
+    const TDiskState before = DiskStateOf(target.string());
+    for (int i = 0; i < 40'000; ++i) {
+        struct stat info {};
+        if (signal != SIGKILL && ::stat(target.c_str(), &info) == 0 &&
+            static_cast<std::size_t>(info.st_size) != kOldBytes.size())
+            break;
+        if (signal == SIGKILL) {
+            bool writing = false;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+                std::error_code ignored;
+                const std::string link = fs::read_symlink(entry.path(), ignored).string();
+                writing = writing || link.find("(deleted)") != std::string::npos;
+            }
+            if (writing) break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string after = DiskStateOf(target.string()).Bytes;
+    EXPECT_TRUE(after == before.Bytes || after == expected) << "a mix of " << after.size() << " bytes";
+    std::set<std::string> names = {"log.txt", "out.txt"};
+    if (signal != SIGKILL) names.insert("other-name.txt");
+    EXPECT_EQ(FolderNames(folder.Path().string()), names) << "no stray file";
+}
+
+INSTANTIATE_TEST_SUITE_P(TermHupIntQuitKill, SignalDuringWindowSave,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGKILL),
+                         [](const testing::TestParamInfo<int>& row) { return SignalName(row.param); });
 
 }  // namespace

@@ -131,7 +131,8 @@ TEST_F(WaysIn, UnreadableFileAtStartShowsLoadsErrorThenTheEmptyWindowWorks) {
     form->LoadFileLater(Missing());
     Settle();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(Missing())));
+    EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません: そのようなファイルやディレクトリはありません.")
+                                  .arg(QDir::toNativeSeparators(Missing())));
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
     EXPECT_FALSE(form->Button2->isEnabled());
@@ -183,7 +184,8 @@ TEST_P(FileDrops, UnreadableFileGivesLoadsError) {
     CarryFile(data, Missing());
     EXPECT_EQ(Drag(data, Place(), Qt::CopyAction), Qt::CopyAction);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(Missing())));
+    EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません: そのようなファイルやディレクトリはありません.")
+                                  .arg(QDir::toNativeSeparators(Missing())));
     // As a failed Load: the input pane keeps what it held.
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("前の入力"));
 }
