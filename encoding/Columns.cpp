@@ -65,6 +65,12 @@ inline TSizedColumns UnitBefore(std::string_view text, std::size_t end) noexcept
     return {unit.Size, UnitColumns(unit)};
 }
 
+// Characters whose East Asian Width says one column but which the panes'
+// font, IPAGothic, draws two columns wide: the ones code page 932 holds one
+// way only (¢ £ ¥ ¬ — ‖ ‾; they read back as ￠ ￡, a backslash, ￢ ― ∥ and ~). Measured
+// against IPAGothic's own advances (tests/ui/FontWidthTest.cpp).
+constexpr char32_t kWideInPaneFont[] = {0x00A2, 0x00A3, 0x00A5, 0x00AC, 0x2014, 0x2016, 0x203E};
+
 }  // namespace
 
 const char* UnicodeWidthVersion() noexcept { return kUnicodeWidthVersion; }
@@ -72,7 +78,8 @@ const char* UnicodeWidthVersion() noexcept { return kUnicodeWidthVersion; }
 unsigned CharColumns(char32_t c) noexcept {
     if (c < 0x80) return 1;  // ASCII, controls and NUL included: one byte in code page 932
     if (IsCommonWide(c)) return 2;
-    if (const unsigned bytes = Cp932Size(c)) return bytes;
+    if (const unsigned bytes = Cp932HeldSize(c)) return bytes;
+    if (std::find(std::begin(kWideInPaneFont), std::end(kWideInPaneFont), c) != std::end(kWideInPaneFont)) return 2;
     const auto* const end = std::end(kUnicodeWidthRanges);
     const auto* const range = std::upper_bound(std::begin(kUnicodeWidthRanges), end, c,
                                                [](char32_t x, const TColumnRange& r) { return x < r.First; });

@@ -1,13 +1,16 @@
 // Columns: how wide text is in the panes' fixed-pitch font and in a
 // terminal, one rule for code page 932 and UTF-8 logs.
 //
-// A character that code page 932 holds takes as many columns as its code page
-// 932 code has bytes, so a code page 932 log lines up exactly as its bytes
-// count, ○, ① and half-width katakana included. Any other character takes 2
-// columns when its East Asian Width is W or F, none when it is a combining
-// mark (Mn, Me) or another character of no width (Cf such as U+200B..U+200F
-// and U+2060.., the Hangul medial vowels and final consonants), and 1
-// otherwise. A byte that is not valid UTF-8 takes 1 column and is kept as it
+// A character that code page 932 holds, its code reading back as the same
+// character, takes as many columns as that code has bytes, so a code page 932
+// log lines up exactly as its bytes count, ○, ① and half-width katakana
+// included. Any other character takes 2 columns when its East Asian Width is W
+// or F, none when it is a combining mark (Mn, Me) or another character of no
+// width (Cf such as U+200B..U+200F and U+2060.., the Hangul medial vowels and
+// final consonants), and 1 otherwise; except the characters code page 932
+// holds one way only that the panes' font draws two columns wide (¢ £ ¥ ¬ —
+// ‖ ‾). So U+2212 MINUS SIGN, written as 0x817C (－) but drawn one column
+// wide, takes 1. A byte that is not valid UTF-8 takes 1 column and is kept as it
 // is.
 //
 // Names and time fields are cut at whole characters only: a combining mark

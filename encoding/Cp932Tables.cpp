@@ -4,9 +4,29 @@
 // system's part: Cp932TablesIconv.cpp (glibc iconv) or Cp932TablesWindows.cpp
 // (Windows' own code page 932).
 
+namespace {
+
+// The five single bytes Shift-JIS leaves unassigned, as Windows maps them,
+// both ways: 0x80 is U+0080 and 0xA0, 0xFD-0xFF are the private-use
+// characters U+F8F0-U+F8F3. glibc's CP932 reads them as not valid, and a log
+// written in UTF-8 would lose them (U+FFFD); with Windows' mapping every byte
+// of such a log survives the round trip, on every system alike.
+struct TWindowsSingle {
+    unsigned char Byte;
+    char16_t Char;
+};
+constexpr TWindowsSingle kWindowsSingles[] = {
+    {0x80, u'\u0080'}, {0xA0, u'\uF8F0'}, {0xFD, u'\uF8F1'}, {0xFE, u'\uF8F2'}, {0xFF, u'\uF8F3'}};
+
+}  // namespace
+
 TCp932Tables::TCp932Tables() {
     BuildDecoding();
     BuildEncoding();
+    for (const TWindowsSingle& single : kWindowsSingles) {
+        singles_[0][single.Byte] = singles_[1][single.Byte] = single.Char;
+        codes_[single.Char] = single.Byte;
+    }
 }
 
 // C++ makes the initialisation of a function's static thread-safe.
@@ -41,4 +61,13 @@ unsigned Cp932Size(char32_t c) noexcept {
     if (IsKeptByte(c)) return 0;
     const int code = Cp932CodeOf(c);
     return code < 0 ? 0 : code > 0xFF ? 2 : 1;
+}
+
+unsigned Cp932HeldSize(char32_t c) noexcept {
+    const unsigned size = Cp932Size(c);
+    if (size == 0) return 0;
+    const TCp932Tables& t = Cp932Tables();
+    const auto code = static_cast<unsigned>(Cp932CodeOf(c));
+    const char16_t back = size == 1 ? t.Singles(false)[code] : t.Pairs()[code];
+    return back == c ? size : 0;
 }

@@ -93,3 +93,9 @@ int Cp932CodeOf(char32_t c) noexcept;
 // How many bytes the code page 932 form of c has: 1 or 2, 0 when it has none.
 // A kept byte (U+F0000 + byte) has none: it is not a character of the text.
 unsigned Cp932Size(char32_t c) noexcept;
+
+// The same, but 0 for a character that code page 932 holds one way only: its
+// code reads back as another character (glibc writes U+2212 MINUS SIGN as
+// 0x817C, which is U+FF0D FULLWIDTH HYPHEN-MINUS, and U+00A5 YEN SIGN as
+// 0x5C, the backslash), so its width is not that code's.
+unsigned Cp932HeldSize(char32_t c) noexcept;

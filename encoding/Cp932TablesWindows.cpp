@@ -2,21 +2,18 @@
 // WideCharToMultiByte), with no iconv on the system. They come out the same as
 // the tables built from glibc's "CP932" on Linux, so that a log converts to
 // the same bytes and counts the same columns on both systems;
-// scripts/check-windows.sh compares the two code by code. Windows' table and
-// glibc's part in three places, and each is decided here as glibc has it:
+// scripts/check-windows.sh compares the two code by code. Two things are
+// the same on both systems by construction:
 //
-// - Windows reads the byte 0x80 as U+0080, a C1 control (measured under Wine
-//   8.0, whose table is generated from Microsoft's published code page data
-//   files). Shift-JIS assigns no character to 0x80, and glibc reads it as not
-//   valid: so do these tables (see IsSingleByteText).
-// - Windows gives the other bytes Shift-JIS leaves unassigned, 0xA0 and
-//   0xFD-0xFF, the private-use characters U+F8F0-U+F8F3 and writes those
-//   characters as these bytes; with MB_ERR_INVALID_CHARS it reports the bytes
-//   as not valid, as glibc does. Writing keeps only codes that read back as
-//   the same character, so U+F8F0-U+F8F3 (and U+0080) have no code here.
-// - glibc also writes nine characters one way only (kOneWay); Windows writes
-//   them only as a best fit, or not at all, and best fit is off here because
-//   it also swaps hundreds of other characters for look-alikes.
+// - the five single bytes Shift-JIS leaves unassigned (0x80, 0xA0,
+//   0xFD-0xFF) read and write as Windows maps them (U+0080, U+F8F0-U+F8F3);
+//   glibc reads them as not valid, so Cp932Tables.cpp sets them after either
+//   system's part, and this part leaves them out (with MB_ERR_INVALID_CHARS
+//   Windows itself reports 0xA0 and 0xFD-0xFF as not valid);
+// - glibc writes nine characters one way only (kOneWay); Windows writes them
+//   only as a best fit, or not at all, and best fit is off here because it
+//   also swaps hundreds of other characters for look-alikes: they are
+//   listed here as glibc writes them.
 #include "Cp932Tables.h"
 
 #include <windows.h>

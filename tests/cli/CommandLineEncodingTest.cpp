@@ -108,15 +108,19 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(Encodings, Cp932LogWrittenInUtf8) {
-    // 0x80 and 0xFD are not code page 932: each becomes U+FFFD.
-    const std::string log = Sjis(Utf8SampleLog()) + " \x80 \xFD\r\n";
+    // 0x80 and 0xFD are not assigned by Shift-JIS but are U+0080 and U+F8F1
+    // as Windows maps them; 0x85 0x40 is no character: U+FFFD.
+    const std::string log = Sjis(Utf8SampleLog()) + " \x80 \xFD \x85\x40\r\n";
     for (const TSource source : {TSource::File, TSource::Pipe}) {
         const TRunResult result = RunOn({"--output-encoding", "utf-8"}, log, source);
         EXPECT_EQ(result.ExitCode, 0);
         const std::string expected =
-            Cp932OutputInUtf8({}, Utf8SampleLog()) + "            \t \xEF\xBF\xBD \xEF\xBF\xBD\r\n";
+            Cp932OutputInUtf8({}, Utf8SampleLog()) + "            \t \u0080 \uF8F1 \xEF\xBF\xBD@\r\n";
         EXPECT_EQ(result.Stdout, expected);  // and no byte-order mark
-        EXPECT_EQ(result.Stderr, "mirelo-log-convert: 変換できない文字 2 個を U+FFFD に置き換えました\n");
+        EXPECT_EQ(result.Stderr, "mirelo-log-convert: 変換できない文字 1 個を U+FFFD に置き換えました\n");
+        // And back: the same bytes, but for the one that was no character.
+        const TRunResult back = RunOn({"--output-encoding", "cp932"}, result.Stdout, source);
+        EXPECT_NE(back.Stdout.find(" \x80 \xFD ?@\r\n"), std::string::npos);
     }
 }
 

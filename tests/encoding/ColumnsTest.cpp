@@ -34,8 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
         CharCase{"CyrillicA", U'\u0410', 2}, CharCase{"GreekAlpha", U'\u03B1', 2},
         CharCase{"HalfWidthKatakana", U'\uFF71', 1}, CharCase{"HiraganaA", U'\u3042', 2},
         CharCase{"IdeographicSpace", U'\u3000', 2}, CharCase{"FullWidthTilde", U'\uFF5E', 2},
-        CharCase{"WaveDashWrittenOneWay", U'\u301C', 2}, CharCase{"YenWrittenAsOneByte", U'\u00A5', 1},
-        CharCase{"UserArea", U'\uE000', 2},
+        CharCase{"UserArea", U'\uE000', 2}, CharCase{"C1ControlAsWindows", U'\u0080', 1},
+        CharCase{"PrivateUseAsWindows", U'\uF8F0', 1},
+        // Held one way only (the code reads back as another character): the
+        // width the panes' font draws, not the code's bytes.
+        CharCase{"MinusSignWrittenAsFullWidth", U'\u2212', 1}, CharCase{"YenWrittenAsBackslash", U'\u00A5', 2},
+        CharCase{"OverlineWrittenAsTilde", U'\u203E', 2}, CharCase{"WaveDashWrittenOneWay", U'\u301C', 2},
         // Everything else: Unicode's widths.
         CharCase{"EAcute", U'\u00E9', 1}, CharCase{"HangulSyllable", U'\uD55C', 2}, CharCase{"Emoji", U'\U0001F600', 2},
         CharCase{"CjkExtensionB", U'\U00020000', 2}, CharCase{"UnassignedPlane3", U'\U0003FFFD', 2},
@@ -68,7 +72,7 @@ TEST(CharWidth, EveryCp932CharacterTakesItsBytes) {
             }
         }
     }
-    EXPECT_EQ(checked, 191 + 9604);
+    EXPECT_EQ(checked, 196 + 9604);
 }
 
 TEST(CharWidth, TableNamesItsUnicodeVersion) { EXPECT_STREQ(UnicodeWidthVersion(), "15.0.0"); }

@@ -18,14 +18,16 @@ namespace {
 using namespace std::string_literals;
 
 // The reference is the system's own table (glibc iconv; on Windows, Windows'
-// code page 932), and the tables are glibc's on every system. Where Windows'
-// table departs from glibc's, the tables take glibc's side
+// code page 932), and the tables are the same on every system
 // (encoding/Cp932TablesWindows.cpp), so a log gives the same bytes and
 // columns on both systems:
-// - Windows reads the byte 0x80 as U+0080; glibc, as not valid.
+// - the five single bytes Shift-JIS leaves unassigned read and write as
+//   Windows maps them; glibc reads them as not valid.
 // - glibc writes these characters one way only, as the code of the character
 //   code page 932 holds in their place; Windows writes them only as a best
 //   fit, or not at all.
+const std::map<unsigned, char32_t> kWindowsSingles = {
+    {0x80, U'\u0080'}, {0xA0, U'\uF8F0'}, {0xFD, U'\uF8F1'}, {0xFE, U'\uF8F2'}, {0xFF, U'\uF8F3'}};
 const std::map<char32_t, int> kOneWay = {{U'\u00A2', 0x8191}, {U'\u00A3', 0x8192}, {U'\u00A5', 0x5C},
                                          {U'\u00AC', 0x81CA}, {U'\u2014', 0x815C}, {U'\u2016', 0x8161},
                                          {U'\u203E', 0x7E},   {U'\u2212', 0x817C}, {U'\u301C', 0x8160}};
@@ -33,9 +35,10 @@ const std::map<char32_t, int> kOneWay = {{U'\u00A2', 0x8191}, {U'\u00A3', 0x8192
 // The one character the system's table reads from one whole code, the
 // reference.
 std::optional<char32_t> ReferenceChar(const std::string& code) {
-#ifdef _WIN32
-    if (code == "\x80") return std::nullopt;  // the first departure above
-#endif
+    if (code.size() == 1)
+        if (const auto single = kWindowsSingles.find(static_cast<unsigned char>(code[0]));
+            single != kWindowsSingles.end())
+            return single->second;
     const std::optional<std::string> utf8 = Cp932ToUtf8(code);
     if (!utf8 || utf8->empty()) return std::nullopt;
     const TUtf8Unit unit = DecodeUtf8Unit(*utf8, 0);
@@ -106,7 +109,7 @@ TEST(Cp932Tables, EveryCodeReadsAsReferenceAndWritesBack) {
             }
         }
     }
-    std::set<unsigned> expectedInvalid{0x80, 0xA0, 0xFD, 0xFE, 0xFF};
+    std::set<unsigned> expectedInvalid;
     for (unsigned b = 0; b < 256; ++b)
         if (IsCp932Lead(b)) expectedInvalid.insert(b);
     EXPECT_EQ(invalidSingles, expectedInvalid);
@@ -131,6 +134,8 @@ TEST(Cp932Tables, EveryCharacterHasReferenceCodeOrNone) {
         } catch (const std::runtime_error&) {}
         std::optional<int> expected;
         if (reference && ReferenceChar(*reference)) expected = CodeOf(*reference);
+        for (const auto& [byte, windowsChar] : kWindowsSingles)
+            if (windowsChar == c) expected = static_cast<int>(byte);
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c));
         if (const auto oneWay = kOneWay.find(c); oneWay != kOneWay.end()) {
 #ifndef _WIN32
@@ -151,10 +156,12 @@ TEST(Cp932Tables, EveryCharacterHasReferenceCodeOrNone) {
         ++held;
         EXPECT_EQ(code, *expected);
         EXPECT_EQ(Cp932Size(c), *expected > 0xFF ? 2u : 1u);
+        // Held for its width only when the code reads back as c.
+        EXPECT_EQ(Cp932HeldSize(c), kOneWay.count(c) != 0 ? 0u : Cp932Size(c));
     }
-    // 9604 pairs less the 398 second codes, 191 single bytes, and the
+    // 9604 pairs less the 398 second codes, 196 single bytes, and the
     // characters glibc writes one way only.
-    EXPECT_EQ(held, 9604 - 398 + 191 + static_cast<int>(kOneWay.size()));
+    EXPECT_EQ(held, 9604 - 398 + 196 + static_cast<int>(kOneWay.size()));
 }
 
 struct CharCase {
@@ -177,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // 纊 is 0xED40 and 0xFA5C; Windows writes the IBM one.
                     CharCase{"NecSelectedIbmExtension", U'\u7E8A', 0xFA5C},
                     CharCase{"WaveDashOneWay", U'\u301C', 0x8160}, CharCase{"UserAreaLast", U'\uE757', 0xF9FC},
-                    CharCase{"KeptByte", kKeptByteBase + 0xFF, 0xFF},
+                    CharCase{"KeptByte", kKeptByteBase + 0xFF, 0xFF}, CharCase{"C1ControlAsWindows", U'\u0080', 0x80},
+                    CharCase{"PrivateUseAsWindows", U'\uF8F3', 0xFF},
                     CharCase{"PastTheKeptBytes", kKeptByteBase + 0x100, -1}, CharCase{"Emoji", U'\U0001F600', -1},
                     CharCase{"PastTheUserArea", U'\uE758', -1}, CharCase{"EAcute", U'\u00E9', -1},
                     CharCase{"ReplacementCharacter", U'\uFFFD', -1}),

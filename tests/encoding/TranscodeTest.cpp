@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -31,20 +32,20 @@ TEST_P(ToUtf8, WritesUtf8) {
     EXPECT_EQ(result.Replaced, GetParam().replaced);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cp932, ToUtf8,
-    testing::Values(TranscodeCase{"Empty", "", "", 0},
-                    TranscodeCase{"Log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"),
-                                  "太郎の発言:(12:34:56)\r\n こんにちは\r\n", 0},
-                    TranscodeCase{"HalfWidthKatakanaAndBackslash", "\xB1\\", "ｱ\\", 0},
-                    TranscodeCase{"NulIsACharacter", "a\0b"s, "a\0b"s, 0},
-                    TranscodeCase{"InvalidSingleBytes", "\x80\xA0\xFD\xFE\xFF",
-                                  kReplacement + kReplacement + kReplacement + kReplacement + kReplacement, 5},
-                    // 0x82 0x20: a lead byte with a bad second byte keeps only itself.
-                    TranscodeCase{"BadSecondByte", "\x82\x20\x82\xA0", kReplacement + " あ", 1},
-                    TranscodeCase{"UnassignedCode", "\x85\x40", kReplacement + "@", 1},
-                    TranscodeCase{"LeadByteAtTheEnd", "A\x82", "A" + kReplacement, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cp932, ToUtf8,
+                         testing::Values(TranscodeCase{"Empty", "", "", 0},
+                                         TranscodeCase{"Log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"),
+                                                       "太郎の発言:(12:34:56)\r\n こんにちは\r\n", 0},
+                                         TranscodeCase{"HalfWidthKatakanaAndBackslash", "\xB1\\", "ｱ\\", 0},
+                                         TranscodeCase{"NulIsACharacter", "a\0b"s, "a\0b"s, 0},
+                                         // The single bytes Shift-JIS leaves unassigned, as Windows maps them.
+                                         TranscodeCase{"UnassignedSingleBytes", "\x80\xA0\xFD\xFE\xFF",
+                                                       "\u0080\uF8F0\uF8F1\uF8F2\uF8F3", 0},
+                                         // 0x82 0x20: a lead byte with a bad second byte keeps only itself.
+                                         TranscodeCase{"BadSecondByte", "\x82\x20\x82\xA0", kReplacement + " あ", 1},
+                                         TranscodeCase{"UnassignedCode", "\x85\x40", kReplacement + "@", 1},
+                                         TranscodeCase{"LeadByteAtTheEnd", "A\x82", "A" + kReplacement, 1}),
+                         CaseName());
 
 class ToCp932 : public testing::TestWithParam<TranscodeCase> {};
 
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Utf8, ToCp932,
                                          TranscodeCase{"NecRow13Duplicate", "≒", "\x81\xE0", 0},
                                          TranscodeCase{"NecSelectedIbmExtension", "纊", "\xFA\x5C", 0},
                                          TranscodeCase{"WaveDash", "\u301C", "\x81\x60", 0},
+                                         TranscodeCase{"UnassignedSingleBytes", "\u0080\uF8F0\uF8F1\uF8F2\uF8F3",
+                                                       "\x80\xA0\xFD\xFE\xFF", 0},
                                          TranscodeCase{"NotInCp932", "caf\u00E9 \U0001F600", "caf? ?", 2},
                                          TranscodeCase{"ThreeByteCharactersNotInCp932", "\uAC00\uD55C\u3099", "???", 3},
                                          // In UTF-8 text U+F0041 is a character, not a kept byte.
@@ -81,19 +84,25 @@ INSTANTIATE_TEST_SUITE_P(Utf8, ToCp932,
 // Every character code page 932 holds goes to UTF-8 and back unchanged, but
 // for the 398 second codes, which come back as Windows' preferred code.
 TEST(Transcode, EveryCp932CharacterRoundTrips) {
+    // glibc, the reference, has no character for the single bytes Shift-JIS
+    // leaves unassigned: they come last, as Windows maps them.
+    const std::string unassigned = "\x80\xA0\xFD\xFE\xFF";
     std::string all;
     for (unsigned first = 0; first < 256; ++first) {
         const std::string single(1, static_cast<char>(first));
-        if (DecodeCp932Char(single, 0).Valid) all += single;
+        if (DecodeCp932Char(single, 0).Valid && unassigned.find(single) == std::string::npos) all += single;
         if (!IsCp932Lead(first)) continue;
         for (unsigned second = 0; second < 256; ++second) {
             const std::string code{static_cast<char>(first), static_cast<char>(second)};
             if (DecodeCp932Char(code, 0).Valid) all += code;
         }
     }
+    const std::optional<std::string> reference = Cp932ToUtf8(all);
+    ASSERT_TRUE(reference);
+    all += unassigned;
     const TTranscoded utf8 = TranscodeCp932ToUtf8(all);
     EXPECT_EQ(utf8.Replaced, 0u);
-    EXPECT_EQ(utf8.Bytes, Cp932ToUtf8(all));
+    EXPECT_TRUE(utf8.Bytes == *reference + "\u0080\uF8F0\uF8F1\uF8F2\uF8F3");
     const TTranscoded back = TranscodeUtf8ToCp932(utf8.Bytes);
     EXPECT_EQ(back.Replaced, 0u);
     ASSERT_EQ(back.Bytes.size(), all.size());

@@ -20,8 +20,23 @@ using namespace std::string_literals;
 using namespace Qt::StringLiterals;
 
 // The one character glibc iconv reads from one whole code: the reference
-// the codec's tables must agree with.
+// the codec's tables must agree with; the single bytes Shift-JIS leaves
+// unassigned (not valid to glibc) as Windows maps them.
 std::optional<char32_t> ReferenceChar(const std::string& code) {
+    if (code.size() == 1) switch (static_cast<unsigned char>(code[0])) {
+        case 0x80:
+            return U'\u0080';
+        case 0xA0:
+            return U'\uF8F0';
+        case 0xFD:
+            return U'\uF8F1';
+        case 0xFE:
+            return U'\uF8F2';
+        case 0xFF:
+            return U'\uF8F3';
+        default:
+            break;
+        }
     const std::optional<std::string> utf8 = Cp932ToUtf8(code);
     if (!utf8) return std::nullopt;
     const QList<uint> chars = QString::fromUtf8(*utf8).toUcs4();
@@ -72,7 +87,7 @@ TEST(Cp932Sweep, EveryCodeDecodesAndEncodesBack) {
             }
         }
     }
-    std::set<unsigned> expectedInvalid{0x80, 0xA0, 0xFD, 0xFE, 0xFF};
+    std::set<unsigned> expectedInvalid;
     for (unsigned b = 0; b < 256; ++b)
         if (IsLead(b)) expectedInvalid.insert(b);
     EXPECT_EQ(invalidSingles, expectedInvalid);
@@ -106,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                                u"日本語の発言:("_s},
                     DecodeCase{"UserAreaFirstAndLast", "\xF0\x40\xF9\xFC", u"\uE000\uE757"_s},
                     DecodeCase{"NulIsACharacter", "a\0b"s, u"a\0b"_s},
-                    DecodeCase{"InvalidSingleBytes", "\x80\xA0\xFD\xFE\xFF",
-                               Kept(0x80) + Kept(0xA0) + Kept(0xFD) + Kept(0xFE) + Kept(0xFF)},
+                    // Not assigned by Shift-JIS: as Windows maps them, both ways.
+                    DecodeCase{"UnassignedSingleBytes", "\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"_s},
                     // あ is 0x82 0xA0; 0x82 0x20 is a lead byte with a bad second byte.
                     DecodeCase{"BadSecondByteKeepsOnlyTheLead", "\x82\x20\x82\xA0", Kept(0x82) + u" あ"_s},
                     DecodeCase{"UnassignedCode", "\x85\x40", Kept(0x85) + u"@"_s},
@@ -186,8 +201,9 @@ TEST(Cp932Random, StringsAreTheirCodesInARow) {
 }
 
 TEST(Cp932Into, WritesNoMoreThanTheWorstCase) {
-    // Every byte invalid: each becomes a surrogate pair, the worst case.
-    const std::string bytes(100, '\xFF');
+    // Every byte invalid (0x85 0x85 is unassigned): each becomes a surrogate
+    // pair, the worst case.
+    const std::string bytes(100, '\x85');
     std::u16string buffer(MaxDecodedUnits(bytes.size()) + 1, u'#');
     const char16_t* end = DecodeCp932To(bytes, buffer.data());
     EXPECT_EQ(end, buffer.data() + MaxDecodedUnits(bytes.size()));

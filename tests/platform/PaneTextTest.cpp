@@ -53,9 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"NulDoesNotEndTheText", "a\0b\r\n\0c"s, u"a\0b\n\0c"_s},
                     LoadCase{"JapaneseLines", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"),
                              u"太郎の発言:(12:34:56)\n こんにちは\n"_s},
-                    // A lead byte cut off by a break stays a byte; the break stays a break.
-                    LoadCase{"BadBytes", "\x80\xFF\x82\r\n\x82\n\x82",
-                             Kept(0x80) + Kept(0xFF) + Kept(0x82) + u"\n"_s + Kept(0x82) + u"\n"_s + Kept(0x82)}),
+                    // 0x85 0x85 is unassigned. A lead byte cut off by a break stays a
+                    // byte; the break stays a break.
+                    LoadCase{"BadBytes", "\x85\x85\x82\r\n\x82\n\x82",
+                             Kept(0x85) + Kept(0x85) + Kept(0x82) + u"\n"_s + Kept(0x82) + u"\n"_s + Kept(0x82)}),
     CaseName());
 
 struct LinesCase {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Columns.h"
+#include "Cp932Tables.h"
 #include "Sjis.h"
 #include "WindowFixture.h"
 
@@ -60,6 +62,30 @@ TEST_F(PaneFont, SingleByteCharactersAreOneColumnWide) {
         ASSERT_TRUE(text) << b;
         if (metrics.horizontalAdvance(*text) != column) wrong << QStringLiteral("%1 %2").arg(b, 2, 16).arg(*text);
     }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u", ").toStdString();
+}
+
+// A character that code page 932 holds one way only (its code reads back as
+// another character, as glibc writes U+2212 MINUS SIGN as 0x817C, U+FF0D) is
+// not counted as that code's bytes but as the panes' font draws it.
+TEST_F(PaneFont, OneWayCharactersTakeTheColumnsTheFontDraws) {
+    const QFontMetrics metrics(form->Memo1->font());
+    const int column = metrics.horizontalAdvance(u' ');
+    const TCp932Tables& tables = Cp932Tables();
+    int oneWay = 0;
+    QStringList wrong;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        const int code = Cp932CodeOf(c);
+        if (code < 0) continue;
+        const char16_t back = code > 0xFF ? tables.Pairs()[code] : tables.Singles(false)[code];
+        if (back == c) continue;
+        ++oneWay;
+        const QString text(QChar(static_cast<char16_t>(c)));
+        const int columns = static_cast<int>(CharColumns(c));
+        if (metrics.horizontalAdvance(text) != columns * column)
+            wrong << QStringLiteral("U+%1 %2 counted %3").arg(static_cast<uint>(c), 4, 16).arg(text).arg(columns);
+    }
+    EXPECT_EQ(oneWay, 9);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u", ").toStdString();
 }
 
