@@ -1,24 +1,11 @@
 #include "Arguments.h"
 
-#include <charconv>
+#include <getopt.h>
 
-const std::string_view kUsage =
-    "使い方: mirelo-log-convert [--keep-time] [--width N | --no-shorten] [--space]\n"
-    "         [--encoding auto|cp932|utf-8] [--output-encoding cp932|utf-8] [-o OUT] [IN]\n"
-    "mireloのログ (シフトJIS または UTF-8) を名前と発言の二列に整えます。\n"
-    "IN を省くか - とすると標準入力を読み、-o がなければ標準出力に書きます。\n"
-    "\n"
-    "  --keep-time   時間を残す (既定では削除する)\n"
-    "  --width N     長い名前を N 桁 (半角の文字数) に短くする (1 から 20、既定は 12。0 は幅 0)\n"
-    "  --no-shorten  名前を短くせず、一番長い名前に揃える\n"
-    "  --space       区切り文字を空白にする (既定は TAB)\n"
-    "  --encoding E  入力の文字コード: auto (既定。BOM があるか、正しい UTF-8 で\n"
-    "                0x80 以上のバイトを含めば UTF-8、それ以外はシフトJIS)、\n"
-    "                cp932 (シフトJIS)、utf-8\n"
-    "  --output-encoding E\n"
-    "                出力の文字コード: cp932 か utf-8 (既定は入力と同じ)\n"
-    "  -o OUT        結果をファイル OUT に書く (書き終えてから置き換える)\n"
-    "  --help        この説明を表示する\n";
+#include <charconv>
+#include <vector>
+
+#include "OptionTable.h"
 
 namespace {
 
@@ -32,96 +19,174 @@ bool ParseWidth(std::string_view text, int& width) {
     return !text.empty() && error == std::errc() && stop == end && width >= 0 && width <= kMaxWidth;
 }
 
-// The names an encoding is given by; "auto" only for the input.
+// The names an encoding is given by, for the input and the output alike.
 std::optional<TEncoding> EncodingNamed(std::string_view name) {
     if (name == "cp932") return TEncoding::Cp932;
     if (name == "utf-8") return TEncoding::Utf8;
     return std::nullopt;
 }
 
-TCommandLine BadUsage(std::string problem) {
+// Long options with no short letter are told apart by values above any
+// character.
+constexpr int kLongOnly = 0x100;
+
+int GetoptValue(const TOptionSpec& option) {
+    return option.Short != 0 ? option.Short : kLongOnly + static_cast<int>(option.Id);
+}
+
+const TOptionSpec* OptionOfValue(int value) {
+    for (const TOptionSpec& option : OptionTable())
+        if (GetoptValue(option) == value) return &option;
+    return nullptr;
+}
+
+std::string NameOf(const TOptionSpec& option) { return std::string("--") + option.Long; }
+
+// Built once per parse from the table: getopt_long's short option string
+// (":" first, so that a missing value is told from an unknown option) and
+// long option array.
+struct TGetoptTables {
+    std::string Short = ":";
+    std::vector<option> Long;
+
+    TGetoptTables() {
+        for (const TOptionSpec& spec : OptionTable()) {
+            const int hasArg = spec.Value != nullptr ? required_argument : no_argument;
+            if (spec.Short != 0) {
+                Short += spec.Short;
+                if (spec.Value != nullptr) Short += ':';
+            }
+            Long.push_back(option{spec.Long, hasArg, nullptr, GetoptValue(spec)});
+        }
+        Long.push_back(option{nullptr, 0, nullptr, 0});
+    }
+};
+
+TCommandLine BadUsage(TUsageProblem::TKind kind, std::string option, std::string value = {}) {
     TCommandLine line;
     line.Action = TCommandLine::TAction::BadUsage;
-    line.Problem = std::move(problem);
+    line.Problem = {kind, std::move(option), std::move(value)};
     return line;
+}
+
+// getopt_long answered '?' for the argument `written`: a short option that is
+// not in the table, a long option that is not, one that is a prefix of
+// several, or a long option without a value given one.
+TCommandLine Refused(std::string_view written, int shortOption) {
+    if (shortOption != 0) {
+        if (const TOptionSpec* spec = OptionOfValue(shortOption)) {
+            return BadUsage(TUsageProblem::TKind::UnexpectedValue, NameOf(*spec));
+        }
+        return BadUsage(TUsageProblem::TKind::UnknownOption, std::string("-") + static_cast<char>(shortOption));
+    }
+    const std::string_view name = written.substr(2, written.find('=') - 2);
+    std::string candidates;
+    for (const TOptionSpec& spec : OptionTable()) {
+        if (std::string_view(spec.Long).starts_with(name)) {
+            if (!candidates.empty()) candidates += ", ";
+            candidates += NameOf(spec);
+        }
+    }
+    if (!name.empty() && candidates.find(',') != std::string::npos)
+        return BadUsage(TUsageProblem::TKind::AmbiguousOption, std::string(written), candidates);
+    return BadUsage(TUsageProblem::TKind::UnknownOption, std::string(written));
+}
+
+// Applies one option with its value; false when the value is not one it
+// takes.
+bool Apply(TCommandLine& line, TOptionId id, std::string_view value) {
+    switch (id) {
+    case TOptionId::KeepTime:
+        line.Options.DropTime = false;
+        return true;
+    case TOptionId::Space:
+        line.Options.TabSeparator = false;
+        return true;
+    // --width and --no-shorten set the one name column rule: the later wins.
+    case TOptionId::NoShorten:
+        line.Options.ShortenNames = false;
+        line.Options.WidthIndex = TConvertOptions{}.WidthIndex;
+        return true;
+    case TOptionId::Width: {
+        int width = 0;
+        if (!ParseWidth(value, width)) return false;
+        line.Options.ShortenNames = true;
+        line.Options.WidthIndex = width - 1;
+        return true;
+    }
+    case TOptionId::Encoding:
+        return ParseInputEncoding(value, line.Encoding);
+    case TOptionId::OutputEncoding:
+        line.OutputEncoding = ParseOutputEncoding(value);
+        return line.OutputEncoding.has_value();
+    case TOptionId::Output:
+        if (value.empty()) return false;
+        line.Output = value == "-" ? std::string() : std::string(value);
+        return true;
+    case TOptionId::Help:
+    case TOptionId::Version:
+        break;
+    }
+    return true;
 }
 
 }  // namespace
 
-TCommandLine ParseArguments(std::span<const std::string_view> args) {
-    TCommandLine line;
-    bool widthGiven = false, outputGiven = false, inputGiven = false, noShorten = false;
-    bool encodingGiven = false, outputEncodingGiven = false;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        // "-" alone names standard input; after "--" everything is a file name.
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            if (inputGiven) return BadUsage("入力ファイルは一つだけです: " + std::string(arg));
-            if (arg.empty()) return BadUsage("入力ファイルの名前が空です");
-            inputGiven = true;
-            line.Input = arg == "-" ? std::string() : std::string(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            TCommandLine help;
-            help.Action = TCommandLine::TAction::Help;
-            return help;
-        } else if (arg == "--keep-time") {
-            line.Options.DropTime = false;
-        } else if (arg == "--space") {
-            line.Options.TabSeparator = false;
-        } else if (arg == "--no-shorten") {
-            noShorten = true;
-            line.Options.ShortenNames = false;
-        } else if (arg == "--width" || arg.starts_with("--width=")) {
-            std::string_view value;
-            if (arg == "--width") {
-                if (i + 1 == args.size()) return BadUsage("--width には 0 から 20 の数が要ります");
-                value = args[++i];
-            } else {
-                value = arg.substr(std::string_view("--width=").size());
-            }
-            int width = 0;
-            if (widthGiven) return BadUsage("--width は一度だけです");
-            if (!ParseWidth(value, width))
-                return BadUsage("--width には 0 から 20 の数が要ります: " + std::string(value));
-            widthGiven = true;
-            line.Options.WidthIndex = width - 1;
-        } else if (arg == "--encoding" || arg.starts_with("--encoding=") || arg == "--output-encoding" ||
-                   arg.starts_with("--output-encoding=")) {
-            const bool output = arg.starts_with("--output-encoding");
-            const std::string_view option = output ? "--output-encoding" : "--encoding";
-            const std::string wanted =
-                output ? " には cp932 か utf-8 が要ります" : " には auto か cp932 か utf-8 が要ります";
-            std::string_view value;
-            if (arg == option) {
-                if (i + 1 == args.size()) return BadUsage(std::string(option) + wanted);
-                value = args[++i];
-            } else {
-                value = arg.substr(option.size() + 1);
-            }
-            bool& given = output ? outputEncodingGiven : encodingGiven;
-            if (given) return BadUsage(std::string(option) + " は一度だけです");
-            given = true;
-            const std::optional<TEncoding> encoding = EncodingNamed(value);
-            if (!encoding && (output || value != "auto"))
-                return BadUsage(std::string(option) + wanted + ": " + std::string(value));
-            (output ? line.OutputEncoding : line.Encoding) = encoding;
-        } else if (arg == "-o") {
-            if (i + 1 == args.size()) return BadUsage("-o には出力ファイルが要ります");
-            if (outputGiven) return BadUsage("-o は一度だけです");
-            outputGiven = true;
-            const std::string_view value = args[++i];
-            if (value.empty()) return BadUsage("-o には出力ファイルが要ります");
-            line.Output = value == "-" ? std::string() : std::string(value);
-        } else {
-            return BadUsage("知らないオプションです: " + std::string(arg));
-        }
+bool ParseInputEncoding(std::string_view name, std::optional<TEncoding>& encoding) {
+    if (name == "auto") {
+        encoding.reset();
+        return true;
     }
-    if (widthGiven && noShorten) return BadUsage("--width と --no-shorten は一緒に使えません");
+    encoding = EncodingNamed(name);
+    return encoding.has_value();
+}
+
+std::optional<TEncoding> ParseOutputEncoding(std::string_view name) { return EncodingNamed(name); }
+
+TCommandLine ParseArguments(std::span<const std::string_view> args) {
+    // getopt_long wants writable C strings and a program name first; it
+    // reorders the pointers (options before file names), never the text.
+    std::vector<std::string> text{"mirelo-log-convert"};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : text) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(text.size());
+
+    static const TGetoptTables tables;
+    TCommandLine line;
+    // The parser keeps its place in globals: start afresh (0 also resets
+    // glibc's and MinGW's inner state) and keep it quiet, since the words
+    // are ours.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int got = ::getopt_long(argc, argv.data(), tables.Short.c_str(), tables.Long.data(), nullptr);
+        if (got == -1) break;
+        // A refused long option is the argument just passed over.
+        if (got == '?') return Refused(argv[static_cast<std::size_t>(optind - 1)], optopt);
+        if (got == ':') {
+            const TOptionSpec* spec = OptionOfValue(optopt);
+            return BadUsage(TUsageProblem::TKind::MissingValue, spec != nullptr ? NameOf(*spec) : std::string());
+        }
+        const TOptionSpec* spec = OptionOfValue(got);
+        if (spec == nullptr) continue;
+        if (spec->Id == TOptionId::Help || spec->Id == TOptionId::Version) {
+            TCommandLine answer;
+            answer.Action = spec->Id == TOptionId::Help ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
+            return answer;
+        }
+        const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
+        if (!Apply(line, spec->Id, value))
+            return BadUsage(TUsageProblem::TKind::BadValue, NameOf(*spec), std::string(value));
+    }
+
+    // What is left is the input: none, or one name ("-" is standard input).
+    for (int i = optind; i < argc; ++i) {
+        const std::string_view name = argv[static_cast<std::size_t>(i)];
+        if (i > optind) return BadUsage(TUsageProblem::TKind::SecondInput, {}, std::string(name));
+        if (name.empty()) return BadUsage(TUsageProblem::TKind::EmptyInput, {});
+        line.Input = name == "-" ? std::string() : std::string(name);
+    }
     return line;
 }

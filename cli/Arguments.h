@@ -1,4 +1,9 @@
-// The command line of mirelo-log-convert, parsed into what to do.
+// The command line of mirelo-log-convert, parsed into what to do. The
+// options come from one table (OptionTable); getopt_long reads them, with
+// GNU's habits: unambiguous prefixes of long options, --opt=VALUE, -oFILE,
+// short options together (-tn), options after file names, and "--". An
+// option given more than once counts as given last. The parser reports what
+// is wrong; main.cpp turns it into words.
 #pragma once
 
 #include <optional>
@@ -9,8 +14,24 @@
 #include "ConvertLog.h"
 #include "Encoding.h"
 
+struct TUsageProblem {
+    enum class TKind {
+        None,
+        UnknownOption,    // Option: as written
+        AmbiguousOption,  // Option: as written; Value: the options it could be
+        MissingValue,     // Option: the option's name
+        UnexpectedValue,  // Option: the option's name
+        BadValue,         // Option: the option's name; Value: as given
+        SecondInput,      // Value: the second file name
+        EmptyInput,
+    };
+    TKind Kind = TKind::None;
+    std::string Option;
+    std::string Value;
+};
+
 struct [[nodiscard]] TCommandLine {
-    enum class TAction { Convert, Help, BadUsage };
+    enum class TAction { Convert, Help, Version, BadUsage };
 
     TAction Action = TAction::Convert;
     TConvertOptions Options;  // the window's start-up options unless changed
@@ -20,11 +41,17 @@ struct [[nodiscard]] TCommandLine {
     // (Options.Encoding is set once it is known).
     std::optional<TEncoding> Encoding;
     std::optional<TEncoding> OutputEncoding;  // empty: the input's
-    std::string Problem;                      // with BadUsage: what is wrong, for the user
+    TUsageProblem Problem;                    // with BadUsage: what is wrong
 };
 
-// Parses the arguments that follow the program name.
+// Parses the arguments that follow the program name (UTF-8, or the system's
+// bytes, as the system gives them).
 TCommandLine ParseArguments(std::span<const std::string_view> args);
 
-// The usage text, ending with a line break (UTF-8).
-extern const std::string_view kUsage;
+// The input's encoding named by --encoding: nullopt for "auto" (detection).
+// False when the name is none of them.
+bool ParseInputEncoding(std::string_view name, std::optional<TEncoding>& encoding);
+
+// The output's encoding named by --output-encoding; nullopt when the name is
+// none of them.
+std::optional<TEncoding> ParseOutputEncoding(std::string_view name);

@@ -22,6 +22,8 @@
 #include "ConvertInput.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "Translate.h"
+#include "Usage.h"
 
 namespace {
 
@@ -29,33 +31,38 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadUsage = 2;
 
 std::string Reason(const TFileResult& error) {
-    if (error.Status == TFileStatus::OutOfMemory) return "メモリが足りません";
-    if (error.Errno == 0) return error.Status == TFileStatus::NotRegularFile ? "通常のファイルではありません" : "";
+    if (error.Status == TFileStatus::OutOfMemory) return Translate(N_("not enough memory"));
+    if (error.Errno == 0) return error.Status == TFileStatus::NotRegularFile ? Translate(N_("not a regular file")) : "";
+    // In the user's language too: strerror follows LC_MESSAGES.
     return std::strerror(error.Errno);
 }
 
 std::string Message(const TFileResult& error, const std::string& input, const std::string& output) {
-    const std::string in = input.empty() ? "(標準入力)" : input;
-    const std::string out = output.empty() ? "(標準出力)" : output;
+    const std::string in = input.empty() ? Translate(N_("(standard input)")) : input;
+    const std::string out = output.empty() ? Translate(N_("(standard output)")) : output;
     // Where the old bytes went when writing in place failed and they could
     // not be put back: said whatever else is said.
     const std::string kept =
-        error.KeptOldBytes.empty() ? "" : "\n元の内容を戻せなかったため " + error.KeptOldBytes + " に残しました";
+        error.KeptOldBytes.empty()
+            ? ""
+            : "\n" + Fill(Translate(N_("the old contents could not be put back; they are kept in %s")),
+                          {error.KeptOldBytes});
     // The temporary folder, not the input or output, when it failed there.
     if (!error.ScratchFolder.empty())
-        return "一時フォルダ " + error.ScratchFolder + " に書き込めません: " + Reason(error) + kept;
+        return Fill(Translate(N_("cannot write to the temporary folder %s: %s")), {error.ScratchFolder, Reason(error)}) +
+               kept;
     switch (error.Status) {
     case TFileStatus::CannotOpen:
     case TFileStatus::NotRegularFile:
     case TFileStatus::TooLarge:
     case TFileStatus::OutOfMemory:
-        return "ファイル " + in + " は開けません: " + Reason(error);
+        return Fill(Translate(N_("cannot open the file %s: %s")), {in, Reason(error)});
     case TFileStatus::CannotCreate:
-        return "ファイル " + out + " を作成できません: " + Reason(error);
+        return Fill(Translate(N_("cannot create the file %s: %s")), {out, Reason(error)});
     case TFileStatus::WriteFailed:
-        return "ストリームへの書き込みエラー: " + out + ": " + Reason(error) + kept;
+        return Fill(Translate(N_("error writing to %s: %s")), {out, Reason(error)}) + kept;
     case TFileStatus::SameFile:
-        return "ファイル " + in + " は出力先と同じファイルです";
+        return Fill(Translate(N_("the file %s is the output itself")), {in});
     case TFileStatus::Ok:
         break;
     }
@@ -92,6 +99,7 @@ TConvertInputResult Run(const TCommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseUserLanguage();
     // A signal removes a temporary file's name, if one exists, before it ends
     // the program; a file-size limit fails a write instead of ending it.
     PrepareSignalsForSaving();
@@ -107,10 +115,14 @@ int main(int argc, char** argv) {
     const TCommandLine command = ParseArguments(args);
     switch (command.Action) {
     case TCommandLine::TAction::Help:
-        std::fputs(kUsage.data(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    case TCommandLine::TAction::Version: {
+        const std::string answer = command.Action == TCommandLine::TAction::Help ? HelpText() : VersionText();
+        std::fputs(answer.c_str(), stdout);
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kExitFailure;
+    }
     case TCommandLine::TAction::BadUsage:
-        std::fprintf(stderr, "mirelo-log-convert: %s\n%s", command.Problem.c_str(), kUsage.data());
+        std::fprintf(stderr, "mirelo-log-convert: %s\n%s\n", UsageProblemText(command.Problem).c_str(),
+                     MoreHelpText().c_str());
         return kExitBadUsage;
     case TCommandLine::TAction::Convert:
         break;
@@ -120,8 +132,10 @@ int main(int argc, char** argv) {
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     // Not a failure: the output is complete, with the replacements in it.
     if (result.Replaced > 0) {
-        const char* const replacement = result.Output == TEncoding::Utf8 ? " U+FFFD " : "「?」";
-        Fail("変換できない文字 " + std::to_string(result.Replaced) + " 個を" + replacement + "に置き換えました", 0);
+        const char* const message = result.Output == TEncoding::Utf8
+                                        ? N_("replaced %s characters that cannot be converted with U+FFFD")
+                                        : N_("replaced %s characters that cannot be converted with ?");
+        Fail(Fill(Translate(message), {std::to_string(result.Replaced)}), 0);
     }
     return 0;
 }

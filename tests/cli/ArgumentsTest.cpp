@@ -37,9 +37,11 @@ class Arguments : public testing::TestWithParam<ArgsCase> {};
 TEST_P(Arguments, GiveTheActionAndOptions) {
     const TCommandLine& expected = GetParam().expected;
     const TCommandLine line = ParseArguments(GetParam().args);
-    ASSERT_EQ(line.Action, expected.Action) << line.Problem;
+    ASSERT_EQ(line.Action, expected.Action) << static_cast<int>(line.Problem.Kind) << " " << line.Problem.Option;
     if (expected.Action == TAction::BadUsage) {
-        EXPECT_FALSE(line.Problem.empty());
+        EXPECT_EQ(line.Problem.Kind, expected.Problem.Kind);
+        EXPECT_EQ(line.Problem.Option, expected.Problem.Option);
+        EXPECT_EQ(line.Problem.Value, expected.Problem.Value);
         return;
     }
     if (expected.Action != TAction::Convert) return;
@@ -53,7 +55,12 @@ TEST_P(Arguments, GiveTheActionAndOptions) {
     EXPECT_EQ(line.OutputEncoding, expected.OutputEncoding);
 }
 
-const TCommandLine kBad = Only(TAction::BadUsage);
+using TKind = TUsageProblem::TKind;
+TCommandLine Bad(TKind kind, std::string option, std::string value = {}) {
+    TCommandLine line = Only(TAction::BadUsage);
+    line.Problem = {kind, std::move(option), std::move(value)};
+    return line;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Arguments,
@@ -106,21 +113,62 @@ INSTANTIATE_TEST_SUITE_P(
                  })},
         ArgsCase{"Help", {"--help"}, Only(TAction::Help)}, ArgsCase{"ShortHelp", {"-h"}, Only(TAction::Help)},
         ArgsCase{"HelpAfterOtherOptions", {"--space", "--help"}, Only(TAction::Help)},
-        ArgsCase{"WidthWithNoShorten", {"--width", "3", "--no-shorten"}, kBad},
-        ArgsCase{"NoShortenWithWidth", {"--no-shorten", "--width", "3"}, kBad},
-        ArgsCase{"WidthAboveTwenty", {"--width", "21"}, kBad}, ArgsCase{"WidthNegative", {"--width", "-1"}, kBad},
-        ArgsCase{"WidthNotANumber", {"--width", "12a"}, kBad}, ArgsCase{"WidthEmpty", {"--width="}, kBad},
-        ArgsCase{"WidthMissing", {"--width"}, kBad}, ArgsCase{"WidthTwice", {"--width", "3", "--width", "4"}, kBad},
-        ArgsCase{"OutputMissing", {"-o"}, kBad}, ArgsCase{"OutputEmpty", {"-o", ""}, kBad},
-        ArgsCase{"OutputTwice", {"-o", "a", "-o", "b"}, kBad}, ArgsCase{"TwoInputs", {"a", "b"}, kBad},
-        ArgsCase{"EmptyInputName", {""}, kBad}, ArgsCase{"UnknownOption", {"--tab"}, kBad},
-        ArgsCase{"UnknownShortOption", {"-x"}, kBad}, ArgsCase{"EncodingUnknown", {"--encoding", "sjis"}, kBad},
-        ArgsCase{"EncodingNameIsExact", {"--encoding", "UTF-8"}, kBad},
-        ArgsCase{"EncodingMissing", {"--encoding"}, kBad}, ArgsCase{"EncodingEmpty", {"--encoding="}, kBad},
-        ArgsCase{"EncodingTwice", {"--encoding", "cp932", "--encoding", "cp932"}, kBad},
-        ArgsCase{"OutputEncodingAuto", {"--output-encoding", "auto"}, kBad},
-        ArgsCase{"OutputEncodingMissing", {"--output-encoding"}, kBad},
-        ArgsCase{"OutputEncodingTwice", {"--output-encoding=utf-8", "--output-encoding=utf-8"}, kBad}),
+        ArgsCase{"Version", {"--version"}, Only(TAction::Version)},
+        ArgsCase{"ShortVersion", {"-V"}, Only(TAction::Version)},
+        // GNU's habits: prefixes, joined values, short options together.
+        ArgsCase{"UnambiguousPrefix", {"--wid", "5"}, Convert([](auto& l) { l.Options.WidthIndex = 4; })},
+        ArgsCase{
+            "PrefixWithEquals", {"--output-e=utf-8"}, Convert([](auto& l) { l.OutputEncoding = TEncoding::Utf8; })},
+        ArgsCase{"ExactNameWinsOverLongerOne", {"--output", "o"}, Convert([](auto& l) { l.Output = "o"; })},
+        ArgsCase{"ShortValueJoined", {"-oout.txt"}, Convert([](auto& l) { l.Output = "out.txt"; })},
+        ArgsCase{"ShortOptionsTogether", {"-tsw3", "in"}, Convert([](auto& l) {
+                     l.Options.DropTime = false;
+                     l.Options.TabSeparator = false;
+                     l.Options.WidthIndex = 2;
+                     l.Input = "in";
+                 })},
+        ArgsCase{"ValueThatLooksLikeAnOption", {"-o", "--space"}, Convert([](auto& l) { l.Output = "--space"; })},
+        ArgsCase{"DashAfterOptionsIsStandardInput", {"--space", "-"}, Convert([](auto& l) {
+                     l.Options.TabSeparator = false;
+                 })},
+        // An option given again counts as given last; --width and
+        // --no-shorten set the same thing.
+        ArgsCase{"WidthTwiceLastCounts", {"--width", "3", "--width", "4"}, Convert([](auto& l) {
+                     l.Options.WidthIndex = 3;
+                 })},
+        ArgsCase{"OutputTwiceLastCounts", {"-o", "a", "-o", "b"}, Convert([](auto& l) { l.Output = "b"; })},
+        ArgsCase{"EncodingAutoAfterCp932", {"--encoding", "cp932", "--encoding", "auto"}, Convert()},
+        ArgsCase{"FlagTwice", {"--space", "-s"}, Convert([](auto& l) { l.Options.TabSeparator = false; })},
+        ArgsCase{"NoShortenAfterWidth", {"--width", "3", "--no-shorten"}, Convert([](auto& l) {
+                     l.Options.ShortenNames = false;
+                 })},
+        ArgsCase{"WidthAfterNoShorten", {"--no-shorten", "--width", "3"}, Convert([](auto& l) {
+                     l.Options.WidthIndex = 2;
+                 })},
+        ArgsCase{"WidthAboveTwenty", {"--width", "21"}, Bad(TKind::BadValue, "--width", "21")},
+        ArgsCase{"WidthNegative", {"--width", "-1"}, Bad(TKind::BadValue, "--width", "-1")},
+        ArgsCase{"WidthNotANumber", {"-w12a"}, Bad(TKind::BadValue, "--width", "12a")},
+        ArgsCase{"WidthEmpty", {"--width="}, Bad(TKind::BadValue, "--width", "")},
+        ArgsCase{"WidthMissing", {"--width"}, Bad(TKind::MissingValue, "--width")},
+        ArgsCase{"ShortValueMissing", {"-o"}, Bad(TKind::MissingValue, "--output")},
+        ArgsCase{"OutputEmpty", {"-o", ""}, Bad(TKind::BadValue, "--output", "")},
+        ArgsCase{"TwoInputs", {"a", "b"}, Bad(TKind::SecondInput, "", "b")},
+        ArgsCase{"EmptyInputName", {""}, Bad(TKind::EmptyInput, "")},
+        ArgsCase{"UnknownOption", {"--tab"}, Bad(TKind::UnknownOption, "--tab")},
+        ArgsCase{"UnknownOptionWithValue", {"--tab=1"}, Bad(TKind::UnknownOption, "--tab=1")},
+        ArgsCase{"UnknownShortOption", {"-x"}, Bad(TKind::UnknownOption, "-x")},
+        ArgsCase{"UnknownShortOptionAmongKnown", {"-tx"}, Bad(TKind::UnknownOption, "-x")},
+        ArgsCase{
+            "AmbiguousPrefix", {"--out", "o"}, Bad(TKind::AmbiguousOption, "--out", "--output-encoding, --output")},
+        ArgsCase{"ValueForAFlag", {"--keep-time=yes"}, Bad(TKind::UnexpectedValue, "--keep-time")},
+        ArgsCase{"ValueForHelp", {"--help=1"}, Bad(TKind::UnexpectedValue, "--help")},
+        ArgsCase{"EncodingUnknown", {"--encoding", "sjis"}, Bad(TKind::BadValue, "--encoding", "sjis")},
+        ArgsCase{"EncodingNameIsExact", {"--encoding", "UTF-8"}, Bad(TKind::BadValue, "--encoding", "UTF-8")},
+        ArgsCase{"EncodingMissing", {"--encoding"}, Bad(TKind::MissingValue, "--encoding")},
+        ArgsCase{
+            "OutputEncodingAuto", {"--output-encoding", "auto"}, Bad(TKind::BadValue, "--output-encoding", "auto")},
+        ArgsCase{"OutputEncodingMissing", {"--output-encoding"}, Bad(TKind::MissingValue, "--output-encoding")},
+        ArgsCase{"FirstProblemIsReported", {"--width", "99", "--fast"}, Bad(TKind::BadValue, "--width", "99")}),
     CaseName());
 
 }  // namespace

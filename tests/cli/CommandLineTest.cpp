@@ -16,8 +16,10 @@
 
 #include "CaseName.h"
 #include "LogStream.h"
+#include "OptionTable.h"
 #include "RunProgram.h"
 #include "SampleLog.h"
+#include "Usage.h"
 #include "Sjis.h"
 #include "TestFiles.h"
 
@@ -151,11 +153,91 @@ TEST_F(CommandLine, InputMayBeOverwrittenByItsOwnOutput) {
     EXPECT_EQ(ReadFile(file), expected);
 }
 
-TEST_F(CommandLine, HelpPrintsTheUsage) {
-    const TRunResult result = RunProgram({kProgram, "--help"});
-    EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_TRUE(result.Stdout.starts_with("使い方: mirelo-log-convert")) << result.Stdout;
-    EXPECT_EQ(result.Stderr, "");
+// What the program says about itself and about bad usage, in English under
+// the C locale and in Japanese under a Japanese one, the system's reason
+// included.
+struct LanguageCase {
+    const char* name;
+    friend void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+    const char* locale;
+    std::vector<std::string> args;  // "{dir}" stands for the test's folder
+    int exitCode;
+    std::string out;  // what standard output starts with
+    std::string err;  // all of standard error, "{dir}" for the folder
+};
+
+class Language : public CommandLine, public testing::WithParamInterface<LanguageCase> {
+protected:
+    std::string WithDir(std::string text) const {
+        if (const std::size_t at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, dir_.string());
+        return text;
+    }
+};
+
+TEST_P(Language, AnswersInTheLocalesLanguage) {
+    const LanguageCase& c = GetParam();
+    std::vector<std::string> argv = {kProgram};
+    for (const std::string& arg : c.args) argv.push_back(WithDir(arg));
+    TRunOptions run;
+    run.Locale = c.locale;
+    const TRunResult result = RunProgram(argv, run);
+    EXPECT_EQ(result.ExitCode, c.exitCode);
+    EXPECT_TRUE(result.Stdout.starts_with(c.out)) << result.Stdout;
+    EXPECT_EQ(result.Stderr, WithDir(c.err));
+    if (c.args == std::vector<std::string>{"--help"}) {
+        // Every option of the table, and nothing else is needed to find them.
+        for (const TOptionSpec& option : OptionTable())
+            EXPECT_NE(result.Stdout.find(OptionSyntax(option)), std::string::npos) << option.Long;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Language,
+    testing::Values(
+        LanguageCase{"HelpInEnglish", "C", {"--help"}, 0, "Usage: mirelo-log-convert [OPTION]... [IN]\nAlign ", ""},
+        LanguageCase{
+            "HelpInJapanese", "ja_JP.UTF-8", {"--help"}, 0, "使い方: mirelo-log-convert [オプション]... [IN]\n", ""},
+        LanguageCase{"Version", "C", {"--version"}, 0, "mirelo-log-convert (Mirelo Log Editor) 1.0.0.0\n", ""},
+        LanguageCase{"UsageErrorInEnglish",
+                     "C",
+                     {"--fast", "in.txt"},
+                     2,
+                     "",
+                     "mirelo-log-convert: unknown option: --fast\n"
+                     "Try 'mirelo-log-convert --help' for more information.\n"},
+        LanguageCase{"UsageErrorInJapanese",
+                     "ja_JP.UTF-8",
+                     {"--wid=30"},
+                     2,
+                     "",
+                     "mirelo-log-convert: --width には 0 から 20 の数が要ります: 30\n"
+                     "詳しくは mirelo-log-convert --help を見てください。\n"},
+        LanguageCase{"AmbiguousPrefixInEnglish",
+                     "C",
+                     {"--out", "x"},
+                     2,
+                     "",
+                     "mirelo-log-convert: option --out is ambiguous: it could be --output-encoding, --output\n"
+                     "Try 'mirelo-log-convert --help' for more information.\n"},
+        LanguageCase{"ReasonInEnglish",
+                     "C",
+                     {"{dir}/none.txt"},
+                     1,
+                     "",
+                     "mirelo-log-convert: cannot open the file {dir}/none.txt: No such file or directory\n"},
+        LanguageCase{"ReasonInJapanese",
+                     "ja_JP.UTF-8",
+                     {"{dir}/none.txt"},
+                     1,
+                     "",
+                     "mirelo-log-convert: ファイル {dir}/none.txt は開けません: "
+                     "そのようなファイルやディレクトリはありません\n"}),
+    CaseName());
+
+TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
+    TRunOptions run;
+    run.StdoutPath = "/dev/full";
+    EXPECT_EQ(RunProgram({kProgram, "--help"}, run).ExitCode, 1);
 }
 
 struct FailureCase {
@@ -197,45 +279,45 @@ std::vector<std::string> WithLog(const fs::path& dir, std::vector<std::string> a
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Failures,
-    testing::Values(FailureCase{"MissingInput",
-                                [](const fs::path& d) { return std::vector<std::string>{(d / "none.txt").string()}; },
-                                1, "ファイル {dir}/none.txt は開けません: No such file or directory"},
-                    FailureCase{"FolderAsInput", [](const fs::path& d) { return std::vector<std::string>{d.string()}; },
-                                1, "ファイル {dir} は開けません"},
-                    FailureCase{"FifoAsInput",
-                                [](const fs::path& d) {
-                                    ::mkfifo((d / "fifo").c_str(), 0600);
-                                    return std::vector<std::string>{(d / "fifo").string()};
-                                },
-                                1, "ファイル {dir}/fifo は開けません"},
-                    FailureCase{"OutputInMissingFolder",
-                                [](const fs::path& d) {
-                                    return WithLog(d, {"-o", (d / "no" / "out.txt").string()});
-                                },
-                                1, "ファイル {dir}/no/out.txt を作成できません: No such file or directory"},
-                    FailureCase{"OutputIsAFolder",
-                                [](const fs::path& d) {
-                                    fs::create_directory(d / "sub");
-                                    return WithLog(d, {"-o", (d / "sub").string()});
-                                },
-                                1, "ファイル {dir}/sub を作成できません: Is a directory"},
-                    FailureCase{"OutputUnderAFile",
-                                [](const fs::path& d) {
-                                    return WithLog(d, {"-o", (d / "log.txt" / "out.txt").string()});
-                                },
-                                1, "を作成できません: Not a directory"},
-                    FailureCase{"BadUsagePrintsUsage",
-                                [](const fs::path& d) {
-                                    return WithLog(d, {"--width", "3", "--no-shorten"});
-                                },
-                                2, "使い方: mirelo-log-convert"},
-                    FailureCase{"UnknownOption", [](const fs::path&) { return std::vector<std::string>{"--fast"}; }, 2,
-                                "--fast"},
-                    FailureCase{"UnknownEncoding",
-                                [](const fs::path& d) {
-                                    return WithLog(d, {"--output-encoding", "sjis"});
-                                },
-                                2, "--output-encoding には cp932 か utf-8 が要ります: sjis\n使い方:"}),
+    testing::Values(
+        FailureCase{"MissingInput",
+                    [](const fs::path& d) { return std::vector<std::string>{(d / "none.txt").string()}; }, 1,
+                    "ファイル {dir}/none.txt は開けません: そのようなファイルやディレクトリはありません"},
+        FailureCase{"FolderAsInput", [](const fs::path& d) { return std::vector<std::string>{d.string()}; }, 1,
+                    "ファイル {dir} は開けません"},
+        FailureCase{"FifoAsInput",
+                    [](const fs::path& d) {
+                        ::mkfifo((d / "fifo").c_str(), 0600);
+                        return std::vector<std::string>{(d / "fifo").string()};
+                    },
+                    1, "ファイル {dir}/fifo は開けません"},
+        FailureCase{"OutputInMissingFolder",
+                    [](const fs::path& d) {
+                        return WithLog(d, {"-o", (d / "no" / "out.txt").string()});
+                    },
+                    1, "ファイル {dir}/no/out.txt を作成できません: そのようなファイルやディレクトリはありません"},
+        FailureCase{"OutputIsAFolder",
+                    [](const fs::path& d) {
+                        fs::create_directory(d / "sub");
+                        return WithLog(d, {"-o", (d / "sub").string()});
+                    },
+                    1, "ファイル {dir}/sub を作成できません: ディレクトリです"},
+        FailureCase{"OutputUnderAFile",
+                    [](const fs::path& d) {
+                        return WithLog(d, {"-o", (d / "log.txt" / "out.txt").string()});
+                    },
+                    1, "を作成できません: ディレクトリではありません"},
+        FailureCase{"BadUsagePointsToHelp",
+                    [](const fs::path& d) {
+                        return WithLog(d, {"--width", "3", "-x"});
+                    },
+                    2, "知らないオプションです: -x\n詳しくは mirelo-log-convert --help"},
+        FailureCase{"UnknownOption", [](const fs::path&) { return std::vector<std::string>{"--fast"}; }, 2, "--fast"},
+        FailureCase{"UnknownEncoding",
+                    [](const fs::path& d) {
+                        return WithLog(d, {"--output-encoding", "sjis"});
+                    },
+                    2, "--output-encoding には cp932 か utf-8 が要ります: sjis\n詳しくは"}),
     CaseName());
 
 TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {
@@ -253,7 +335,7 @@ TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {
     const TRunResult result = RunProgram({kProgram, "-o", out.string(), in.string()}, run);
     EXPECT_EQ(result.Signal, 0);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー: " + out.string() + ": File too large"),
+    EXPECT_NE(result.Stderr.find("ストリームへの書き込みエラー: " + out.string() + ": ファイルが大きすぎます"),
               std::string::npos)
         << result.Stderr;
     EXPECT_EQ(ReadFile(out), old);

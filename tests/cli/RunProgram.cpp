@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -36,7 +38,25 @@ struct TChildSetup {
     bool CloseStdin = false;
     uid_t Uid = 0;  // 0: stay root
     gid_t Gid = 0;
+    char* const* Environment = nullptr;  // nullptr: this process's
 };
+
+// This process's environment with LC_ALL set to `locale` and LANGUAGE
+// (which gettext would prefer) left out.
+std::vector<std::string> EnvironmentWithLocale(const std::string& locale) {
+    if (const locale_t installed = ::newlocale(LC_ALL_MASK, locale.c_str(), nullptr)) {
+        ::freelocale(installed);
+    } else {
+        throw std::runtime_error("the locale " + locale + " is not installed: run scripts/install-deps.sh");
+    }
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "LC_ALL=", 7) != 0 && std::strncmp(*entry, "LANGUAGE=", 9) != 0)
+            entries.emplace_back(*entry);
+    }
+    entries.push_back("LC_ALL=" + locale);
+    return entries;
+}
 
 // nobody and nogroup, looked up before fork (getpwnam is not safe after it).
 TChildSetup ChildSetup(const TRunOptions& options) {
@@ -64,7 +84,11 @@ TChildSetup ChildSetup(const TRunOptions& options) {
         const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execv(argv[0], argv);
+    if (setup.Environment != nullptr) {
+        ::execve(argv[0], argv, setup.Environment);
+    } else {
+        ::execv(argv[0], argv);
+    }
     ::_exit(127);
 }
 
@@ -111,6 +135,13 @@ std::string ReachableByAnyone(const std::string& program) {
 }  // namespace
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+    // Before any descriptor is made: a missing locale throws.
+    std::vector<std::string> environment;
+    std::vector<char*> environmentPointers;
+    if (!options.Locale.empty()) {
+        environment = EnvironmentWithLocale(options.Locale);
+        environmentPointers = ArgvOf(environment);
+    }
     int in[2], out[2], err[2];
     Check(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0, "pipe");
     int outTarget = out[1];
@@ -122,7 +153,8 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     std::vector<std::string> program = argv;
     if (options.AsNobody && !program.empty()) program[0] = ReachableByAnyone(program[0]);
     std::vector<char*> args = ArgvOf(program);
-    const TChildSetup setup = ChildSetup(options);
+    TChildSetup setup = ChildSetup(options);
+    if (!environmentPointers.empty()) setup.Environment = environmentPointers.data();
     const pid_t pid = ::fork();
     Check(pid >= 0, "fork");
     if (pid == 0) ExecChild(args.data(), in[0], outTarget, err[1], setup);

@@ -19,6 +19,11 @@ struct TRunOptions {
     bool AppendStdout = false;  // ... opened for appending (>>) instead of truncated (>)
     bool AsNobody = false;      // run as the unprivileged user nobody
     long FileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 = unchanged
+    // The child's LC_ALL (LANGUAGE unset), so that its messages are in a
+    // known language: Japanese unless a test asks for another; empty keeps
+    // this process's environment. A locale that is not installed fails the
+    // run (scripts/install-deps.sh makes ja_JP.UTF-8).
+    std::string Locale = "ja_JP.UTF-8";
     std::chrono::seconds Timeout{30};
 };
 

@@ -1,0 +1,133 @@
+// mirelo-option-docs: writes the converter's options from the option table
+// into its manual page and checks or updates the options table of a
+// Markdown document, so that the options are written once.
+//   mirelo-option-docs man TEMPLATE OUT      the template's ".\" @OPTIONS@"
+//                                            line becomes the options' list,
+//                                            ".\" @REPEATED_OPTIONS@" the rule
+//                                            for an option given twice
+//   mirelo-option-docs markdown FILE [--update]
+//     compares (or with --update rewrites) the table between the lines
+//     "<!-- options -->" and "<!-- end of options -->"
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "OptionTable.h"
+#include "Usage.h"
+
+namespace {
+
+// Text as roff shows it: backslashes and hyphens escaped, and no line that
+// starts as a request would.
+std::string Roff(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+    }
+    if (!out.empty() && (out.front() == '.' || out.front() == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+// A help line as a sentence: its first letter capital, a full stop at its end.
+std::string Sentence(std::string_view text) {
+    std::string out(text);
+    if (!out.empty() && out.front() >= 'a' && out.front() <= 'z')
+        out.front() = static_cast<char>(out.front() - 'a' + 'A');
+    if (!out.empty() && out.back() != '.') out += '.';
+    return out;
+}
+
+std::string ManOptions() {
+    std::string out;
+    for (const TOptionSpec& option : OptionTable()) {
+        out += ".TP\n";
+        if (option.Short != 0) out += "\\fB\\-" + std::string(1, option.Short) + "\\fR, ";
+        out += "\\fB\\-\\-" + Roff(option.Long) + "\\fR";
+        if (option.Value != nullptr) out += "=\\fI" + Roff(option.Value) + "\\fR";
+        out += "\n" + Roff(Sentence(option.Help)) + "\n";
+        if (*option.Details != '\0') out += Roff(option.Details) + "\n";
+    }
+    return out;
+}
+
+std::string MarkdownOptions() {
+    std::string out = "| Option | Effect | Window |\n|---|---|---|\n";
+    for (const TOptionSpec& option : OptionTable()) {
+        std::string syntax = OptionSyntax(option);
+        if (syntax.starts_with("    ")) syntax.erase(0, 4);
+        out += "| `" + syntax + "` | " + Sentence(option.Help);
+        if (*option.Details != '\0') out += std::string(" ") + option.Details;
+        out += " | " + std::string(option.Window) + " |\n";
+    }
+    out += "\n" + std::string(kRepeatedOptionsRule) + "\n";
+    return out;
+}
+
+bool Read(const char* path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return static_cast<bool>(in);
+}
+
+bool Write(const char* path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+int Man(const char* templatePath, const char* outPath) {
+    std::string text;
+    if (!Read(templatePath, text)) return std::cerr << "cannot read " << templatePath << "\n", 1;
+    const std::string mark = ".\\\" @OPTIONS@\n";
+    const std::size_t at = text.find(mark);
+    if (at == std::string::npos) return std::cerr << templatePath << " has no line " << mark, 1;
+    text.replace(at, mark.size(), ManOptions());
+    const std::string ruleMark = ".\\\" @REPEATED_OPTIONS@\n";
+    const std::size_t ruleAt = text.find(ruleMark);
+    if (ruleAt == std::string::npos) return std::cerr << templatePath << " has no line " << ruleMark, 1;
+    text.replace(ruleAt, ruleMark.size(), ".PP\n" + Roff(kRepeatedOptionsRule) + "\n");
+    if (!Write(outPath, text)) return std::cerr << "cannot write " << outPath << "\n", 1;
+    return 0;
+}
+
+int Markdown(const char* path, bool update) {
+    std::string text;
+    if (!Read(path, text)) return std::cerr << "cannot read " << path << "\n", 1;
+    const std::string begin = "<!-- options -->\n", end = "<!-- end of options -->\n";
+    const std::size_t from = text.find(begin), to = text.find(end);
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return std::cerr << path << " lacks the lines " << begin << end, 1;
+    const std::size_t start = from + begin.size();
+    const std::string wanted = MarkdownOptions();
+    if (text.compare(start, to - start, wanted) == 0) return 0;
+    if (!update) {
+        std::cerr << path
+                  << ": the options table differs from the option table in cli/OptionTable.cpp; update it with\n"
+                  << "  mirelo-option-docs markdown " << path << " --update\nIt should read:\n"
+                  << wanted;
+        return 1;
+    }
+    text.replace(start, to - start, wanted);
+    return Write(path, text) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "man" && argc == 4) return Man(argv[2], argv[3]);
+    if (mode == "markdown" && (argc == 3 || (argc == 4 && std::string_view(argv[3]) == "--update")))
+        return Markdown(argv[2], argc == 4);
+    std::cerr << "usage: mirelo-option-docs man TEMPLATE OUT | markdown FILE [--update]\n";
+    return 2;
+}

@@ -1,0 +1,36 @@
+// The converter's options, written once: the parser, --help, the manual
+// page's OPTIONS section and the options table of docs/command-line.md are
+// all made from this table.
+#pragma once
+
+#include <span>
+
+enum class TOptionId { KeepTime, Width, NoShorten, Space, Encoding, OutputEncoding, Output, Help, Version };
+
+struct TOptionSpec {
+    TOptionId Id;
+    const char* Long;   // without the leading "--"
+    char Short;         // 0: none
+    const char* Value;  // the value's placeholder ("N"); nullptr: takes none
+    // The usage error for a missing or wrong value ("--width needs a number
+    // from 0 to 20"); English, translated when shown. nullptr with no value.
+    const char* Wanted;
+    const char* Help;  // one line of --help, English, translated when shown
+    // The manual's and the documentation's longer English text; empty: the
+    // help line says it all.
+    const char* Details;
+    const char* Window;  // the window's counterpart, for the documentation
+};
+
+// In the order --help lists them.
+std::span<const TOptionSpec> OptionTable();
+
+const TOptionSpec& OptionSpec(TOptionId id);
+
+// The text --help prints between the usage line and the options: English,
+// translated when shown, one paragraph per entry.
+std::span<const char* const> HelpIntroduction();
+
+// The paragraph --help ends with and the manual states: how an option given
+// more than once counts.
+extern const char* const kRepeatedOptionsRule;
