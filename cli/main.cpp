@@ -6,7 +6,10 @@
 // transcodes the output when it is wanted in the other encoding
 // (TranscodingWriter), and writes through one large output block
 // (BlockWriter) into standard output or a file saved under the save contract
-// of FileAccess (OutputFile). Only this file turns failures into messages.
+// of FileAccess (OutputFile). Only this file turns failures into messages,
+// which reach the user through UserText. On Windows the arguments come in
+// as UTF-16 (wmain) and are made UTF-8 once, the program's own form of
+// names, so that no name is mapped to another on the way.
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
@@ -22,6 +25,10 @@
 #include "ConvertInput.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "UserText.h"
+#ifdef _WIN32
+#include "WideNames.h"
+#endif
 
 namespace {
 
@@ -30,7 +37,12 @@ constexpr int kExitBadUsage = 2;
 
 std::string Reason(const TFileResult& error) {
     if (error.Status == TFileStatus::OutOfMemory) return "メモリが足りません";
-    if (error.Errno == 0) return error.Status == TFileStatus::NotRegularFile ? "通常のファイルではありません" : "";
+    if (error.Errno == 0) {
+        if (error.Status == TFileStatus::NotRegularFile) return "通常のファイルではありません";
+        // Only Windows refuses a name this way: one it would open as a device.
+        if (error.Status == TFileStatus::CannotCreate) return "Windows の装置の名前です";
+        return "";
+    }
     return std::strerror(error.Errno);
 }
 
@@ -56,7 +68,7 @@ std::string Message(const TFileResult& error, const std::string& input, const st
 }
 
 int Fail(const std::string& message, int code) {
-    std::fprintf(stderr, "mirelo-log-convert: %s\n", message.c_str());
+    WriteUserText(stderr, "mirelo-log-convert: " + message + "\n");
     return code;
 }
 
@@ -82,9 +94,7 @@ TConvertInputResult Run(const TCommandLine& command) {
     return converted;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     // A signal removes a temporary file's name, if one exists, before it ends
     // the program; a file-size limit fails a write instead of ending it.
     PrepareSignalsForSaving();
@@ -100,10 +110,9 @@ int main(int argc, char** argv) {
     const TCommandLine command = ParseArguments(args);
     switch (command.Action) {
     case TCommandLine::TAction::Help:
-        std::fputs(kUsage.data(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        return WriteUserText(stdout, kUsage) && std::fflush(stdout) == 0 ? 0 : kExitFailure;
     case TCommandLine::TAction::BadUsage:
-        std::fprintf(stderr, "mirelo-log-convert: %s\n%s", command.Problem.c_str(), kUsage.data());
+        WriteUserText(stderr, "mirelo-log-convert: " + command.Problem + "\n" + std::string(kUsage));
         return kExitBadUsage;
     case TCommandLine::TAction::Convert:
         break;
@@ -118,3 +127,20 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Built with -municode: the arguments as the system holds them.
+int wmain(int argc, wchar_t** wargv) {
+    std::vector<std::string> utf8;
+    utf8.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) utf8.push_back(Utf8Name(wargv[i]));
+    std::vector<char*> argv;
+    for (std::string& arg : utf8) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif
