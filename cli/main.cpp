@@ -6,7 +6,10 @@
 // transcodes the output when it is wanted in the other encoding
 // (TranscodingWriter), and writes through one large output block
 // (BlockWriter) into standard output or a file saved under the save contract
-// of FileAccess (OutputFile). Only this file turns failures into messages.
+// of FileAccess (OutputFile). Only this file turns failures into messages,
+// which reach the user through UserText. On Windows the arguments come in
+// as UTF-16 (wmain) and are made UTF-8 once, the program's own form of
+// names, so that no name is mapped to another on the way.
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
@@ -24,6 +27,10 @@
 #include "OutputFile.h"
 #include "Translate.h"
 #include "Usage.h"
+#include "UserText.h"
+#ifdef _WIN32
+#include "WideNames.h"
+#endif
 
 namespace {
 
@@ -32,7 +39,12 @@ constexpr int kExitBadUsage = 2;
 
 std::string Reason(const TFileResult& error) {
     if (error.Status == TFileStatus::OutOfMemory) return Translate(N_("not enough memory"));
-    if (error.Errno == 0) return error.Status == TFileStatus::NotRegularFile ? Translate(N_("not a regular file")) : "";
+    if (error.Errno == 0) {
+        if (error.Status == TFileStatus::NotRegularFile) return Translate(N_("not a regular file"));
+        // Only Windows refuses a name this way: one it would open as a device.
+        if (error.Status == TFileStatus::CannotCreate) return Translate(N_("the name of a Windows device"));
+        return "";
+    }
     // In the user's language too: strerror follows LC_MESSAGES.
     return std::strerror(error.Errno);
 }
@@ -70,7 +82,7 @@ std::string Message(const TFileResult& error, const std::string& input, const st
 }
 
 int Fail(const std::string& message, int code) {
-    std::fprintf(stderr, "mirelo-log-convert: %s\n", message.c_str());
+    WriteUserText(stderr, "mirelo-log-convert: " + message + "\n");
     return code;
 }
 
@@ -96,9 +108,7 @@ TConvertInputResult Run(const TCommandLine& command) {
     return converted;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     UseUserLanguage();
     // A signal removes a temporary file's name, if one exists, before it ends
     // the program; a file-size limit fails a write instead of ending it.
@@ -117,12 +127,10 @@ int main(int argc, char** argv) {
     case TCommandLine::TAction::Help:
     case TCommandLine::TAction::Version: {
         const std::string answer = command.Action == TCommandLine::TAction::Help ? HelpText() : VersionText();
-        std::fputs(answer.c_str(), stdout);
-        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kExitFailure;
+        return WriteUserText(stdout, answer) && std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
     case TCommandLine::TAction::BadUsage:
-        std::fprintf(stderr, "mirelo-log-convert: %s\n%s\n", UsageProblemText(command.Problem).c_str(),
-                     MoreHelpText().c_str());
+        WriteUserText(stderr, "mirelo-log-convert: " + UsageProblemText(command.Problem) + "\n" + MoreHelpText() + "\n");
         return kExitBadUsage;
     case TCommandLine::TAction::Convert:
         break;
@@ -139,3 +147,20 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Built with -municode: the arguments as the system holds them.
+int wmain(int argc, wchar_t** wargv) {
+    std::vector<std::string> utf8;
+    utf8.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) utf8.push_back(Utf8Name(wargv[i]));
+    std::vector<char*> argv;
+    for (std::string& arg : utf8) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

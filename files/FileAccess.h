@@ -46,8 +46,8 @@
 //   their own whose name the result gives (TFileResult::KeptOldBytes).
 //
 // Results, not messages: the window and the command line turn a status into
-// the user's text. Paths are the system's narrow names (bytes on POSIX, the
-// ANSI code page on Windows).
+// the user's text. Paths are the system's narrow names on POSIX (bytes) and
+// UTF-8 on Windows (WideNames.h turns them into the system's UTF-16).
 #pragma once
 
 #include <cstddef>

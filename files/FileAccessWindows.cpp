@@ -1,5 +1,13 @@
 // The Windows side of FileAccess.h: the same contract with the system's own
-// calls. Paths are in the ANSI code page, as the program's narrow names are.
+// calls. Paths are UTF-8 (WideNames.h) and reach the system as UTF-16, so
+// every name Windows can hold can be named, and no name is best-fit mapped
+// to another (U+FF0F to "/", U+00A5 to "\\").
+//
+// A name that Windows opens as a device (nul.txt, COM1, aux) is refused
+// before it is opened: writing to one would report success and lose the
+// bytes, and opening a port or printer may wait or act. Only "NUL" itself
+// is written into, as the null device people name to discard output, and a
+// path in the \\.\ form names the device it says.
 //
 // Differences the system imposes: there are no unnamed files, so the new
 // file has a short name beside the target until ReplaceFileW (which keeps
@@ -11,6 +19,7 @@
 #include "FileAccess.h"
 #include "FileAccessTesting.h"
 #include "SaverSystem.h"
+#include "WideNames.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -26,6 +35,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,14 +74,6 @@ int ErrnoOf(DWORD error) {
 }
 
 int LastErrno() { return ErrnoOf(::GetLastError()); }
-
-std::wstring Wide(const std::string& narrow) {
-    if (narrow.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(), size);
-    return wide;
-}
 
 // The name with its folder: ReplaceFileW makes its own temporary file in the
 // replaced file's folder, which a bare name ("out.txt") does not give on
@@ -197,7 +199,11 @@ TFileResult OpenRegular(const std::string& path, DWORD share, HANDLE& handle, TF
                         std::uint64_t& size) {
     handle = INVALID_HANDLE_VALUE;
     if (path.empty()) return {TFileStatus::CannotOpen, ENOENT};
-    const std::wstring name = Wide(path);
+    const std::optional<std::wstring> wide = WideName(path);
+    if (!wide) return {TFileStatus::CannotOpen, EILSEQ};
+    const std::wstring& name = *wide;
+    // A console or port would be read until someone typed the end.
+    if (IsDeviceName(name)) return {TFileStatus::NotRegularFile, 0};
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return {TFileStatus::CannotOpen, LastErrno()};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {TFileStatus::NotRegularFile, EISDIR};
@@ -315,6 +321,7 @@ public:
     std::wstring TargetName;
     int Target = -1;  // the target opened for writing (a descriptor owning its handle)
     bool Created = false;
+    TFileIdentity Identity;  // the target as opened, so that only the file made here is ever removed
     std::wstring TemporaryName;
     int Temporary = -1;
     int Scratch = -1;
@@ -345,9 +352,32 @@ public:
     void Discard(bool committed) noexcept override {
         DropTemporary();
         CloseFd(Scratch);
+        if (Created && !committed) RemoveCreatedTarget();
         CloseFd(Target);
-        if (Created && !committed) ::DeleteFileW(TargetName.c_str());
         Created = false;
+    }
+
+    // The open made an empty file at the name; it goes again, but only that
+    // file: another run may have put its own output at the name meanwhile.
+    // The file is checked and deleted through one handle, so nothing can
+    // come between: a handle opened anew from the target's own handle while
+    // that is open, else from the name and checked against the identity.
+    void RemoveCreatedTarget() {
+        const DWORD access = DELETE | FILE_READ_ATTRIBUTES;
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const HANDLE handle = Target >= 0
+                                  ? ::ReOpenFile(HandleOf(Target), access, share, 0)
+                                  : ::CreateFileW(TargetName.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return;
+        TFileIdentity now;
+        std::uint64_t size = 0;
+        if (IdentityOf(handle, now, nullptr, &size) && now.SameFileAs(Identity) && size == 0) {
+            FILE_DISPOSITION_INFO dispose{};
+            dispose.DeleteFile = TRUE;
+            ::SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+        }
+        ::CloseHandle(handle);
     }
 
     // A short name beside the target for the new file.
@@ -452,7 +482,13 @@ public:
 TFileResult TWindowsSaver::Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
                                 TFileIdentity& identity) {
     TWindowsSaver& s = *this;
-    s.TargetName = FullPath(Wide(path));
+    const std::optional<std::wstring> wide = WideName(path);
+    if (!wide) return {TFileStatus::CannotCreate, EILSEQ};
+    const bool nullDevice = IsNullDeviceName(*wide);
+    if (IsDeviceName(*wide) && !(nullDevice && special == TSpecialTarget::WriteInto))
+        return {special == TSpecialTarget::Refuse ? TFileStatus::NotRegularFile : TFileStatus::CannotCreate, 0};
+    const bool devicePath = wide->starts_with(L"\\\\.\\") || wide->starts_with(L"//./");
+    s.TargetName = FullPath(*wide);
     const DWORD attributes = ::GetFileAttributesW(s.TargetName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return {special == TSpecialTarget::Refuse ? TFileStatus::NotRegularFile : TFileStatus::CannotCreate, EISDIR};
@@ -468,12 +504,16 @@ TFileResult TWindowsSaver::Open(const std::string& path, TSpecialTarget special,
     if (s.Target < 0) return {TFileStatus::CannotCreate, EMFILE};
     if (::GetFileType(target) != FILE_TYPE_DISK) {
         s.Created = false;
+        // Whatever else turns out to be a device or pipe was not asked for
+        // by its device name: refused, since its bytes could vanish.
+        if (special == TSpecialTarget::WriteInto && !nullDevice && !devicePath) return {TFileStatus::CannotCreate, 0};
         if (special == TSpecialTarget::Refuse) return {TFileStatus::NotRegularFile, 0};
         mode = TSaveMode::Direct;
         return {};
     }
     DWORD links = 1;
     IdentityOf(target, identity, &links);
+    s.Identity = identity;
     if (links == 1 && s.MakeTemporary()) {
         mode = TSaveMode::Rename;
         return {};

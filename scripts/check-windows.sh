@@ -20,6 +20,12 @@ build=${1:-build-win}
 linux_convert=${2:-}
 
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest wine wine64
+# A Japanese locale, so that Wine can be started as a Japanese system (code
+# page 932) for the converter's names and messages.
+scripts/install-deps.sh locales
+if ! locale -a | grep -qix 'ja_JP.utf8'; then
+  if [ "$(id -u)" -eq 0 ]; then localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8; else sudo localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8; fi
+fi
 
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

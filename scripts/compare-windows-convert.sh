@@ -3,10 +3,15 @@
 # and checks that it gives the same bytes (from a file, from a pipe, to
 # standard output and with -o), and that -o replaces a file under the save
 # contract: the new bytes when it succeeds, the old bytes and no stray file
-# when it fails.
+# when it fails. Then what is Windows' own: names outside the ANSI code
+# page, device names, two runs on one new name, messages to a console.
 # Usage: scripts/compare-windows-convert.sh LINUX_CONVERTER WINDOWS_CONVERTER
 # Wine must be ready (WINEPREFIX made); scripts/check-windows.sh does that.
 set -euo pipefail
+# Wine reads the arguments in the terminal's encoding; a Japanese system
+# (code page 932) is asked for where it matters.
+export LANG=C.UTF-8
+unset LC_ALL
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 
@@ -134,6 +139,99 @@ mkdir input
 expect_failure --no-shorten -o out.txt input
 cmp -s ../old out.txt || fail "$context: the old bytes changed"
 rmdir input
+only_files sample.txt large.txt empty.txt out.txt
+
+# Names as Windows holds them, never best-fit mapped to the ANSI code page:
+# a fullwidth solidus (best fit: "/", into the folder "a"), Hangul and an
+# emoji (in no ANSI code page) name exactly that file, as output and input.
+"$linux" sample.txt >../expected
+mkdir a
+for name in 'a／out.txt' '한글 😀.txt'; do
+  context="-o '$name'"
+  wine_convert -o "$name" sample.txt || fail "$context: exit status $?"
+  cmp -s ../expected "$name" || fail "$context: not the converted bytes under that name"
+  cp sample.txt "$name"
+  wine_convert -o copy.txt "$name" || fail "'$name' as input: exit status $?"
+  cmp -s ../expected copy.txt || fail "'$name' as input: not read"
+  rm -f copy.txt
+done
+[ -z "$(ls -A a)" ] || fail "a fullwidth solidus was taken for a folder: $(ls -A a)"
+only_files sample.txt large.txt empty.txt out.txt a 'a／out.txt' '한글 😀.txt'
+rm -rf a 'a／out.txt' '한글 😀.txt'
+# Under code page 932 (a Japanese system), where best fit makes ¥ a "\".
+context="-o '¥.txt' under code page 932"
+LC_ALL=ja_JP.UTF-8 wine "$windows" -o '¥.txt' sample.txt </dev/null || fail "$context: exit status $?"
+cmp -s ../expected '¥.txt' || fail "$context: not the converted bytes under that name"
+only_files sample.txt large.txt empty.txt out.txt '¥.txt'
+rm -f '¥.txt'
+
+# Names Windows opens as devices: refused as files that cannot be made, never
+# written into (the bytes would vanish with exit status 0), in any case,
+# with any extension, at the end of a path. Only NUL itself is the null
+# device that people name to throw the output away.
+mkdir sub
+for name in nul.txt NUL.TXT AUX aux.log.txt 'con .txt' PRN com1.txt COM9 lpt1 Lpt9.log 'sub/nul.txt' 'sub\com2' \
+  'CONOUT$'; do
+  context="-o '$name'"
+  expect_failure -o "$name" sample.txt
+  grep -qF "ファイル $name を作成できません" ../stderr || fail "$context: message: $(cat ../stderr)"
+  cmp -s ../old out.txt || fail "$context: out.txt changed"
+  only_files sample.txt large.txt empty.txt out.txt sub
+  [ -z "$(ls -A sub)" ] || fail "$context: files in sub: $(ls -A sub)"
+done
+for name in nul.txt CON 'CONIN$'; do
+  context="'$name' as input"
+  expect_failure -o out.txt "$name"
+  grep -qF "ファイル $name は開けません" ../stderr || fail "$context: message: $(cat ../stderr)"
+  cmp -s ../old out.txt || fail "$context: out.txt changed"
+done
+rmdir sub
+context="-o NUL"
+wine_convert -o NUL sample.txt >../stdout || fail "$context: exit status $?"
+[ ! -s ../stdout ] || fail "$context: output on standard output"
+only_files sample.txt large.txt empty.txt out.txt
+
+# Two runs on one new name: run A makes race.txt and waits for its input; run
+# B replaces race.txt with its output; then A fails at its end (its new
+# file's name is taken away). A removes only what it made: B's output stays.
+context="two runs racing on one new name"
+"$linux" --keep-time sample.txt >../expected
+rm -f ../input.fifo
+mkfifo ../input.fifo
+exec 3<>../input.fifo
+(
+  status=0
+  wine "$windows" -o race.txt <../input.fifo 2>../stderr-a || status=$?
+  echo "$status" >../status-a
+) 3>&- &
+for ((i = 0; i < 300; i++)); do
+  [ -e race.txt ] && compgen -G './~ml*.tmp' >/dev/null && break
+  sleep 0.1
+done
+[ -e race.txt ] || fail "$context: run A did not start"
+wine_convert --keep-time -o race.txt sample.txt 3>&- || fail "$context: run B: exit status $?"
+rm -f ./~ml*.tmp
+cat sample.txt >&3
+exec 3>&-
+wait
+[ "$(cat ../status-a)" = 1 ] || fail "$context: run A: exit status $(cat ../status-a), not 1"
+cmp -s ../expected race.txt || fail "$context: run B's output is gone or changed"
+only_files sample.txt large.txt empty.txt out.txt race.txt
+rm -f race.txt ../input.fifo
+
+# Messages as a Japanese console (code page 932) shows them: written as
+# characters to the console itself, in its code page when redirected, and
+# in UTF-8 where there is no console at all. `script` gives Wine a terminal,
+# so that the program has a console.
+context="messages"
+message='mirelo-log-convert: ファイル missing.txt は開けません'
+LC_ALL=ja_JP.UTF-8 script -qec "wine '$windows' missing.txt" /dev/null </dev/null >../console || true
+grep -qF "$message" ../console || fail "$context: the console shows: $(cat -v ../console)"
+LC_ALL=ja_JP.UTF-8 script -qec "wine '$windows' missing.txt 2>../redirected" /dev/null </dev/null >/dev/null || true
+iconv -f CP932 -t UTF-8 ../redirected | grep -qF "$message" ||
+  fail "$context: redirected from a console, not in code page 932: $(cat -v ../redirected)"
+LC_ALL=ja_JP.UTF-8 wine "$windows" missing.txt </dev/null 2>../stderr || true
+grep -qF "$message" ../stderr || fail "$context: without a console, not UTF-8: $(cat -v ../stderr)"
 only_files sample.txt large.txt empty.txt out.txt
 
 # Bad usage: exit status 2, the output untouched.
