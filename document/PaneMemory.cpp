@@ -92,8 +92,15 @@ std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, boo
                         const TTextSize& output, const TPaneCosts& costs) {
     std::size_t peak = Base(window, true, false, costs);
     if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
-    peak = Add(Add(peak, outputBytes), PaneBytes(output, costs));
-    return Add(peak, Mul(4, output.Units));  // the selection's text and the clipboard's
+    // While it is built, the output's bytes and text stand beside the output
+    // pane as it was and its kept bytes (a refused Convert must leave them);
+    // once shown, the pane holds the new text instead, and a copy of all of
+    // it to the clipboard may follow (the selection's text and the
+    // clipboard's).
+    const std::size_t building =
+        Add(Add(Add(PaneBytes(window.Output, costs), window.OutputKept), outputBytes), Mul(2, output.Units));
+    const std::size_t shown = Add(Add(outputBytes, PaneBytes(output, costs)), Mul(4, output.Units));
+    return Add(peak, std::max(building, shown));
 }
 
 std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, const TPaneCosts& costs) {

@@ -75,8 +75,9 @@ std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const T
 
 // Peak of Convert: inputBytes (the kept bytes, or the encoded text beside a
 // copy of the pane's text) stay while the output's bytes and text are made
-// and set in the output pane, which was emptied first. The output is counted
-// twice more: a copy of all of it to the clipboard may follow.
+// beside the output pane as it was, and then set in the output pane in its
+// place. Once shown, the output is counted twice more: a copy of all of it
+// to the clipboard may follow.
 std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded, std::size_t outputBytes,
                         const TTextSize& output, const TPaneCosts& costs = {});
 

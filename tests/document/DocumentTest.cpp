@@ -152,6 +152,49 @@ TEST(DocumentConvert, KeptBytesKeepTheCodesTheCodecDoesNot) {
     }
 }
 
+// Random logs from the pieces where bytes and text part ways: codes with two
+// forms, a trail byte before the marker, bytes that are no text, NUL, every
+// kind of break; random options. Loaded and converted, the document keeps
+// the command line's bytes.
+TEST(DocumentConvert, RandomLogsGiveTheCommandLinesBytes) {
+    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"),
+                                  Sjis("戦の発言:(X"),
+                                  Sjis("の発言:("),
+                                  " ",
+                                  " x",
+                                  Sjis(" こんにちは"),
+                                  "\x90",
+                                  "\xED",
+                                  "\x82",
+                                  "\xFF\x80",
+                                  "\0"s,
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\r\n ",
+                                  "\t",
+                                  "\xED\x40",  // a code with two forms (0xFA5C)
+                                  "\x87\x90",  // and another (0x81E0)
+                                  "abcdefghijklm"};
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 500; ++round) {
+        std::string log;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) log += pieces[random() % std::size(pieces)];
+        TConvertOptions options;
+        options.DropTime = random() % 2 == 0;
+        options.ShortenNames = random() % 2 == 0;
+        options.TabSeparator = random() % 2 == 0;
+        options.WidthIndex = static_cast<int>(random() % 21) - 1;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        TDocument document;
+        (void)Load(document, log);
+        std::u16string output;
+        ASSERT_TRUE(Convert(document, options, output).Ok());
+        ASSERT_EQ(OutputBytes(document), EngineBytes(log, options));
+    }
+}
+
 // One speaker with a 1 MiB name and 4,096 remark lines, names not
 // shortened: 1 MiB in, 4.29 GB out. Refused after building only a small
 // part of it, with the document and the output pane as they were.
