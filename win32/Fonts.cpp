@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -41,10 +42,19 @@ bool FontFamilyInstalled(const std::wstring& family) {
 }
 
 std::wstring ResolveFontFamily(const std::wstring& family) {
-    for (const std::wstring& name : Candidates(family))
-        if (FontFamilyInstalled(name)) return name;
-    // None installed: the system's own choice for the name.
-    return family;
+    // Asked for every control and every DPI change: each answer is looked up
+    // once (enumerating the fonts is slow, a second a name under Wine).
+    static std::map<std::wstring, std::wstring> resolved;
+    if (const auto known = resolved.find(family); known != resolved.end()) return known->second;
+    std::wstring found = family;  // none installed: the system's own choice for the name
+    for (const std::wstring& name : Candidates(family)) {
+        if (FontFamilyInstalled(name)) {
+            found = name;
+            break;
+        }
+    }
+    resolved.emplace(family, found);
+    return found;
 }
 
 void TFontSet::Release() {
@@ -58,30 +68,61 @@ void TFontSet::Release() {
     }
 }
 
+namespace {
+
+HFONT MakeFont(const TSpecFont& spec, int pixels) {
+    LOGFONTW font{};
+    // A negative height asks for the character height in pixels.
+    font.lfHeight = -pixels;
+    font.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = spec.Italic ? TRUE : FALSE;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    const std::wstring family = ResolveFontFamily(spec.Family);
+    family.copy(font.lfFaceName, std::min<std::size_t>(family.size(), LF_FACESIZE - 1));
+    return ::CreateFontIndirectW(&font);
+}
+
+bool TextFits(HDC dc, HFONT font, const wchar_t* text, int width) {
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text, static_cast<int>(std::wstring_view(text).size()), &size);
+    ::SelectObject(dc, old);
+    return size.cx <= width;
+}
+
+}  // namespace
+
 void TFontSet::Build(UINT dpi) {
     Release();
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    HDC dc = ::GetDC(nullptr);
     for (std::size_t i = 0; i < kControlCount; ++i) {
-        const TSpecFont& spec = kControls[i].Font;
-        // The same font as an earlier control: shared.
+        const TControlSpec& control = kControls[i];
+        const TSpecFont& spec = control.Font;
+        // A label keeps its stored place and size, made for the original
+        // fonts: where a stand-in font would draw its text past the label,
+        // the font is made a pixel smaller until nothing is cut off.
+        if (control.Kind == TControlKind::Label && *control.Text != L'\0') {
+            int pixels = scale(spec.PixelSize);
+            HFONT font = MakeFont(spec, pixels);
+            while (pixels > 6 && !TextFits(dc, font, control.Text, scale(control.Rect.Width))) {
+                ::DeleteObject(font);
+                font = MakeFont(spec, --pixels);
+            }
+            fonts_[i] = font;
+            continue;
+        }
+        // The same font as an earlier control other than a label: shared.
         for (std::size_t j = 0; j < i; ++j) {
             const TSpecFont& earlier = kControls[j].Font;
-            if (std::wstring_view(earlier.Family) == spec.Family && earlier.PixelSize == spec.PixelSize &&
-                earlier.Bold == spec.Bold && earlier.Italic == spec.Italic) {
+            if (kControls[j].Kind != TControlKind::Label && std::wstring_view(earlier.Family) == spec.Family &&
+                earlier.PixelSize == spec.PixelSize && earlier.Bold == spec.Bold && earlier.Italic == spec.Italic) {
                 fonts_[i] = fonts_[j];
                 break;
             }
         }
-        if (fonts_[i] != nullptr) continue;
-        LOGFONTW font{};
-        // A negative height asks for the character height in pixels, as the
-        // layout gives it, scaled from 96 dots per inch.
-        font.lfHeight = -MulDiv(spec.PixelSize, static_cast<int>(dpi), 96);
-        font.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
-        font.lfItalic = spec.Italic ? TRUE : FALSE;
-        font.lfCharSet = SHIFTJIS_CHARSET;
-        font.lfQuality = CLEARTYPE_QUALITY;
-        const std::wstring family = ResolveFontFamily(spec.Family);
-        family.copy(font.lfFaceName, std::min<std::size_t>(family.size(), LF_FACESIZE - 1));
-        fonts_[i] = ::CreateFontIndirectW(&font);
+        if (fonts_[i] == nullptr) fonts_[i] = MakeFont(spec, scale(spec.PixelSize));
     }
+    ::ReleaseDC(nullptr, dc);
 }

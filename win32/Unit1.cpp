@@ -36,6 +36,18 @@ COLORREF ColourOf(const TSpecColour& colour, COLORREF otherwise) {
 
 TControl ControlAt(std::size_t index) { return static_cast<TControl>(index); }
 
+// FNV-1a over the text's units.
+std::uint64_t HashOf(std::u16string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char16_t unit : text) {
+        hash ^= unit;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
+
 const std::wstring kTooLargeForPane =
     L"文字列の大きさが メモ の制限を越えました\n"
     L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
@@ -231,6 +243,17 @@ void TForm1::SetPaneText(TControl pane, const std::u16string& text) {
     const BOOL set = ::SetWindowTextW(Control(pane), reinterpret_cast<const wchar_t*>(text.c_str()));
     settingText_ = false;
     if (!set) throw TUserError(kTooLargeForPane);
+    setTexts_[SetTextSlot(pane)] = {text.size(), HashOf(text)};
+}
+
+std::u16string TForm1::CurrentPaneText(TControl pane) {
+    std::u16string text = PaneText(pane);
+    const TSetText& set = setTexts_[SetTextSlot(pane)];
+    if (text.size() != set.Length || HashOf(text) != set.Hash) {
+        if (pane == TControl::Memo1) document_.InputEdited();
+        if (pane == TControl::Memo2) document_.OutputEdited();
+    }
+    return text;
 }
 
 std::u16string TForm1::PaneText(TControl pane) const {
@@ -317,7 +340,7 @@ void TForm1::Button3Click() {
     options.WidthIndex = ShownEntryIndex();
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
     // The bytes Load read, while the pane is as Load left it; else its text.
-    const std::u16string typed = document_.HasInputBytes() ? std::u16string() : PaneText(TControl::Memo1);
+    const std::u16string typed = CurrentPaneText(TControl::Memo1);
     ::SetWindowTextW(Control(TControl::Memo2), L"");
     const TPaneDocument::TConverted result = document_.Convert(typed, options);
     SetPaneText(TControl::Memo2, result.Text);
@@ -332,7 +355,7 @@ void TForm1::Button2Click() {
     const std::optional<std::wstring> path = seams_.ChooseSave(hwnd_, SuggestedSaveName());
     if (!path) return;
     lastName_ = *path;
-    const std::u16string typed = document_.HasOutputBytes() ? std::u16string() : PaneText(TControl::Memo2);
+    const std::u16string typed = CurrentPaneText(TControl::Memo2);
     const TSaveOutcome saved = SaveFileWide(*path, document_.SaveBytes(typed));
     switch (saved.Status) {
     case TSaveOutcome::Ok:
@@ -497,6 +520,28 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::EndPaint(hwnd_, &paint);
         return 0;
     }
+    case WM_PRINT:
+        // The form draws itself and then its controls, each where it lies:
+        // PrintWindow gives the whole window also where the system's own
+        // WM_PRINT leaves the children out (Wine 8).
+        if (lParam & PRF_CLIENT) {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            RECT client;
+            ::GetClientRect(hwnd_, &client);
+            Paint(dc, client);
+            for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                if (!::IsWindowVisible(child)) continue;
+                RECT r;
+                ::GetWindowRect(child, &r);
+                ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+                POINT origin;
+                ::OffsetViewportOrgEx(dc, r.left, r.top, &origin);
+                ::SendMessageW(child, WM_PRINT, wParam, PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+                ::SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+            }
+            return 0;
+        }
+        break;
     case WM_PRINTCLIENT: {
         RECT client;
         ::GetClientRect(hwnd_, &client);

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -121,6 +122,16 @@ private:
     std::wstring lastName_;     // the name chosen last in either dialog
     std::wstring loadedName_;   // the file loaded last
     bool settingText_ = false;  // the panes' text is being set by a command
+    // What a command last set in each pane (Memo1, Memo2): its length and
+    // hash, so that text changed since without an EN_CHANGE (WM_SETTEXT from
+    // another program) is still seen as edited.
+    struct TSetText {
+        std::size_t Length = 0;
+        std::uint64_t Hash = 0;
+    };
+    std::array<TSetText, 2> setTexts_{};
+    // Reads a pane; drops its kept bytes when the text is not what was set.
+    std::u16string CurrentPaneText(TControl pane);
 };
 
 // Registers the window class; once per process.

@@ -54,6 +54,13 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 std::wstring FullPathName(const std::wstring& path) {
+    // A device name resolves to the device (\\.\NUL): the user is shown
+    // the name in its folder, as it was chosen.
+    if (IsDeviceName(FileNamePart(path))) {
+        const std::size_t slash = path.find_last_of(L"\\/");
+        if (slash == std::wstring::npos) return path;
+        return FullPathName(path.substr(0, slash + 1)) + path.substr(slash + 1);
+    }
     const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) return path;
     std::wstring full(size, L'\0');
