@@ -520,28 +520,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::EndPaint(hwnd_, &paint);
         return 0;
     }
-    case WM_PRINT:
-        // The form draws itself and then its controls, each where it lies:
-        // PrintWindow gives the whole window also where the system's own
-        // WM_PRINT leaves the children out (Wine 8).
-        if (lParam & PRF_CLIENT) {
-            const auto dc = reinterpret_cast<HDC>(wParam);
-            RECT client;
-            ::GetClientRect(hwnd_, &client);
-            Paint(dc, client);
-            for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-                if (!::IsWindowVisible(child)) continue;
-                RECT r;
-                ::GetWindowRect(child, &r);
-                ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-                POINT origin;
-                ::OffsetViewportOrgEx(dc, r.left, r.top, &origin);
-                ::SendMessageW(child, WM_PRINT, wParam, PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
-                ::SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-            }
-            return 0;
-        }
-        break;
     case WM_PRINTCLIENT: {
         RECT client;
         ::GetClientRect(hwnd_, &client);

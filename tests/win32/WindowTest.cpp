@@ -518,12 +518,15 @@ TEST_F(Win32Window, PixelsShowThePictureAndTheOptionsColours) {
     ::DeleteDC(dc);
     ::DeleteObject(picture.Bitmap);
 
-    // The option boxes: the start-up colour, not the stored sky blue.
+    // The option boxes, each as PrintWindow draws it: the start-up colour
+    // at its right end, past the text, and nowhere the stored sky blue.
     for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3}) {
+        SCOPED_TRACE(static_cast<int>(box));
+        const TShot control = Shoot(Control(box));
         const TSpecRect& r = Spec(box).Rect;
-        const TSpecRect rightEnd{r.Left + r.Width - 4, r.Top + 2, 3, r.Height - 4};
-        EXPECT_GT(CountNear(shot, rightEnd, dpi, RGB(182, 223, 225), 6), 0) << Spec(box).Rect.Left;
-        EXPECT_EQ(CountNear(shot, r, dpi, RGB(166, 202, 240), 6), 0);
+        const TSpecRect rightEnd{r.Width - 4, 2, 3, r.Height - 4};
+        EXPECT_GT(CountNear(control, rightEnd, dpi, RGB(182, 223, 225), 6), 0);
+        EXPECT_EQ(CountNear(control, {0, 0, r.Width, r.Height}, dpi, RGB(166, 202, 240), 6), 0);
     }
     // The title in lime and the signature in red.
     EXPECT_GT(CountNear(shot, Spec(TControl::Label3).Rect, dpi, RGB(0, 255, 0), 60), 20);
