@@ -12,8 +12,8 @@
 // the process's peak memory per megabyte of the larger log.
 //
 // --limit: the largest generated log (to 1 MiB) that the window's memory
-// model lets Load and then Convert take, from the model alone; and the same
-// for the log in UTF-8, sized by its code page 932 form.
+// model lets Load and then Convert take, through the document without the
+// window; and the same for the log in UTF-8, sized by its code page 932 form.
 //
 // --shape: one text of a shape from TextShapes.h through the real window:
 // Load, Convert (names not shortened for the "name" shape), Select all and
@@ -43,9 +43,8 @@
 #include "ConvertLog.h"
 #include "Fonts.h"
 #include "LogGenerator.h"
+#include "Document.h"
 #include "PaneText.h"
-#include "PaneConversion.h"
-#include "PaneLimit.h"
 #include "FileAccess.h"
 #include "MemoryUse.h"
 #include "TextShapes.h"
@@ -105,7 +104,16 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     Row("Load", megabytes, load, loadFloor);
 
     const QString inputText = FileBytesToPaneText(log);
-    const QString outputText = ConvertPaneText(inputText, TConvertOptions{}).Text;
+    TDocument document;
+    QString outputText;
+    {
+        QString loaded;
+        TStringSink loadedSink(loaded);
+        TStringSink outputSink(outputText);
+        if (!document.LoadBytes(log, TPaneSizes{}, loadedSink).Ok() ||
+            !document.Convert(TConvertOptions{}, {}, TPaneSizes{}, outputSink).Ok())
+            std::exit(1);
+    }
     auto inputOnly = [&] {
         form.Memo1->setPlainText(inputText);
         form.Memo2->clear();
@@ -145,21 +153,16 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
 // page 932; in UTF-8 it is more bytes) pass the window's memory model, with
 // both panes empty before.
 bool LogFits(std::size_t bytes, std::uint64_t seed, TEncoding encoding) {
-    std::string text = GenerateLog(bytes, seed);
-    if (encoding == TEncoding::Utf8) text = TranscodeCp932ToUtf8(text).Bytes;
-    auto log = std::make_shared<const std::string>(std::move(text));
-    try {
-        const TPaneText loaded = PaneTextOfFile(log, TWindowMemory{});
-        TWindowMemory afterLoad;
-        afterLoad.Input = SizeOfText(loaded.Text);
-        afterLoad.InputKept = log->size();
-        TConvertOptions options;
-        options.Encoding = loaded.Encoding.Encoding;
-        PrepareConversion(log, QString(), options, afterLoad);
-        return true;
-    } catch (const TError&) {
-        return false;
-    }
+    std::string log = GenerateLog(bytes, seed);
+    if (encoding == TEncoding::Utf8) log = TranscodeCp932ToUtf8(log).Bytes;
+    TDocument document;
+    std::u16string input, output;
+    TStringSink inputSink(input);
+    if (!document.LoadBytes(std::move(log), TPaneSizes{}, inputSink).Ok()) return false;
+    TPaneSizes afterLoad;
+    afterLoad.Input = SizeOfText(input);
+    TStringSink outputSink(output);
+    return document.Convert(TConvertOptions{}, {}, afterLoad, outputSink).Ok();
 }
 
 int FindLimit(std::uint64_t seed) {

@@ -12,17 +12,19 @@
 #include "Application.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
-    // Any change of the document's contents, by whatever means, makes the
-    // kept bytes stale; SetTextAndBytes sets them after its own change. The
-    // pane's own signal, not the document's: the pane may be given another
-    // document (even line spacing does that), and the edit follows it.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { keptBytes_.reset(); });
+    // Any change of the document's contents, by whatever means, is an edit
+    // unless SetText made it. The pane's own signal, not the document's: the
+    // pane may be given another document (even line spacing does that), and
+    // the edit follows it.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!settingText_ && edited_) edited_();
+    });
 }
 
-void TMemo::SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes, TEncoding encoding) {
+void TMemo::SetText(const QString& text) {
+    settingText_ = true;
     setPlainText(text);
-    keptBytes_ = std::move(bytes);
-    keptEncoding_ = encoding;
+    settingText_ = false;
 }
 
 std::size_t TMemo::LongestLine() const {

@@ -1,6 +1,7 @@
-// The window's text panes: a QPlainTextEdit that keeps the bytes its text was
-// made from, copies only what keeps the columns, and lets the window refuse
-// a paste that would not fit in memory.
+// The window's text panes: a QPlainTextEdit that tells the window of every
+// edit (the document keeps the bytes a pane's text was made from until
+// then), copies only what keeps the columns, and lets the window refuse a
+// paste that would not fit in memory.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -8,10 +9,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <string>
-
-#include "PaneText.h"  // TEncoding, TFileEncoding
+#include <utility>
 
 class QMimeData;
 
@@ -20,28 +18,14 @@ class TMemo : public QPlainTextEdit {
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
-    // Sets the pane's text and keeps the bytes it was made from (a loaded
-    // file, a conversion's output) with their encoding, so that the next
-    // command can use them instead of encoding the text again: decoding and
-    // encoding do not give back every byte sequence (a code with two codes,
-    // a time field starting with a trail byte).
-    void SetTextAndBytes(const QString& text, std::shared_ptr<const std::string> bytes, TEncoding encoding);
+    // Sets the pane's text as a command made it (a loaded file, a
+    // conversion's output): not an edit.
+    void SetText(const QString& text);
 
-    // The bytes given with the text, or null once the text has changed in
-    // any way since (typed, pasted, cut, cleared). Whatever their encoding:
-    // for the memory they take.
-    const std::shared_ptr<const std::string>& KeptBytes() const { return keptBytes_; }
-
-    // The kept bytes when they are in `encoding`, else null: bytes of one
-    // encoding are never used as the other's.
-    std::shared_ptr<const std::string> KeptBytes(TEncoding encoding) const {
-        return keptEncoding_ == encoding ? keptBytes_ : nullptr;
-    }
-
-    // The encoding of the file last loaded into the pane (code page 932
-    // before any): edits, a paste and clearing the pane do not change it.
-    const TFileEncoding& FileEncoding() const { return fileEncoding_; }
-    void SetFileEncoding(const TFileEncoding& encoding) { fileEncoding_ = encoding; }
+    // Called on every other change of the pane's text, by whatever means
+    // (typed, pasted, cut, cleared), so that the document drops the bytes it
+    // keeps for the pane.
+    void SetEditHandler(std::function<void()> edited) { edited_ = std::move(edited); }
 
     // Units of the pane's longest line.
     std::size_t LongestLine() const;
@@ -60,9 +44,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    std::shared_ptr<const std::string> keptBytes_;
-    TEncoding keptEncoding_ = TEncoding::Cp932;
-    TFileEncoding fileEncoding_;
+    std::function<void()> edited_;
+    bool settingText_ = false;
     TPasteCheck pasteCheck_;
 };
 

@@ -19,23 +19,17 @@
 #include <QStyle>
 #include <QVariant>
 
-#include <algorithm>
-#include <memory>
+#include <cstddef>
+#include <filesystem>
 #include <optional>
-#include <stdexcept>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "Application.h"
 #include "BusyWork.h"
 #include "ConvertLog.h"
 #include "EvenLines.h"
 #include "Fonts.h"
-#include "FileAccess.h"
 #include "JpegImage.h"
-#include "PaneText.h"
-#include "Utf8.h"
 
 TForm1* Form1 = nullptr;
 
@@ -129,89 +123,54 @@ QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInf
 
 }  // namespace
 
-std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
-    TReadResult read = ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxLoadBytes);
-    switch (read.Result.Status) {
-    case TFileStatus::Ok:
-        return std::make_shared<const std::string>(std::move(read.Bytes));
-    case TFileStatus::TooLarge:
-    case TFileStatus::OutOfMemory:
-        throw TError(kTooLargeForPane);
-    default:
-        throw TError(QStringLiteral("ファイル %1 は開けません").arg(FullName(path)));
+QString CommandMessage(TCommandStatus status, const QString& path) {
+    switch (status) {
+    case TCommandStatus::Done:
+        break;
+    case TCommandStatus::CannotOpen:
+        return QStringLiteral("ファイル %1 は開けません").arg(FullName(path));
+    case TCommandStatus::TooLargeForPane:
+        return kTooLargeForPane;
+    case TCommandStatus::OutputTooLarge:
+        return kOutputTooLarge;
+    case TCommandStatus::CannotCreate:
+        return QStringLiteral("ファイル %1 を作成できません").arg(FullName(path));
+    case TCommandStatus::WriteFailed:
+        return QStringLiteral("ストリームへの書き込みエラー");
     }
+    return {};
 }
 
 namespace {
 
-// The mark and the text in one new file, without copying the text behind
-// the mark first: the file unit takes the new content in parts.
-TFileResult SaveFileAfterByteOrderMark(const std::string& path, std::string_view bytes) {
-    TFileSaver saver;
-    if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
-    if (const TFileResult written = saver.Write(kUtf8ByteOrderMark); !written.Ok()) return written;
-    if (const TFileResult written = saver.Write(bytes); !written.Ok()) return written;
-    return saver.Commit();
+// A pane's text as the document takes it, without a copy.
+std::u16string_view Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
+
+// A chosen file's name as the system takes it.
+std::filesystem::path FileSystemPath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdWString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// A pane's text as the document writes it: room for the worst case at once,
+// of which pages never written are never touched.
+class TPaneTextSink final : public TTextSink {
+public:
+    char16_t* Reserve(std::size_t units) override {
+        Text = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
+        return reinterpret_cast<char16_t*>(Text.data());
+    }
+    void Finish(std::size_t units) override { Text.resize(static_cast<qsizetype>(units)); }
+
+    QString Text;
+};
 
 }  // namespace
-
-void SavePaneFile(const QString& path, std::string_view bytes, bool byteOrderMark) {
-    const std::string name = QFile::encodeName(path).toStdString();
-    const TFileResult saved = byteOrderMark ? SaveFileAfterByteOrderMark(name, bytes) : SaveFile(name, bytes);
-    switch (saved.Status) {
-    case TFileStatus::Ok:
-        return;
-    case TFileStatus::WriteFailed:
-        throw TError(QStringLiteral("ストリームへの書き込みエラー"));
-    default:  // cannot be opened or created, or not a regular file
-        throw TError(QStringLiteral("ファイル %1 を作成できません").arg(FullName(path)));
-    }
-}
-
-TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window) {
-    TPaneText loaded;
-    loaded.Encoding = DetectFileEncoding(*bytes);
-    const TEncoding encoding = loaded.Encoding.Encoding;
-    // First from the bytes alone, with the fewest units they can decode to,
-    // so that a file far too large is refused before its text is made.
-    const std::size_t fileBytes = bytes->size();
-    if (!FitsInBudget(
-            LoadPeak(window, fileBytes, LeastSizeOfFile(WithoutByteOrderMark(*bytes, loaded.Encoding), encoding))))
-        throw TError(kTooLargeForPane);
-    // The pane and the engine take the text without the mark: copied before
-    // the text is made, the file's own bytes let go at once.
-    if (loaded.Encoding.ByteOrderMark)
-        bytes = std::make_shared<const std::string>(WithoutByteOrderMark(*bytes, loaded.Encoding));
-    loaded.Text = FileBytesToPaneText(*bytes, encoding);
-    if (!FitsInBudget(LoadPeak(window, fileBytes, SizeOfText(loaded.Text)))) throw TError(kTooLargeForPane);
-    loaded.Bytes = std::move(bytes);
-    return loaded;
-}
-
-TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const QString& typed,
-                                const TConvertOptions& options, const TWindowMemory& window) {
-    TConvertInput input;
-    const bool encoded = kept == nullptr;
-    input.Bytes = encoded
-                      ? std::make_shared<const std::string>(EncodePaneText(typed, options.Encoding, TLineBreaks::Keep))
-                      : std::move(kept);
-    input.Size = MeasureConversion(*input.Bytes, options);
-    // The output's text: each message line's own text as it was in the
-    // input pane, behind its prefix (counted a unit a byte), and a break.
-    TTextSize output;
-    output.Lines = input.Size.Lines + 1;
-    output.Units =
-        input.Size.NoData ? input.Size.Bytes : window.Input.Units + input.Size.PrefixBytes + input.Size.Lines;
-    output.Longest = input.Size.LongestLine;
-    if (!FitsInBudget(ConvertPeak(window, input.Bytes->size(), encoded, input.Size.Bytes, output)))
-        throw TError(kOutputTooLarge);
-    return input;
-}
-
-QString PasteRefusal(const QString& pasted, const TWindowMemory& window) {
-    return FitsInBudget(PastePeak(window, SizeOfText(pasted))) ? QString() : kPasteTooLarge;
-}
 
 QPixmap LoadJpegPicture(const QString& path) {
     QFile file(path);
@@ -232,7 +191,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     KeepLinesEven(*Memo2);
     SetTabColumns(*Memo1);
     SetTabColumns(*Memo2);
-    Memo1->SetPasteCheck([this](const QString& pasted) { return PasteRefusal(pasted, Memory()); });
+    // An edit drops the bytes the document keeps for the pane.
+    Memo1->SetEditHandler([this] { document_.InputEdited(); });
+    Memo2->SetEditHandler([this] { document_.OutputEdited(); });
+    Memo1->SetPasteCheck([this](const QString& pasted) {
+        return document_.PasteFits(Utf16(pasted), PaneSizes()) ? QString() : kPasteTooLarge;
+    });
     ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
     // Typed text completes from the list in place; it never adds an entry.
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
@@ -280,7 +244,7 @@ void TForm1::FormShow() {
     Button4->setEnabled(false);
 }
 
-TWindowMemory TForm1::Memory() const {
+TPaneSizes TForm1::PaneSizes() const {
     // A document counts one unit more than its text (the last block's end)
     // and one block per line.
     const auto sizeOf = [](const TMemo& pane) {
@@ -290,12 +254,7 @@ TWindowMemory TForm1::Memory() const {
         size.Longest = pane.LongestLine();
         return size;
     };
-    TWindowMemory memory;
-    memory.Input = sizeOf(*Memo1);
-    memory.Output = sizeOf(*Memo2);
-    if (Memo1->KeptBytes()) memory.InputKept = Memo1->KeptBytes()->size();
-    if (Memo2->KeptBytes()) memory.OutputKept = Memo2->KeptBytes()->size();
-    return memory;
+    return {sizeOf(*Memo1), sizeOf(*Memo2)};
 }
 
 void TForm1::Button1Click() {
@@ -305,15 +264,14 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const QString& path) {
-    const TWindowMemory memory = Memory();
-    // Read, decoded and checked off the GUI thread; the panes change only
-    // once the text is known to fit.
-    const TPaneText loaded = RunBusy([&] { return PaneTextOfFile(ReadPaneFile(path), memory); });
-    Memo1->clear();
-    Memo1->SetTextAndBytes(loaded.Text, loaded.Bytes, loaded.Encoding.Encoding);
-    // Convert and Save work in the encoding of the file last loaded, also
-    // on text pasted into Memo1 after it.
-    Memo1->SetFileEncoding(loaded.Encoding);
+    const TPaneSizes panes = PaneSizes();
+    const std::filesystem::path file = FileSystemPath(path);
+    // Read, decoded and checked off the GUI thread; the document and the
+    // panes change only once the text is known to fit.
+    TPaneTextSink text;
+    const TLoadResult loaded = RunBusy([&] { return document_.Load(file, panes, text); });
+    if (!loaded.Ok()) throw TError(CommandMessage(loaded.Status, path));
+    Memo1->SetText(text.Text);
     Button3->setFocus();
 }
 
@@ -373,18 +331,16 @@ void TForm1::Button3Click() {
     options.ShortenNames = CheckBox2->isChecked();
     options.WidthIndex = ShownEntryIndex(*ComboBox1);
     options.TabSeparator = CheckBox3->isChecked();
-    options.Encoding = Memo1->FileEncoding().Encoding;
-    const TWindowMemory memory = Memory();
+    const TPaneSizes panes = PaneSizes();
     // The bytes Load read, while the pane is as Load left it; else its text.
-    const std::shared_ptr<const std::string> kept = Memo1->KeptBytes(options.Encoding);
-    const QString typed = kept ? QString() : Memo1->toPlainText();
-    const TConvertInput input = RunBusy([&] { return PrepareConversion(kept, typed, options, memory); });
-    Memo2->clear();
-    const TPaneConversion result = RunBusy([&] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
+    const QString typed = document_.InputTextNeeded() ? Memo1->toPlainText() : QString();
+    TPaneTextSink text;
+    const TConvertOutcome result = RunBusy([&] { return document_.Convert(options, Utf16(typed), panes, text); });
+    if (!result.Ok()) throw TError(CommandMessage(result.Status, QString()));
     // Built and set once: appending line by line costs ~100 µs a line.
-    Memo2->SetTextAndBytes(result.Text, result.Bytes, options.Encoding);
+    Memo2->SetText(text.Text);
     if (result.NoData) return;
-    if (!result.Text.isEmpty()) {
+    if (result.Lines > 0) {
         Button2->setEnabled(true);
         Button4->setEnabled(true);
     }
@@ -395,15 +351,10 @@ void TForm1::Button2Click() {
     if (!path) return;
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
-    const TFileEncoding encoding = Memo1->FileEncoding();
-    const std::shared_ptr<const std::string> kept = Memo2->KeptBytes(encoding.Encoding);
-    const QString typed = kept ? QString() : Memo2->toPlainText();
-    RunBusy([&] {
-        if (kept)
-            SavePaneFile(*path, *kept, encoding.ByteOrderMark);
-        else
-            SavePaneFile(*path, PaneTextToFileBytes(typed, encoding.Encoding), encoding.ByteOrderMark);
-    });
+    const QString typed = document_.OutputTextNeeded() ? Memo2->toPlainText() : QString();
+    const std::filesystem::path file = FileSystemPath(*path);
+    const TSaveResult saved = RunBusy([&] { return document_.Save(file, Utf16(typed)); });
+    if (!saved.Ok()) throw TError(CommandMessage(saved.Status, *path));
     Memo1->clear();
     Memo2->clear();
     Button2->setEnabled(false);

@@ -1,33 +1,28 @@
-// The main window of the log editor.
+// The main window of the log editor: a view over the document it works on.
 //
 // The window (TForm1, laid out in Unit1.ui) holds the input pane Memo1, the
-// output pane Memo2 (both TMemo), the options and five command buttons. Its
-// handlers move text along one road: a file's bytes become Memo1's text
-// (files: FileAccess; platform: PaneText), decoded from the encoding found in
-// them (code page 932 or UTF-8), which Memo1 remembers until the next file is
-// loaded; those bytes, or Memo1's text encoded once it has been edited, and
-// the options go through the conversion engine in that encoding
-// (PaneConversion over conversion/: the same rules as ConvertLog and the
-// command line); the output becomes Memo2's text and its bytes are what Save
-// writes, in that encoding, unless Memo2 is edited. PaneLimit refuses a command the window
-// could not hold in memory before it starts. Reading, decoding, converting,
-// encoding and writing run off the GUI thread (BusyWork) while the window
-// repaints under a busy cursor; only the panes' update is on the GUI thread.
-// Handlers catch nothing: an error they throw reaches the error box of
-// TApplication (platform), and the program goes on.
+// output pane Memo2 (both TMemo), the options and five command buttons. The
+// state the commands work on lives in the toolkit-free document (document/:
+// TDocument): the loaded file's bytes, its encoding and byte-order mark, the
+// converted output's bytes and whether each pane was edited since, with the
+// rules of Load, Convert and Save and the memory model that refuses a
+// command the window could not hold. The panes hold only the text shown.
+// A handler opens a dialog, reads the options, calls the document once and
+// shows the text it made; a file's path goes down through the document to
+// files/, encoding/ and conversion/, and a status comes back, which the
+// window turns into its message. The document's work runs off the GUI
+// thread (BusyWork) while the window repaints under a busy cursor. Handlers
+// catch nothing: an error they throw reaches the error box of TApplication
+// (platform), and the program goes on.
 #pragma once
 
 #include <QWidget>
 
 #include <optional>
-#include <memory>
-#include <string>
-#include <string_view>
 
+#include "Document.h"
 #include "FileDialog.h"
 #include "Memo.h"
-#include "PaneConversion.h"
-#include "PaneLimit.h"
 #include "ui_Unit1.h"
 
 class QComboBox;
@@ -58,7 +53,10 @@ public:
     void LoadFileLater(const QString& path);
 
     // What the panes hold now, for the memory model of the commands.
-    TWindowMemory Memory() const;
+    TPaneSizes PaneSizes() const;
+
+    // The document the commands work on.
+    const TDocument& Document() const { return document_; }
 
 protected:
     // A file dropped on the window or on a pane is loaded; dropped text is
@@ -66,6 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TDocument document_{TViewBreaks::Lf};
 };
 
 // The one main window, created at start-up.
@@ -89,45 +90,9 @@ void ApplyPixelFontSizes(QWidget& form);
 // the label's font is made a few pixels smaller until nothing is cut off.
 void FitLabelTexts(QWidget& form);
 
-// A file's bytes for a pane. Throws TError with the user's message when the
-// file cannot be read or is larger than Load reads at all.
-std::shared_ptr<const std::string> ReadPaneFile(const QString& path);
-
-// Writes a pane's bytes (in the log's encoding, CR LF breaks) to a file
-// under the save contract of FileAccess, after the UTF-8 byte-order mark when
-// byteOrderMark is set: on failure the old file keeps every byte. Anything
-// but a regular file at the name is refused. Throws TError with the user's
-// message on failure.
-void SavePaneFile(const QString& path, std::string_view bytes, bool byteOrderMark = false);
-
-// A loaded file as Memo1 holds it: its text, the bytes it was decoded from
-// (the file's bytes without a byte-order mark) and the file's encoding.
-struct TPaneText {
-    QString Text;
-    std::shared_ptr<const std::string> Bytes;
-    TFileEncoding Encoding;
-};
-
-// Finds a loaded file's encoding and decodes it for Memo1. Throws TError,
-// with the message that says what to do instead, when the window would not
-// fit in memory with it.
-TPaneText PaneTextOfFile(std::shared_ptr<const std::string> bytes, const TWindowMemory& window);
-
-// The input of a conversion and its output's size, known before it is built.
-struct TConvertInput {
-    std::shared_ptr<const std::string> Bytes;
-    TOutputSize Size;
-};
-
-// Takes Memo1's kept bytes, or encodes its typed text in options.Encoding
-// when there are none, and counts the output. Throws TError, with the message that says what to
-// do instead, when the window would not fit in memory with the output.
-TConvertInput PrepareConversion(std::shared_ptr<const std::string> kept, const QString& typed,
-                                const TConvertOptions& options, const TWindowMemory& window);
-
-// The message refusing a paste into Memo1 that would not fit in memory, or
-// an empty string when it fits.
-QString PasteRefusal(const QString& pasted, const TWindowMemory& window);
+// The user's message for a command that did not succeed, with the file's
+// full name where it names one.
+QString CommandMessage(TCommandStatus status, const QString& path);
 
 // Decodes a JPEG picture from a file or resource. Throws std::runtime_error
 // when it cannot be read or decoded.

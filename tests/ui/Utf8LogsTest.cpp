@@ -131,59 +131,6 @@ TEST_F(Utf8Logs, PanesDrawTheSamePixelsAsForTheCp932Form) {
     EXPECT_TRUE(errors.empty());
 }
 
-// The window works in the encoding of the file last loaded: a failed or
-// refused Load changes nothing, text pasted after a load is taken in the
-// loaded file's encoding, and output converted under one encoding is saved
-// in the other once a file in the other has been loaded.
-TEST_F(Utf8Logs, TheEncodingFollowsTheFileLastLoaded) {
-    const std::string log = Replaced(kLog, "");
-    const TConvertOptions options;
-    const std::string cp932 = Cp932Save(log, options);
-    const std::string utf8 = *Cp932ToUtf8(cp932);
-    WriteFile(Path("cp932.txt"), Sjis(log));
-    WriteFile(Path("utf8.txt"), log);
-    WriteFile(Path("bom.txt"), kBom + log);
-    // UTF-8 by its mark, too many lines for the panes.
-    WriteFile(Path("huge.txt"), kBom + std::string(std::size_t{32} << 20, '\n'));
-
-    // Nothing loaded yet: code page 932.
-    form->Memo1->setPlainText(PaneText(log));
-    EXPECT_EQ(ConvertAndSave(), cp932);
-
-    Load(Path("utf8.txt"));
-    EXPECT_EQ(ConvertAndSave(), utf8);
-
-    // Converted as UTF-8, saved after a code page 932 file was loaded: the
-    // output's UTF-8 bytes are not written as code page 932.
-    Load(Path("utf8.txt"));
-    Click(form->Button3);
-    Load(Path("cp932.txt"));
-    next = Path("out.txt");
-    Click(form->Button2);
-    EXPECT_EQ(ReadFile(Path("out.txt")), cp932);
-
-    Load(Path("bom.txt"));
-    Load(Path("missing.txt"));
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(form->Memo1->toPlainText(), PaneText(log)) << "a failed Load leaves the input";
-    EXPECT_EQ(ConvertAndSave(), kBom + utf8);
-
-    // Pasted text: no bytes of its own, converted and saved as the file last
-    // loaded was.
-    QApplication::clipboard()->setText(PaneText(log));
-    form->Memo1->setFocus();
-    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(form->Memo1->KeptBytes(), nullptr);
-    EXPECT_EQ(ConvertAndSave(), kBom + utf8);
-    QApplication::clipboard()->clear();
-
-    Load(Path("cp932.txt"));
-    Load(Path("huge.txt"));
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_TRUE(errors[1].Text.startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
-    EXPECT_EQ(ConvertAndSave(), cp932) << "a refused Load keeps the encoding";
-}
-
 // The mark is written before the text in parts; the file is still replaced
 // as every save replaces one: a file with a second link is rewritten in
 // place (same inode, both names see the new bytes), its mode, owner and

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ protected:
         Click(form->Button3);
         if (!form->Button2->isEnabled()) {
             EXPECT_LE(form->Memo2->document()->blockCount(), 2);
-            return form->Memo2->KeptBytes() ? *form->Memo2->KeptBytes() : "<no bytes>";
+            return form->Document().OutputBytes() ? JoinBlocks(*form->Document().OutputBytes()) : "<no bytes>";
         }
         Click(form->Button4);
         QFile::remove(Path("window-out"));
@@ -114,47 +113,6 @@ TEST_F(WindowLimits, SavesTheCommandLinesBytesForLogsTheCodecDoesNotKeep) {
         EXPECT_EQ(WindowRoad(Path("log.txt"), options), CommandLine(Path("log.txt"), options));
         EXPECT_TRUE(errors.empty());
     }
-}
-
-// Random logs from the pieces where bytes and text part ways: codes with two
-// forms, a trail byte before the marker, bytes that are no text, NUL, every
-// kind of break; random options. The window must save what the command line
-// writes.
-TEST_F(WindowLimits, RandomLogsGiveTheCommandLinesBytes) {
-    const std::vector<std::string> codes = CodesNotKeptByTheCodec();
-    const std::string pieces[] = {Sjis("太郎の発言:(12:34:56)"),
-                                  Sjis("戦の発言:(X"),
-                                  Sjis("の発言:("),
-                                  " ",
-                                  " x",
-                                  Sjis(" こんにちは"),
-                                  "\x90",
-                                  "\xED",
-                                  "\x82",
-                                  "\xFF\x80",
-                                  "\0"s,
-                                  "\r",
-                                  "\n",
-                                  "\r\n",
-                                  "\r\n ",
-                                  "\t",
-                                  "abcdefghijklm"};
-    std::mt19937 random(20261215);
-    for (int round = 0; round < 200; ++round) {
-        std::string log;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i)
-            log += random() % 4 == 0 ? codes[random() % codes.size()] : pieces[random() % std::size(pieces)];
-        TConvertOptions options;
-        options.DropTime = random() % 2 == 0;
-        options.ShortenNames = random() % 2 == 0;
-        options.TabSeparator = random() % 2 == 0;
-        options.WidthIndex = static_cast<int>(random() % 21) - 1;
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        WriteFile(Path("log.txt"), log);
-        ASSERT_EQ(WindowRoad(Path("log.txt"), options), CommandLine(Path("log.txt"), options));
-    }
-    EXPECT_TRUE(errors.empty());
 }
 
 // Text typed into a pane has no bytes of its own: an edit makes the commands
@@ -230,14 +188,14 @@ TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {
     EXPECT_TRUE(errors[0].Text.startsWith(QStringLiteral("貼り付ける文字列の大きさが メモ の制限を越えます")));
     EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("mirelo-log-convert")));
     EXPECT_EQ(form->Memo1->toPlainText(), before);
-    EXPECT_NE(form->Memo1->KeptBytes(), nullptr) << "a refused paste changes nothing";
+    EXPECT_NE(form->Document().InputBytes(), nullptr) << "a refused paste changes nothing";
 
     QApplication::clipboard()->setText(QStringLiteral(" 追加"));
     form->Memo1->moveCursor(QTextCursor::End);
     QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral(" 追加")));
-    EXPECT_EQ(form->Memo1->KeptBytes(), nullptr);
+    EXPECT_EQ(form->Document().InputBytes(), nullptr);
     QApplication::clipboard()->clear();
 }
 
@@ -256,7 +214,7 @@ TEST_F(WindowLimits, AConversionTooLargeForMemoryIsRefusedAndThePanesStay) {
                                              "大きさの制限がないコマンドラインの変換プログラム "
                                              "mirelo-log-convert で変換してください."));
     EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("前の出力\n"));
-    EXPECT_EQ(form->Memo1->KeptBytes() ? *form->Memo1->KeptBytes() : std::string(), log);
+    EXPECT_EQ(form->Document().InputBytes() ? *form->Document().InputBytes() : std::string(), log);
 }
 
 TEST(BusyWork, RunsOffTheGuiThreadWhileTheLoopRepaintsUnderABusyCursor) {

@@ -1,0 +1,265 @@
+#include "Document.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "FileAccess.h"
+#include "LogStream.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// The file unit's name for a path: the system's narrow name (bytes on
+// POSIX; the ANSI code page on Windows, as the file unit widens it again).
+std::string NarrowName(const std::filesystem::path& file) {
+#ifdef _WIN32
+    const std::wstring& wide = file.native();
+    if (wide.empty()) return {};
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr,
+                              nullptr);
+    return narrow;
+#else
+    return file.native();
+#endif
+}
+
+// The output's pieces: a new piece starts with a line once this much is held.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+// What the output has come to so far.
+struct TOutputSize {
+    std::size_t Bytes = 0;  // every line followed by CR LF
+    std::size_t Lines = 0;
+    std::size_t PrefixBytes = 0;  // of the name columns and separators alone
+    std::size_t LongestLine = 0;  // bytes of the longest line, without its break
+};
+
+// Thrown by the output to stop the engine once the output is too large.
+struct TOverBudget {};
+
+// Builds the output in pieces of whole lines and counts it as the engine
+// writes it. The engine announces each line's size (StartLine) and hands a
+// message line's own text over as a piece of the input (AppendPiece); what
+// comes before it is the name column and separator. Before a piece is
+// started the output so far, with the line about to be written, is priced:
+// every count only grows, so once that is over the budget the whole output
+// would be too, and the engine is stopped there.
+template <class Fits>
+class TPricedOut {
+public:
+    explicit TPricedOut(Fits fits) : fits_(std::move(fits)) {}
+
+    void StartLine(std::size_t size) {
+        Close();
+        lineSize_ = size;
+        textSeen_ = false;
+        if (size > Size.LongestLine) Size.LongestLine = size;
+        const std::size_t withBreak = size + kCrLf.size();
+        if (Blocks.empty() || Blocks.back().size() + withBreak > Blocks.back().capacity()) NewBlock(withBreak);
+    }
+    void Append(std::string_view bytes) {
+        if (Blocks.empty()) NewBlock(bytes.size());
+        Size.Bytes += bytes.size();
+        Blocks.back().append(bytes);
+    }
+    void Append(char byte) {
+        if (Blocks.empty()) NewBlock(1);
+        ++Size.Bytes;
+        Blocks.back().push_back(byte);
+    }
+    void AppendPiece(std::string_view text, std::size_t) {
+        Append(text);
+        Size.PrefixBytes += lineSize_ - text.size();
+        textSeen_ = true;
+    }
+    void EndLine(std::string_view lineEnd) {
+        Append(lineEnd);
+        ++Size.Lines;
+    }
+    // A line whose text came otherwise counts whole as prefix: the model
+    // then errs on the side of more memory.
+    void Close() {
+        if (!textSeen_) Size.PrefixBytes += lineSize_;
+        textSeen_ = true;
+    }
+
+    TOutputSize Size;
+    TByteBlocks Blocks;
+
+private:
+    void NewBlock(std::size_t line) {
+        TOutputSize ahead = Size;
+        // Only what the whole output is sure to hold: this line's bytes and
+        // the line, not how much of it is prefix.
+        ahead.Bytes += line;
+        ahead.Lines += 1;
+        if (!fits_(ahead)) throw TOverBudget{};
+        // A piece left far from full gives its spare room back.
+        if (!Blocks.empty() && Blocks.back().capacity() - Blocks.back().size() > kBlockBytes / 8)
+            Blocks.back().shrink_to_fit();
+        Blocks.emplace_back().reserve(std::max(kBlockBytes, line));
+    }
+
+    Fits fits_;
+    std::size_t lineSize_ = 0;
+    bool textSeen_ = true;
+};
+
+}  // namespace
+
+TDocument::TDocument(TViewBreaks breaks, const TPaneCosts& costs) : breaks_(breaks), costs_(costs) {}
+
+TWindowMemory TDocument::Memory(const TPaneSizes& panes) const noexcept {
+    TWindowMemory memory;
+    memory.Input = panes.Input;
+    memory.Output = panes.Output;
+    if (input_) memory.InputKept = input_->size();
+    if (output_)
+        for (const std::string& block : *output_) memory.OutputKept += block.capacity();
+    return memory;
+}
+
+TLoadResult TDocument::Load(const std::filesystem::path& file, const TPaneSizes& panes, TTextSink& text) {
+    TReadResult read = ReadWholeFile(NarrowName(file), kMaxLoadBytes);
+    switch (read.Result.Status) {
+    case TFileStatus::Ok:
+        return LoadBytes(std::move(read.Bytes), panes, text);
+    case TFileStatus::TooLarge:
+    case TFileStatus::OutOfMemory:
+        return {TCommandStatus::TooLargeForPane, read.Result.Errno};
+    default:
+        return {TCommandStatus::CannotOpen, read.Result.Errno};
+    }
+}
+
+TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTextSink& text) {
+    const TLogEncoding encoding = DetectLogEncoding(bytes);
+    const TWindowMemory window = Memory(panes);
+    const std::size_t fileBytes = bytes.size();
+    const std::size_t mark = ByteOrderMarkBytes(encoding).size();
+    // First from the bytes alone, with the fewest units they can decode to,
+    // so that a file far too large is refused before its text is made.
+    if (!FitsInBudget(LoadPeak(window, fileBytes,
+                               LeastSizeOfFile(std::string_view(bytes).substr(mark), encoding.Encoding), costs_),
+                      costs_))
+        return {TCommandStatus::TooLargeForPane, 0};
+    // The pane and the engine take the text without the mark.
+    bytes.erase(0, mark);
+    char16_t* const begin = text.Reserve(MaxViewUnits(bytes.size()));
+    char16_t* const end = DecodeViewText(bytes, encoding.Encoding, breaks_, begin);
+    const auto units = static_cast<std::size_t>(end - begin);
+    if (!FitsInBudget(LoadPeak(window, fileBytes, SizeOfText({begin, units}), costs_), costs_)) {
+        text.Finish(0);
+        return {TCommandStatus::TooLargeForPane, 0};
+    }
+    text.Finish(units);
+    encoding_ = encoding;
+    input_ = std::make_shared<const std::string>(std::move(bytes));
+    return {};
+}
+
+bool TDocument::InputTextNeeded() const noexcept { return input_ == nullptr; }
+
+TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16string_view typedInput,
+                                   const TPaneSizes& panes, TTextSink& text) {
+    TConvertOptions inEncoding = options;
+    inEncoding.Encoding = encoding_.Encoding;
+    const TWindowMemory window = Memory(panes);
+    const bool encoded = input_ == nullptr;
+    const std::shared_ptr<const std::string> input =
+        encoded ? std::make_shared<const std::string>(EncodeForConversion(typedInput, inEncoding.Encoding)) : input_;
+    const std::size_t breakUnits = breaks_ == TViewBreaks::CrLf ? 2 : 1;
+    // The output's text: each message line's own text as it was in the
+    // input pane, behind its prefix (counted a unit a byte), and a break.
+    const auto peak = [&](const TOutputSize& size, bool noData) {
+        TTextSize output;
+        output.Lines = size.Lines + 1;
+        output.Units = noData ? size.Bytes : window.Input.Units + size.PrefixBytes + breakUnits * size.Lines;
+        output.Longest = size.LongestLine;
+        return ConvertPeak(window, input->size(), encoded, size.Bytes, output, costs_);
+    };
+    const auto fits = [&](const TOutputSize& size) { return FitsInBudget(peak(size, false), costs_); };
+    TPricedOut<decltype(fits)> out(fits);
+    TStreamResult converted;
+    try {
+        converted = ConvertText(*input, inEncoding, kCrLf, out);
+    } catch (const TOverBudget&) {
+        return {TCommandStatus::OutputTooLarge, false, 0};
+    }
+    out.Close();
+    if (converted.NoData) out.Size.PrefixBytes = 0;  // the notice is all text
+    if (!FitsInBudget(peak(out.Size, converted.NoData), costs_)) return {TCommandStatus::OutputTooLarge, false, 0};
+
+    // Every piece holds whole lines, so no character is cut between pieces.
+    std::size_t total = 0;
+    for (const std::string& block : out.Blocks) total += block.size();
+    char16_t* const begin = text.Reserve(MaxViewUnits(total));
+    char16_t* end = begin;
+    for (const std::string& block : out.Blocks) end = DecodeViewText(block, inEncoding.Encoding, breaks_, end);
+    text.Finish(static_cast<std::size_t>(end - begin));
+
+    output_ = std::make_shared<const TByteBlocks>(std::move(out.Blocks));
+    outputEncoding_ = inEncoding.Encoding;
+    return {TCommandStatus::Done, converted.NoData, out.Size.Lines};
+}
+
+bool TDocument::OutputTextNeeded() const noexcept {
+    return output_ == nullptr || outputEncoding_ != encoding_.Encoding;
+}
+
+namespace {
+
+TSaveResult Saved(const TFileResult& result) {
+    switch (result.Status) {
+    case TFileStatus::Ok:
+        return {};
+    case TFileStatus::WriteFailed:
+        return {TCommandStatus::WriteFailed, result.Errno};
+    default:  // cannot be opened or created, or not a regular file
+        return {TCommandStatus::CannotCreate, result.Errno};
+    }
+}
+
+}  // namespace
+
+TSaveResult TDocument::Save(const std::filesystem::path& file, std::u16string_view typedOutput) {
+    std::string typed;
+    if (OutputTextNeeded()) typed = EncodeForFile(typedOutput, encoding_.Encoding, breaks_);
+    // The mark and the text in one new file, never copied behind each other:
+    // the file unit takes the new content in parts.
+    TFileSaver saver;
+    if (const TFileResult opened = saver.Open(NarrowName(file), TSpecialTarget::Refuse); !opened.Ok())
+        return Saved(opened);
+    if (const std::string_view mark = ByteOrderMarkBytes(encoding_); !mark.empty())
+        if (const TFileResult written = saver.Write(mark); !written.Ok()) return Saved(written);
+    if (OutputTextNeeded()) {
+        if (const TFileResult written = saver.Write(typed); !written.Ok()) return Saved(written);
+    } else {
+        for (const std::string& block : *output_)
+            if (const TFileResult written = saver.Write(block); !written.Ok()) return Saved(written);
+    }
+    if (const TFileResult committed = saver.Commit(); !committed.Ok()) return Saved(committed);
+    input_.reset();
+    output_.reset();
+    return {};
+}
+
+void TDocument::InputEdited() noexcept { input_.reset(); }
+void TDocument::OutputEdited() noexcept { output_.reset(); }
+
+bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const {
+    return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
+}
+
+std::string JoinBlocks(const TByteBlocks& blocks) {
+    std::string joined;
+    for (const std::string& block : blocks) joined += block;
+    return joined;
+}

@@ -1,0 +1,162 @@
+// The document a log editor window works on, without a toolkit: the loaded
+// bytes with their encoding and byte-order mark, the converted output's
+// bytes, and whether each pane was edited since. Load, Convert and Save work
+// here under the window's rules; a window is a view that opens its dialogs,
+// calls one operation, shows the text the operation wrote into it and turns
+// a status into its own words.
+//
+// Rules:
+// - Kept bytes. Load keeps the file's bytes (without the mark) beside the
+//   input pane's text, and Convert keeps its output's bytes beside the output
+//   pane's text. While a pane is unedited (the view reports every edit with
+//   InputEdited/OutputEdited), Convert and Save use those bytes instead of
+//   encoding the pane's text again, so that a file loaded, converted and
+//   saved gives exactly the bytes the command-line converter writes.
+//   Output bytes are used only in the encoding they were made in.
+// - Encoding. Load finds the file's encoding (DetectLogEncoding); Convert
+//   and Save work in the encoding of the file last loaded (code page 932
+//   before any), also on text typed after it, and Save writes the mark first
+//   when that file had one. A Load that fails or is refused changes nothing.
+// - Memory. Before a Load, a paste or a Convert changes anything, the peak
+//   it would take the window to is priced (PaneMemory) and the command is
+//   refused above the budget. Convert prices its output in the same one run
+//   of the engine that builds it, a piece at a time, so an output of
+//   gigabytes is refused after the first part of it, never built whole.
+// - Save follows the save contract of files/ (FileAccess.h): on failure the
+//   old file keeps every byte; anything but a regular file at the name is
+//   refused.
+// - Failures are results (TCommandStatus); running out of memory throws
+//   std::bad_alloc, which a view reports as such.
+//
+// Not thread-safe: one command at a time. A view may run a command on a
+// worker thread while its own thread waits.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ConvertLog.h"  // TConvertOptions
+#include "DocumentText.h"
+#include "Encoding.h"
+#include "PaneMemory.h"
+
+// The largest file Load reads at all. Any file this large is refused by the
+// memory model anyway; the cap keeps reading and decoding it bounded.
+inline constexpr std::size_t kMaxLoadBytes = std::size_t{160} << 20;
+
+enum class TCommandStatus : unsigned char {
+    Done,
+    CannotOpen,       // Load: the file is missing, unreadable, not a regular file
+    TooLargeForPane,  // Load: the file is too large for the panes (or for Load to read)
+    OutputTooLarge,   // Convert: the output is too large for the panes
+    CannotCreate,     // Save: the file cannot be opened or created, or is not a regular file
+    WriteFailed,      // Save: writing failed part way; the old file keeps every byte
+};
+
+struct [[nodiscard]] TLoadResult {
+    TCommandStatus Status = TCommandStatus::Done;
+    int Errno = 0;  // the system's reason for CannotOpen, 0 when there is none
+    bool Ok() const noexcept { return Status == TCommandStatus::Done; }
+};
+
+struct [[nodiscard]] TConvertOutcome {
+    TCommandStatus Status = TCommandStatus::Done;
+    bool NoData = false;    // the input had no lines: the output is only the notice
+    std::size_t Lines = 0;  // output lines
+    bool Ok() const noexcept { return Status == TCommandStatus::Done; }
+};
+
+struct [[nodiscard]] TSaveResult {
+    TCommandStatus Status = TCommandStatus::Done;
+    int Errno = 0;  // the system's reason, 0 when there is none
+    bool Ok() const noexcept { return Status == TCommandStatus::Done; }
+};
+
+// The panes as the view shows them now, for the memory model.
+struct TPaneSizes {
+    TTextSize Input;
+    TTextSize Output;
+};
+
+// A conversion's output bytes: every line followed by CR LF, in pieces of
+// whole lines (so that an output of hundreds of megabytes is never copied
+// to grow).
+using TByteBlocks = std::vector<std::string>;
+
+class TDocument {
+public:
+    // breaks: how the view's text controls break lines; the texts the
+    // document writes use them and the texts it is given hold them.
+    // costs: what the view's panes cost in memory.
+    explicit TDocument(TViewBreaks breaks = TViewBreaks::Lf, const TPaneCosts& costs = {});
+
+    // ---- Load: a file into the input pane ----------------------------------
+    // Reads the file, finds its encoding and writes its text (without the
+    // mark, breaks made the view's) into `text`. Done: the document keeps the
+    // bytes and the encoding; the view shows `text` in the input pane (which
+    // it empties first) and reports no edit for that. Any other status: the
+    // document is unchanged and `text` is to be ignored.
+    TLoadResult Load(const std::filesystem::path& file, const TPaneSizes& panes, TTextSink& text);
+    // The same for bytes the view already holds (a file's whole contents).
+    TLoadResult LoadBytes(std::string bytes, const TPaneSizes& panes, TTextSink& text);
+
+    // ---- Convert: the input pane and the options into the output pane -------
+    // True when Convert needs the input pane's text: it was edited since the
+    // last Load (or nothing was loaded).
+    bool InputTextNeeded() const noexcept;
+    // Converts the kept input bytes, or typedInput (the input pane's text,
+    // read only when InputTextNeeded()) encoded, with the options in the
+    // document's encoding (options.Encoding is ignored). Done: the output's
+    // text is in `text` and its bytes are kept; the view shows `text` in the
+    // output pane. OutputTooLarge: nothing changed.
+    TConvertOutcome Convert(const TConvertOptions& options, std::u16string_view typedInput, const TPaneSizes& panes,
+                            TTextSink& text);
+
+    // ---- Save: the output pane into a file ----------------------------------
+    // True when Save needs the output pane's text: it was edited since the
+    // last Convert, or its bytes are in another encoding than the document's.
+    bool OutputTextNeeded() const noexcept;
+    // Writes the output (the kept bytes, or typedOutput encoded with CR LF
+    // breaks) after the mark when the loaded file had one, under the save
+    // contract. Done: both panes are taken as empty (the view empties them).
+    TSaveResult Save(const std::filesystem::path& file, std::u16string_view typedOutput);
+
+    // ---- Edits ---------------------------------------------------------------
+    // Any change of a pane's text by the user (typed, pasted, cut, cleared)
+    // drops that pane's kept bytes. The encoding stays.
+    void InputEdited() noexcept;
+    void OutputEdited() noexcept;
+    // Whether pasting this text into the input pane keeps the window within
+    // its memory budget.
+    bool PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const;
+
+    // ---- State -------------------------------------------------------------
+    // The encoding of the file last loaded (code page 932 before any).
+    const TLogEncoding& Encoding() const noexcept { return encoding_; }
+    // The bytes kept with the input pane's text, null once it was edited.
+    const std::shared_ptr<const std::string>& InputBytes() const noexcept { return input_; }
+    // The bytes kept with the output pane's text, null once it was edited.
+    const std::shared_ptr<const TByteBlocks>& OutputBytes() const noexcept { return output_; }
+    // The encoding the kept output bytes are in.
+    TEncoding OutputEncoding() const noexcept { return outputEncoding_; }
+    // The window's memory with these panes and the kept bytes.
+    TWindowMemory Memory(const TPaneSizes& panes) const noexcept;
+    TViewBreaks Breaks() const noexcept { return breaks_; }
+    const TPaneCosts& Costs() const noexcept { return costs_; }
+
+private:
+    TViewBreaks breaks_;
+    TPaneCosts costs_;
+    TLogEncoding encoding_;
+    std::shared_ptr<const std::string> input_;
+    std::shared_ptr<const TByteBlocks> output_;
+    TEncoding outputEncoding_ = TEncoding::Cp932;
+};
+
+// All of a conversion's output bytes in one string (for a caller that
+// compares them).
+std::string JoinBlocks(const TByteBlocks& blocks);

@@ -1,0 +1,83 @@
+#include "DocumentText.h"
+
+#include <algorithm>
+
+#include "Cp932Utf16.h"
+#include "Utf8.h"
+#include "Utf8Utf16.h"
+
+static_assert(MaxViewUnits(1) >= MaxDecodedUnits(1));
+
+TLogEncoding DetectLogEncoding(std::string_view bytes) noexcept {
+    TLogEncoding found;
+    found.Encoding = DetectEncoding(bytes);
+    found.ByteOrderMark = found.Encoding == TEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark);
+    return found;
+}
+
+std::string_view ByteOrderMarkBytes(const TLogEncoding& encoding) noexcept {
+    if (!encoding.ByteOrderMark) return {};
+    switch (encoding.Encoding) {
+    case TEncoding::Utf8:
+        return kUtf8ByteOrderMark;
+    case TEncoding::Cp932:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+char16_t* Decode(std::string_view bytes, TEncoding encoding, TLineBreaks breaks, char16_t* out) {
+    switch (encoding) {
+    case TEncoding::Utf8:
+        return DecodeUtf8ToUtf16(bytes, out, breaks);
+    case TEncoding::Cp932:
+        break;
+    }
+    return DecodeCp932ToUtf16(bytes, out, breaks);
+}
+
+std::string Encode(std::u16string_view text, TEncoding encoding, TLineBreaks breaks) {
+    switch (encoding) {
+    case TEncoding::Utf8:
+        return EncodeUtf16ToUtf8(text, breaks);
+    case TEncoding::Cp932:
+        break;
+    }
+    return EncodeUtf16ToCp932(text, breaks);
+}
+
+}  // namespace
+
+char16_t* DecodeViewText(std::string_view bytes, TEncoding encoding, TViewBreaks breaks, char16_t* out) {
+    char16_t* end = Decode(bytes, encoding, TLineBreaks::Translate, out);
+    if (breaks == TViewBreaks::Lf) return end;
+    // Each '\n' made CR LF in place, from the back. There is room: a '\n'
+    // came from at least one byte, and every byte gives at most two units.
+    const auto lfs = static_cast<std::size_t>(std::count(out, end, u'\n'));
+    char16_t* write = end + lfs;
+    char16_t* const newEnd = write;
+    for (char16_t* read = end; read != out && write != read;) {
+        *--write = *--read;
+        if (*read == u'\n') *--write = u'\r';
+    }
+    return newEnd;
+}
+
+std::u16string DecodeViewText(std::string_view bytes, TEncoding encoding, TViewBreaks breaks) {
+    std::u16string text;
+    TStringSink sink(text);
+    char16_t* const begin = sink.Reserve(MaxViewUnits(bytes.size()));
+    sink.Finish(static_cast<std::size_t>(DecodeViewText(bytes, encoding, breaks, begin) - begin));
+    return text;
+}
+
+std::string EncodeForConversion(std::u16string_view text, TEncoding encoding) {
+    return Encode(text, encoding, TLineBreaks::Keep);
+}
+
+std::string EncodeForFile(std::u16string_view text, TEncoding encoding, TViewBreaks breaks) {
+    // A view of CR LF breaks holds the file's breaks already.
+    return Encode(text, encoding, breaks == TViewBreaks::Lf ? TLineBreaks::Translate : TLineBreaks::Keep);
+}

@@ -1,0 +1,112 @@
+#include "PaneMemory.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "LineSplit.h"
+
+namespace {
+
+// Saturating: a model of a text too large to hold must still say so.
+std::size_t Add(std::size_t a, std::size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+std::size_t Mul(std::size_t a, std::size_t b) { return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b; }
+
+}  // namespace
+
+TTextSize SizeOfText(std::u16string_view text) {
+    TTextSize size;
+    size.Units = text.size();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(u'\n', start);
+        std::size_t stop = end == std::u16string_view::npos ? text.size() : end;
+        if (stop > start && end != std::u16string_view::npos && text[stop - 1] == u'\r') --stop;
+        size.Longest = std::max(size.Longest, stop - start);
+        ++size.Lines;
+        if (end == std::u16string_view::npos) break;
+        start = end + 1;
+    }
+    return size;
+}
+
+namespace {
+
+// The fewest UTF-16 units a line's bytes decode to. In code page 932 a unit
+// takes two bytes only for a double-byte character, which starts with a lead
+// byte. In UTF-8 every character has exactly one byte that is not a
+// continuation byte (0x80-0xBF) and is one unit or two; a byte that is not
+// valid becomes two.
+std::size_t LeastUnits(std::string_view line, TEncoding encoding) {
+    switch (encoding) {
+    case TEncoding::Utf8:
+        return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x80 || byte > 0xBF;
+        }));
+    case TEncoding::Cp932:
+        break;
+    }
+    const auto leads = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    }));
+    return line.size() - std::min(leads, line.size() / 2);
+}
+
+}  // namespace
+
+TTextSize LeastSizeOfFile(std::string_view bytes, TEncoding encoding) {
+    TTextSize least;
+    ForEachLine(bytes, [&](std::string_view line) {
+        const std::size_t units = LeastUnits(line, encoding);
+        least.Units += units;
+        ++least.Lines;
+        least.Longest = std::max(least.Longest, units);
+    });
+    return least;
+}
+
+std::size_t PaneBytes(const TTextSize& text, const TPaneCosts& costs) {
+    const std::size_t laidOut = std::min(text.Units, Mul(costs.ShownLines, text.Longest));
+    return Add(Add(Mul(costs.BytesPerUnit, text.Units), Mul(costs.BytesPerLine, text.Lines)),
+               Mul(costs.LayoutBytesPerUnit, laidOut));
+}
+
+namespace {
+
+std::size_t Base(const TWindowMemory& window, bool withInput, bool withOutput, const TPaneCosts& costs) {
+    std::size_t bytes = costs.WindowBytes;
+    if (withInput) bytes = Add(Add(bytes, PaneBytes(window.Input, costs)), window.InputKept);
+    if (withOutput) bytes = Add(Add(bytes, PaneBytes(window.Output, costs)), window.OutputKept);
+    return bytes;
+}
+
+}  // namespace
+
+std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text,
+                     const TPaneCosts& costs) {
+    return Add(Add(Base(window, false, true, costs), fileBytes), PaneBytes(text, costs));
+}
+
+std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded, std::size_t outputBytes,
+                        const TTextSize& output, const TPaneCosts& costs) {
+    std::size_t peak = Base(window, true, false, costs);
+    if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
+    // While it is built, the output's bytes and text stand beside the output
+    // pane as it was and its kept bytes (a refused Convert must leave them);
+    // once shown, the pane holds the new text instead, and a copy of all of
+    // it to the clipboard may follow (the selection's text and the
+    // clipboard's).
+    const std::size_t building =
+        Add(Add(Add(PaneBytes(window.Output, costs), window.OutputKept), outputBytes), Mul(2, output.Units));
+    const std::size_t shown = Add(Add(outputBytes, PaneBytes(output, costs)), Mul(4, output.Units));
+    return Add(peak, std::max(building, shown));
+}
+
+std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, const TPaneCosts& costs) {
+    TTextSize input = window.Input;
+    input.Units = Add(input.Units, pasted.Units);
+    input.Lines = Add(input.Lines, pasted.Lines);
+    input.Longest = std::max(input.Longest, pasted.Longest);
+    return Add(Add(Base(window, false, true, costs), PaneBytes(input, costs)), Mul(4, pasted.Units));
+}

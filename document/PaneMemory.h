@@ -1,0 +1,88 @@
+// How much text a view's panes may take: a model of the memory a command will
+// need, so that a Load, a paste or a Convert that would take the window past
+// its budget is refused before it changes anything.
+//
+// The default costs were measured with bench/pane_limit on the Qt window's
+// own panes (shown, offscreen, Qt 6.4.2; the text set with setPlainText while
+// the string handed to it is still alive), memory per line and per UTF-16
+// unit of the text:
+//     bare breaks          112 a line    (1 Mi lines)
+//     " \n" lines          149 a line    (1 Mi lines)
+//     generated log        251 a line    (0.78 Mi lines of 27 units)
+//     one long line         45 a unit at the peak while it is laid out,
+//                           10 a unit after
+// A line costs far more than its characters: the document keeps a block for
+// every line. A line that is shown is laid out whole, so the longest lines
+// count again. The defaults round these up: 160 a line, 6 a unit, and 48 a
+// unit for the longest line as if 40 lines that long were shown. Another
+// toolkit measures its own controls and passes its costs to TDocument.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "Encoding.h"
+
+// What a shown pane and the window cost, and the most memory a command may
+// take the window to.
+struct TPaneCosts {
+    std::size_t BytesPerUnit = 6;
+    std::size_t BytesPerLine = 160;
+    std::size_t LayoutBytesPerUnit = 48;  // a unit of a line that is shown, laid out
+    std::size_t ShownLines = 40;          // lines that can be shown at once, each laid out whole
+    // The window itself with empty panes, its pictures and fonts loaded
+    // (measured: about 90 MiB), with room to spare.
+    std::size_t WindowBytes = std::size_t{160} << 20;
+    std::size_t Budget = std::size_t{2} << 30;
+};
+
+// The size of a text as a pane holds it.
+struct TTextSize {
+    std::size_t Units = 0;  // UTF-16 units, line breaks included
+    std::size_t Lines = 0;
+    std::size_t Longest = 0;  // units of the longest line, its break not counted
+};
+
+// The size of a view's text: lines end at '\n' (a CR before it belongs to
+// the break).
+TTextSize SizeOfText(std::u16string_view text);
+
+// The least a file's bytes can come to as pane text, counted from the bytes
+// alone so that a file far too large is refused before its text is made.
+// Never more than SizeOfText gives for the decoded text: a code page 932
+// character of two bytes is one unit, and so is a UTF-8 character of two or
+// three bytes (the model counts units, so a UTF-8 log of the same text
+// costs the same per character; only its bytes are more); every other byte
+// that is not a UTF-8 continuation byte is at least one.
+TTextSize LeastSizeOfFile(std::string_view bytes, TEncoding encoding);
+
+// What a shown pane holding text of this size takes, the text handed to it
+// included.
+std::size_t PaneBytes(const TTextSize& text, const TPaneCosts& costs = {});
+
+// The window's memory as the commands see it before they start.
+struct TWindowMemory {
+    TTextSize Input;             // the input pane
+    TTextSize Output;            // the output pane
+    std::size_t InputKept = 0;   // bytes kept with the input pane's text
+    std::size_t OutputKept = 0;  // bytes kept with the output pane's text
+};
+
+// Peak of Load: the file's bytes (as read), kept, and its text in the input
+// pane, which was emptied first; the output pane stays.
+std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text,
+                     const TPaneCosts& costs = {});
+
+// Peak of Convert: inputBytes (the kept bytes, or the encoded text beside a
+// copy of the pane's text) stay while the output's bytes and text are made
+// beside the output pane as it was, and then set in the output pane in its
+// place. Once shown, the output is counted twice more: a copy of all of it
+// to the clipboard may follow.
+std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded, std::size_t outputBytes,
+                        const TTextSize& output, const TPaneCosts& costs = {});
+
+// Peak of a paste into the input pane: its text grows by the pasted text,
+// which is held twice on the way (the clipboard's copy and the one inserted).
+std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, const TPaneCosts& costs = {});
+
+inline bool FitsInBudget(std::size_t peak, const TPaneCosts& costs = {}) { return peak <= costs.Budget; }

@@ -1,0 +1,243 @@
+// The document with files: Load and Save through the file unit, the
+// encoding of the file last loaded, and failures as statuses that leave the
+// document, and a file being replaced, as they were.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "FileSizeLimit.h"
+#endif
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Document.h"
+#include "LineSplit.h"
+#include "Sjis.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kLog = "太郎の発言:(12:34:56)\r\n こんにちは\r\n";  // UTF-8
+
+class DocumentFiles : public testing::Test {
+protected:
+    std::filesystem::path Path(const char* name) const { return dir.Path() / name; }
+
+    TLoadResult Load(const char* name) {
+        std::u16string text;
+        TStringSink sink(text);
+        const TLoadResult loaded = document.Load(Path(name), panes, sink);
+        if (loaded.Ok()) input = text;
+        return loaded;
+    }
+    void Convert() {
+        std::u16string text;
+        TStringSink sink(text);
+        ASSERT_TRUE(document.Convert(TConvertOptions{}, input, panes, sink).Ok());
+        output = text;
+    }
+    // Save into out.txt; the file's bytes.
+    std::string Save() {
+        std::filesystem::remove(Path("out.txt"));
+        EXPECT_TRUE(document.Save(Path("out.txt"), output).Ok());
+        return ReadFile(Path("out.txt"));
+    }
+
+    TTempDir dir;
+    TDocument document;
+    TPaneSizes panes;
+    std::u16string input, output;  // the panes' texts
+};
+
+// The saved bytes of the code page 932 log converted with the start-up
+// options, in code page 932 and in UTF-8.
+std::string Cp932Output() {
+    std::string bytes;
+    for (const std::string& line : ConvertLog(SplitLines(Sjis(kLog)), TConvertOptions{}).Lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// Convert and Save work in the encoding of the file last loaded: a failed or
+// refused Load changes nothing, typed text is taken in the loaded file's
+// encoding, and output converted under one encoding is saved in the other
+// once a file in the other has been loaded.
+TEST_F(DocumentFiles, TheEncodingFollowsTheFileLastLoaded) {
+    const std::string cp932 = Cp932Output();
+    const std::string utf8 = *Cp932ToUtf8(cp932);
+    WriteFile(Path("cp932.txt"), Sjis(kLog));
+    WriteFile(Path("utf8.txt"), kLog);
+    WriteFile(Path("bom.txt"), kBom + kLog);
+    // UTF-8 by its mark, too many lines for the panes.
+    WriteFile(Path("huge.txt"), kBom + std::string(std::size_t{32} << 20, '\n'));
+
+    // Nothing loaded yet: typed text is code page 932.
+    input = u"太郎の発言:(12:34:56)\n こんにちは\n";
+    Convert();
+    EXPECT_EQ(Save(), cp932);
+
+    ASSERT_TRUE(Load("utf8.txt").Ok());
+    EXPECT_EQ(input, u"太郎の発言:(12:34:56)\n こんにちは\n");
+    Convert();
+    EXPECT_EQ(Save(), utf8);
+    EXPECT_EQ(document.InputBytes(), nullptr) << "Save empties the panes";
+
+    // Converted as UTF-8, saved after a code page 932 file was loaded: the
+    // output's UTF-8 bytes are not written as code page 932; its text is.
+    ASSERT_TRUE(Load("utf8.txt").Ok());
+    Convert();
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    EXPECT_TRUE(document.OutputTextNeeded());
+    EXPECT_EQ(Save(), cp932);
+
+    // The mark is written first; a failed Load keeps it.
+    ASSERT_TRUE(Load("bom.txt").Ok());
+    EXPECT_EQ(input, u"太郎の発言:(12:34:56)\n こんにちは\n") << "the mark is no part of the text";
+    EXPECT_EQ(Load("missing.txt").Status, TCommandStatus::CannotOpen);
+    Convert();
+    EXPECT_EQ(Save(), kBom + utf8);
+
+    // Typed text after that Load: converted and saved as UTF-8 with the mark.
+    document.InputEdited();
+    Convert();
+    EXPECT_EQ(Save(), kBom + utf8);
+
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    EXPECT_EQ(Load("huge.txt").Status, TCommandStatus::TooLargeForPane);
+    EXPECT_EQ(*document.InputBytes(), Sjis(kLog)) << "a refused Load keeps the bytes";
+    Convert();
+    EXPECT_EQ(Save(), cp932) << "a refused Load keeps the encoding";
+}
+
+// An edit of the output pane drops its bytes: Save encodes the text, which a
+// CR LF view holds with its own breaks.
+TEST_F(DocumentFiles, AnEditedOutputIsSavedFromItsText) {
+    document = TDocument(TViewBreaks::CrLf);
+    WriteFile(Path("cp932.txt"), Sjis(kLog));
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    Convert();
+    document.OutputEdited();
+    ASSERT_TRUE(document.OutputTextNeeded());
+    output = u"手で直した\r\n出力\r\n";
+    EXPECT_EQ(Save(), Sjis("手で直した\r\n出力\r\n"));
+}
+
+enum class TBadInput { Missing, Folder, Fifo, LargerThanLoadReads };
+
+TEST_F(DocumentFiles, LoadFailuresAreStatusesAndChangeNothing) {
+    struct Case {
+        const char* name;
+        TBadInput input;
+        TCommandStatus status;
+    };
+    const Case cases[] = {
+        {"missing file", TBadInput::Missing, TCommandStatus::CannotOpen},
+        {"folder", TBadInput::Folder, TCommandStatus::CannotOpen},
+#ifndef _WIN32
+        {"FIFO without a writer, which must not block", TBadInput::Fifo, TCommandStatus::CannotOpen},
+#endif
+        {"larger than Load reads", TBadInput::LargerThanLoadReads, TCommandStatus::TooLargeForPane},
+    };
+    WriteFile(Path("utf8.txt"), kBom + kLog);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load("utf8.txt").Ok());
+        const std::filesystem::path bad = Path("bad.txt");
+        std::filesystem::remove_all(bad);
+        switch (c.input) {
+        case TBadInput::Missing:
+            break;
+        case TBadInput::Folder:
+            std::filesystem::create_directory(bad);
+            break;
+        case TBadInput::Fifo:
+#ifndef _WIN32
+            ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0);
+#endif
+            break;
+        case TBadInput::LargerThanLoadReads:
+            WriteFile(bad, "");
+            std::filesystem::resize_file(bad, kMaxLoadBytes + 1);  // sparse
+            break;
+        }
+        const TLoadResult loaded = Load("bad.txt");
+        EXPECT_EQ(loaded.Status, c.status);
+        if (c.input == TBadInput::Missing) {
+            EXPECT_EQ(loaded.Errno, ENOENT);
+        }
+        EXPECT_EQ(*document.InputBytes(), kLog);
+        EXPECT_TRUE(document.Encoding().ByteOrderMark);
+    }
+}
+
+enum class TBadTarget { MissingFolder, FolderAtTheName, Fifo, WriteCutShort };
+
+// A Save that fails says how, keeps the old file whole with no stray file
+// beside it, and keeps the output's bytes for the next try.
+TEST_F(DocumentFiles, SaveFailuresKeepTheOldFileAndTheOutput) {
+    struct Case {
+        const char* name;
+        TBadTarget target;
+        TCommandStatus status;
+    };
+    const Case cases[] = {
+        {"missing folder", TBadTarget::MissingFolder, TCommandStatus::CannotCreate},
+        {"folder at the name", TBadTarget::FolderAtTheName, TCommandStatus::CannotCreate},
+#ifndef _WIN32
+        {"FIFO at the name, which must not block", TBadTarget::Fifo, TCommandStatus::CannotCreate},
+        {"write cut short by a file size limit", TBadTarget::WriteCutShort, TCommandStatus::WriteFailed},
+#endif
+    };
+    const std::string oldBytes = "old file\r\n";
+    WriteFile(Path("cp932.txt"), Sjis(kLog));
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    Convert();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("target"));
+        WriteFile(Path("old.txt"), oldBytes);
+        std::filesystem::path target = Path("old.txt");
+        switch (c.target) {
+        case TBadTarget::MissingFolder:
+            target = Path("target") / "out.txt";
+            break;
+        case TBadTarget::FolderAtTheName:
+            target = Path("target");
+            std::filesystem::create_directory(target);
+            break;
+        case TBadTarget::Fifo:
+#ifndef _WIN32
+            target = Path("target");
+            ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+#endif
+            break;
+        case TBadTarget::WriteCutShort:
+            break;
+        }
+        TSaveResult saved;
+        {
+#ifndef _WIN32
+            std::optional<FileSizeLimit> limit;
+            if (c.target == TBadTarget::WriteCutShort) limit.emplace(16);
+#endif
+            saved = document.Save(target, output);
+        }
+        EXPECT_EQ(saved.Status, c.status);
+        EXPECT_EQ(ReadFile(Path("old.txt")), oldBytes);
+        std::set<std::string> expected{"cp932.txt", "old.txt"};
+        if (c.target != TBadTarget::MissingFolder && c.target != TBadTarget::WriteCutShort) expected.insert("target");
+        EXPECT_EQ(FilesIn(dir.Path()), expected) << "no stray temporary file";
+        EXPECT_FALSE(document.OutputTextNeeded()) << "the output's bytes stay for the next try";
+        EXPECT_NE(document.InputBytes(), nullptr);
+    }
+    EXPECT_TRUE(document.Save(Path("old.txt"), output).Ok());
+    EXPECT_EQ(ReadFile(Path("old.txt")), Cp932Output());
+}
+
+}  // namespace
