@@ -1,0 +1,536 @@
+// The native window, created in this process and driven as a person would
+// drive it, with window messages (BM_CLICK, WM_SETTEXT, WM_GETTEXT, WM_COPY,
+// WM_DROPFILES); only the dialogs and the error box are replaced. What a
+// command leaves is read where the person sees it: the panes' text, the
+// buttons' state, the file on disk, the clipboard and the window's pixels.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Clipboard.h"
+#include "Picture.h"
+#include "SampleLog.h"
+#include "Sjis.h"
+#include "TestFiles.h"
+#include "Unit1.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring WindowText(HWND window) {
+    const auto length = static_cast<int>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto got =
+        ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
+}
+
+// The lines as the panes show them and files hold them: each with CR LF.
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Runs the command-line converter on `input` into `output`; its exit status.
+DWORD RunConverter(const std::vector<std::string>& options, const fs::path& input, const fs::path& output) {
+    std::wstring program = Wide(MIRELO_CONVERTER);
+    // Built on Linux, run under Wine: the build's path is on drive Z:.
+    if (program.starts_with(L"/")) program = L"Z:" + program;
+    for (wchar_t& c : program)
+        if (c == L'/') c = L'\\';
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::string& option : options) line += L" \"" + Wide(option) + L"\"";
+    line += L" -o \"" + output.wstring() + L"\" \"" + input.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                          &process))
+        return ::GetLastError() | 0x80000000u;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return status;
+}
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TWindowSeams seams;
+        seams.ChooseOpen = [this](HWND, const std::wstring& start) {
+            openStarts.push_back(start);
+            return Next();
+        };
+        seams.ChooseSave = [this](HWND, const std::wstring& suggested) {
+            saveSuggestions.push_back(suggested);
+            return Next();
+        };
+        seams.ShowError = [this](HWND, const std::wstring& caption, const std::wstring& text) {
+            errors.push_back(text);
+            captions.push_back(caption);
+        };
+        form = std::make_unique<TForm1>(std::move(seams));
+        form->EndsProgram = false;
+        form->Show(SW_SHOWNOACTIVATE);
+        Pump();
+    }
+
+    void TearDown() override {
+        form.reset();
+        Pump();
+    }
+
+    std::optional<std::wstring> Next() {
+        if (choices.empty()) return std::nullopt;
+        std::optional<std::wstring> next = choices.front();
+        choices.pop_front();
+        return next;
+    }
+
+    // Handles what was posted (a file to load later, repaints).
+    static void Pump() {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+
+    HWND Control(TControl control) const { return form->Control(control); }
+    void Click(TControl button) {
+        ::SendMessageW(Control(button), BM_CLICK, 0, 0);
+        Pump();
+    }
+    void Type(TControl control, const std::wstring& text) {
+        ::SendMessageW(Control(control), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    std::wstring Text(TControl control) const { return WindowText(Control(control)); }
+    bool Enabled(TControl control) const { return ::IsWindowEnabled(Control(control)) != FALSE; }
+    bool Checked(TControl box) const { return ::SendMessageW(Control(box), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    void Check(TControl box, bool on) {
+        ::SendMessageW(Control(box), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    // The width field as a person leaves it: the entry's text, or nothing.
+    void ChooseWidth(int index) { Type(TControl::ComboBox1, index < 0 ? L"" : Spec(TControl::ComboBox1).Items[index]); }
+
+    void Load(const fs::path& path) {
+        choices.push_back(path.wstring());
+        Click(TControl::Button1);
+    }
+    void Save(const fs::path& path) {
+        choices.push_back(path.wstring());
+        Click(TControl::Button2);
+    }
+
+    TTempDir dir;
+    std::unique_ptr<TForm1> form;
+    std::deque<std::optional<std::wstring>> choices;
+    std::vector<std::wstring> openStarts, saveSuggestions, errors, captions;
+};
+
+TEST_F(Win32Window, StartsWithTheStoredLayoutAndTheStartUpState) {
+    EXPECT_EQ(WindowText(form->Handle()), L"変換画面");
+    EXPECT_EQ(Text(TControl::Memo1), L"");
+    EXPECT_EQ(Text(TControl::Memo2), L"");
+    for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3})
+        EXPECT_TRUE(Checked(box));
+    EXPECT_EQ(Text(TControl::ComboBox1), L"12");
+    EXPECT_FALSE(Enabled(TControl::Button2));
+    EXPECT_FALSE(Enabled(TControl::Button4));
+    EXPECT_TRUE(Enabled(TControl::Button1));
+    EXPECT_TRUE(Enabled(TControl::Button3));
+    EXPECT_TRUE(Enabled(TControl::Button6));
+
+    const auto scale = [this](int pixels) { return MulDiv(pixels, static_cast<int>(form->Dpi()), 96); };
+    RECT client{};
+    ::GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, scale(kForm.ClientWidth));
+    EXPECT_EQ(client.bottom, scale(kForm.ClientHeight));
+    // Every control where ui/Unit1.ui puts it, with its text.
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        const TControlSpec& spec = kControls[i];
+        HWND control = Control(static_cast<TControl>(i));
+        if (control == nullptr) continue;  // drawn by the form: the picture, labels, bevel
+        SCOPED_TRACE(std::string(spec.Name, spec.Name + std::wcslen(spec.Name)));
+        RECT r{};
+        ::GetWindowRect(control, &r);
+        ::MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, scale(spec.Rect.Left));
+        EXPECT_EQ(r.top, scale(spec.Rect.Top));
+        EXPECT_EQ(r.right - r.left, scale(spec.Rect.Width));
+        if (spec.Kind != TControlKind::ComboBox) {
+            EXPECT_EQ(r.bottom - r.top, scale(spec.Rect.Height));
+        }
+        if (spec.Kind == TControlKind::Button || spec.Kind == TControlKind::CheckBox) {
+            EXPECT_EQ(WindowText(control), spec.Text);
+        }
+    }
+}
+
+// A log and the window's options, with the converter's arguments for them.
+struct TBytesCase {
+    const char* name;
+    std::string file;
+    bool dropTime, shorten;
+    int widthIndex;
+    bool tab;
+    std::vector<std::string> args;
+};
+
+// Every code of the double-byte space, 16 to a message line under one
+// speaker: the 398 codes Windows would write back as their other code, the
+// invalid ones and all the rest, which Convert and Save must keep byte for
+// byte, as the command line does.
+std::string EveryDoubleByteCode() {
+    std::string log = Sjis("太郎の発言:(12:34:56)") + "\r\n";
+    int onLine = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead > 0x9F && lead < 0xE0) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            if (onLine == 0) log += ' ';
+            log += static_cast<char>(lead);
+            log += static_cast<char>(trail);
+            if (++onLine == 16) {
+                log += "\r\n";
+                onLine = 0;
+            }
+        }
+    }
+    return log + "\r\n";
+}
+
+std::vector<TBytesCase> BytesCases() {
+    std::vector<TBytesCase> cases;
+    std::string sampleUtf8;
+    for (const std::string& line : kSampleLogLines) sampleUtf8 += line + "\n";
+    std::string sampleSjis;
+    for (const std::string& line : kSampleLogLines) sampleSjis += Sjis(line) + "\r\n";
+    for (const TSampleCase& c : kSampleCases)
+        cases.push_back({c.name, sampleSjis, c.dropTime, c.shortenNames, c.widthIndex, c.tabSeparator, c.args});
+    cases.push_back({"Utf8", sampleUtf8, true, true, 11, true, {}});
+    cases.push_back({"Utf8WithByteOrderMark",
+                     "\xEF\xBB\xBF" + sampleUtf8,
+                     false,
+                     false,
+                     11,
+                     false,
+                     {"--keep-time", "--no-shorten", "--space"}});
+    cases.push_back({"EveryDoubleByteCode", EveryDoubleByteCode(), true, true, 11, true, {}});
+    cases.push_back({"LoneCrAndLfAndNul", Sjis("太郎の発言:(12:34:56)") + "\r a\0b\n c\r\r", true, true, 11, true, {}});
+    return cases;
+}
+
+TEST_F(Win32Window, LoadConvertSelectAllAndSaveGiveTheCommandLinesBytes) {
+    for (const TBytesCase& c : BytesCases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir.Path() / L"会話ログ＼一.txt";
+        const fs::path expected = dir.Path() / "expected.txt";
+        const fs::path saved = dir.Path() / L"保存先.txt";
+        WriteFile(input, c.file);
+        // The converter gets an ASCII name: the names it takes are not what
+        // this compares.
+        WriteFile(dir.Path() / "input.txt", c.file);
+        ASSERT_EQ(RunConverter(c.args, dir.Path() / "input.txt", expected), 0u);
+
+        Load(input);
+        ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+        EXPECT_FALSE(Text(TControl::Memo1).empty());
+        EXPECT_EQ(::GetFocus(), Control(TControl::Button3));
+        Check(TControl::CheckBox1, c.dropTime);
+        Check(TControl::CheckBox2, c.shorten);
+        ChooseWidth(c.widthIndex);
+        Check(TControl::CheckBox3, c.tab);
+        Click(TControl::Button3);
+        EXPECT_TRUE(Enabled(TControl::Button2));
+        EXPECT_TRUE(Enabled(TControl::Button4));
+
+        // Select all, then Ctrl+C's copy: the whole output pane, as text and
+        // as HTML that keeps the columns.
+        Click(TControl::Button4);
+        const std::wstring output = Text(TControl::Memo2);
+        DWORD start = 1, end = 0;
+        ::SendMessageW(Control(TControl::Memo2), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, output.size());
+        EXPECT_EQ(::GetFocus(), Control(TControl::Memo2));
+        ::SendMessageW(Control(TControl::Memo2), WM_COPY, 0, 0);
+        ASSERT_TRUE(::OpenClipboard(form->Handle()));
+        const auto* copied = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
+        EXPECT_EQ(copied != nullptr ? std::wstring(copied) : std::wstring(L"(none)"), output);
+        ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+        const auto* html =
+            static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
+        ASSERT_NE(html, nullptr);
+        EXPECT_NE(std::string(html).find("tab-size: 8"), std::string::npos);
+        ::CloseClipboard();
+
+        Save(saved);
+        ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+        EXPECT_EQ(ReadFile(saved), ReadFile(expected));
+        EXPECT_EQ(Text(TControl::Memo1), L"");
+        EXPECT_EQ(Text(TControl::Memo2), L"");
+        EXPECT_FALSE(Enabled(TControl::Button2));
+        EXPECT_FALSE(Enabled(TControl::Button4));
+    }
+}
+
+TEST_F(Win32Window, TypedInputConvertsAsTheSameLogLoaded) {
+    std::string sampleUtf8;
+    for (const std::string& line : kSampleLogLines) sampleUtf8 += line + "\r\n";
+    Type(TControl::Memo1, Wide(sampleUtf8));
+    Click(TControl::Button3);
+    EXPECT_EQ(Text(TControl::Memo2), Wide(Joined(kSampleCases.front().expected)));
+    // The output edited by hand is what Save writes, in code page 932.
+    Type(TControl::Memo2, L"編集した\r\n");
+    const fs::path saved = dir.Path() / "edited.txt";
+    Save(saved);
+    EXPECT_EQ(ReadFile(saved), Sjis("編集した") + "\r\n");
+}
+
+TEST_F(Win32Window, AnEmptyInputShowsTheNoticeAndLeavesTheButtons) {
+    Click(TControl::Button3);
+    EXPECT_EQ(Text(TControl::Memo2), L"変換するデータ無し\r\n");
+    EXPECT_FALSE(Enabled(TControl::Button2));
+    EXPECT_FALSE(Enabled(TControl::Button4));
+}
+
+TEST_F(Win32Window, ClearInputAndACancelledLoadLeaveTheRest) {
+    Type(TControl::Memo1, L"太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    Click(TControl::Button3);
+    const std::wstring output = Text(TControl::Memo2);
+    choices.push_back(std::nullopt);
+    Click(TControl::Button1);
+    EXPECT_EQ(Text(TControl::Memo1), L"太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    Click(TControl::Button6);
+    EXPECT_EQ(Text(TControl::Memo1), L"");
+    EXPECT_EQ(Text(TControl::Memo2), output);
+    EXPECT_TRUE(Enabled(TControl::Button2));
+}
+
+TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
+    const fs::path log = dir.Path() / "log.txt";
+    WriteFile(log, Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
+    Load(log);
+    Click(TControl::Button3);
+    const std::wstring input = Text(TControl::Memo1), output = Text(TControl::Memo2);
+    const fs::path old = dir.Path() / "old.txt";
+    WriteFile(old, "old bytes");
+    ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY);
+    fs::create_directory(dir.Path() / "folder");
+
+    struct TFailure {
+        const char* name;
+        bool save;
+        fs::path path;
+        std::wstring message;  // how the error box's text starts
+    };
+    const std::vector<TFailure> failures = {
+        {"LoadMissing", false, dir.Path() / "missing.txt", L"ファイル " + (dir.Path() / "missing.txt").wstring()},
+        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring()},
+        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring()},
+        {"SaveToDevice", true, dir.Path() / "nul.txt", L"ファイル " + (dir.Path() / "nul.txt").wstring()},
+        {"SaveIntoMissingFolder", true, dir.Path() / "none" / "out.txt",
+         L"ファイル " + (dir.Path() / "none" / "out.txt").wstring()},
+        {"SaveOverReadOnly", true, old, L"ファイル " + old.wstring()},
+    };
+    for (const TFailure& f : failures) {
+        SCOPED_TRACE(f.name);
+        errors.clear();
+        if (f.save)
+            Save(f.path);
+        else
+            Load(f.path);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].starts_with(f.message)) << std::string(errors[0].begin(), errors[0].end());
+        EXPECT_NE(errors[0].find(f.save ? L"を作成できません\n" : L"は開けません\n"), std::wstring::npos);
+        // The system's reason follows on its own line.
+        EXPECT_GT(errors[0].size(), errors[0].find(L'\n') + 2);
+        EXPECT_EQ(captions[0], TForm1::Title());
+        EXPECT_EQ(Text(TControl::Memo1), input);
+        EXPECT_EQ(Text(TControl::Memo2), output);
+        EXPECT_TRUE(Enabled(TControl::Button2));
+    }
+    EXPECT_EQ(ReadFile(old), "old bytes");
+    EXPECT_FALSE(fs::exists(dir.Path() / "nul.txt"));
+    ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Nothing left behind by the failed saves.
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"folder", "log.txt", "old.txt"}));
+}
+
+TEST_F(Win32Window, SaveSuggestsANameBesideTheLoadedFileNeverItself) {
+    for (const wchar_t* name : {L"ログ.txt", L"ログ_変換.txt", L"noextension"}) {
+        const fs::path log = dir.Path() / name;
+        WriteFile(log, Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
+        Load(log);
+        Click(TControl::Button3);
+        saveSuggestions.clear();
+        choices.push_back(std::nullopt);
+        Click(TControl::Button2);
+        ASSERT_EQ(saveSuggestions.size(), 1u);
+        const fs::path suggested(saveSuggestions[0]);
+        EXPECT_EQ(suggested.parent_path(), log.parent_path());
+        EXPECT_NE(suggested, log);
+        EXPECT_EQ(suggested.extension(), ".txt");
+        // Cancelled: nothing changed.
+        EXPECT_TRUE(Enabled(TControl::Button2));
+        EXPECT_FALSE(Text(TControl::Memo2).empty());
+    }
+    // The open dialog starts at the name chosen last.
+    EXPECT_EQ(openStarts.back(), (dir.Path() / L"ログ_変換.txt").wstring());
+}
+
+TEST_F(Win32Window, AFileDroppedOnTheWindowIsLoaded) {
+    const fs::path log = dir.Path() / L"落とした.txt";
+    WriteFile(log, Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
+    const std::wstring name = log.wstring();
+    // DROPFILES, then the names, each ended by NUL, and one more NUL.
+    const std::size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(name.begin(), name.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    ::GlobalUnlock(memory);
+    ::SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump();
+    EXPECT_EQ(Text(TControl::Memo1), L"太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
+    const std::string html = ColumnKeepingHtmlClipboard(L"a\tb <c> & \"d\"\r\n太郎\r\n", L"ＭＳ ゴシック");
+    const auto number = [&](const char* key) {
+        const std::size_t at = html.find(key);
+        return at == std::string::npos ? std::string::npos : std::stoul(html.substr(at + std::strlen(key), 10));
+    };
+    const std::size_t startFragment = number("StartFragment:"), endFragment = number("EndFragment:");
+    const std::size_t startHtml = number("StartHTML:"), endHtml = number("EndHTML:");
+    ASSERT_LT(startFragment, endFragment);
+    EXPECT_EQ(endHtml, html.size());
+    EXPECT_TRUE(html.substr(startHtml).starts_with("<html>"));
+    const std::string fragment = html.substr(startFragment, endFragment - startFragment);
+    EXPECT_EQ(fragment,
+              "<pre style=\"font-family: '\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF', "
+              "monospace; tab-size: 8; -moz-tab-size: 8\">a\tb &lt;c&gt; &amp; "
+              "&quot;d&quot;\n\xE5\xA4\xAA\xE9\x83\x8E\n</pre>");
+}
+
+// The window as PrintWindow draws it: 32-bit pixels, top-down.
+struct TShot {
+    int Width = 0, Height = 0;
+    std::vector<std::uint32_t> Pixels;
+    COLORREF At(int x, int y) const {
+        const std::uint32_t p =
+            Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+};
+
+TShot Shoot(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    TShot shot;
+    shot.Width = client.right;
+    shot.Height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = shot.Width;
+    info.bmiHeader.biHeight = -shot.Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    ::PrintWindow(window, dc, PW_CLIENTONLY);
+    ::GdiFlush();
+    shot.Pixels.assign(static_cast<const std::uint32_t*>(bits),
+                       static_cast<const std::uint32_t*>(bits) +
+                           static_cast<std::size_t>(shot.Width) * static_cast<std::size_t>(shot.Height));
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+int Distance(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+}
+
+// How many pixels of a rectangle (layout pixels) are near a colour.
+int CountNear(const TShot& shot, const TSpecRect& r, UINT dpi, COLORREF colour, int tolerance) {
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    int count = 0;
+    for (int y = scale(r.Top); y < scale(r.Top + r.Height) && y < shot.Height; ++y)
+        for (int x = scale(r.Left); x < scale(r.Left + r.Width) && x < shot.Width; ++x)
+            if (Distance(shot.At(x, y), colour) <= tolerance) ++count;
+    return count;
+}
+
+TEST_F(Win32Window, PixelsShowThePictureAndTheOptionsColours) {
+    const TShot shot = Shoot(form->Handle());
+    ASSERT_GT(shot.Width, 0);
+    const UINT dpi = form->Dpi();
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+
+    // The picture, stretched to the client width and 584 layout pixels:
+    // where no control lies, the window shows the decoded picture's pixel.
+    const TPicture picture = DecodePicture(ResourceBytes(L"BACKGROUND"));
+    ASSERT_NE(picture.Bitmap, nullptr);
+    ASSERT_EQ(picture.Size.cx, 1000);
+    ASSERT_EQ(picture.Size.cy, 606);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, picture.Bitmap);
+    for (const POINT layout : {POINT{10, 10}, POINT{600, 20}, POINT{900, 300}, POINT{500, 560}, POINT{200, 440}}) {
+        const int x = scale(layout.x), y = scale(layout.y);
+        const COLORREF source = ::GetPixel(dc, x * picture.Size.cx / shot.Width, y * picture.Size.cy / scale(584));
+        EXPECT_LE(Distance(shot.At(x, y), source), 48) << layout.x << "," << layout.y;
+    }
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(picture.Bitmap);
+
+    // The option boxes, each as PrintWindow draws it: the start-up colour
+    // at its right end, past the text, and nowhere the stored sky blue.
+    for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3}) {
+        SCOPED_TRACE(static_cast<int>(box));
+        const TShot control = Shoot(Control(box));
+        const TSpecRect& r = Spec(box).Rect;
+        const TSpecRect rightEnd{r.Width - 4, 2, 3, r.Height - 4};
+        EXPECT_GT(CountNear(control, rightEnd, dpi, RGB(182, 223, 225), 6), 0);
+        EXPECT_EQ(CountNear(control, {0, 0, r.Width, r.Height}, dpi, RGB(166, 202, 240), 6), 0);
+    }
+    // The title in lime and the signature in red.
+    EXPECT_GT(CountNear(shot, Spec(TControl::Label3).Rect, dpi, RGB(0, 255, 0), 60), 20);
+    EXPECT_GT(CountNear(shot, Spec(TControl::Label5).Rect, dpi, RGB(255, 0, 0), 60), 10);
+}
+
+}  // namespace

@@ -1,0 +1,555 @@
+#include "Unit1.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <new>
+#include <vector>
+
+#include "Clipboard.h"
+#include "Picture.h"
+#include "WinFiles.h"
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TForm1";
+// Child control ids: the control's place in the table, past the system's ids.
+constexpr int kFirstControlId = 100;
+// Posted to load a file from the message loop (command line, drop).
+constexpr UINT kLoadLater = WM_APP + 1;
+
+// The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
+// order), replacing the sky blue the layout stores.
+constexpr COLORREF kOptionColour = RGB(182, 223, 225);
+
+// The picture stands under everything, so it is drawn by the form itself, as
+// are the labels (transparent over it) and the bevel; the rest are windows.
+bool IsWindowed(TControlKind kind) {
+    return kind != TControlKind::Picture && kind != TControlKind::Label && kind != TControlKind::Bevel;
+}
+
+COLORREF ColourOf(const TSpecColour& colour, COLORREF otherwise) {
+    return colour.Set ? RGB(colour.Red, colour.Green, colour.Blue) : otherwise;
+}
+
+TControl ControlAt(std::size_t index) { return static_cast<TControl>(index); }
+
+// FNV-1a over the text's units.
+std::uint64_t HashOf(std::u16string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char16_t unit : text) {
+        hash ^= unit;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
+
+const std::wstring kTooLargeForPane =
+    L"文字列の大きさが メモ の制限を越えました\n"
+    L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring Lower(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+}  // namespace
+
+void RegisterFormClass(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = &TForm1::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(instance, L"MAINICON");
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(
+        instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kFormClass;
+    ::RegisterClassExW(&windowClass);
+}
+
+TForm1::TForm1(TWindowSeams seams) : seams_(std::move(seams)) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
+    hwnd_ = ::CreateWindowExW(exStyle, kFormClass, kForm.Caption, style, 73, 84, 100, 100, nullptr, nullptr, instance,
+                              this);
+    if (hwnd_ == nullptr) throw TUserError(L"ウィンドウを作成できません\n" + SystemReason(::GetLastError()));
+    dpi_ = ::GetDpiForWindow(hwnd_);
+    if (dpi_ == 0) dpi_ = 96;
+
+    const TPicture picture = DecodePicture(ResourceBytes(L"BACKGROUND"));
+    picture_ = picture.Bitmap;
+    pictureSize_ = picture.Size;
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        backgrounds_[i] = ColourOf(kControls[i].Background, ColourOf(kForm.Colour, RGB(192, 192, 192)));
+        backgroundBrushes_[i] = ::CreateSolidBrush(backgrounds_[i]);
+    }
+    CreateControls();
+    ApplyLayout();
+}
+
+TForm1::~TForm1() {
+    if (hwnd_ != nullptr) {
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        ::DestroyWindow(hwnd_);
+    }
+    if (picture_ != nullptr) ::DeleteObject(picture_);
+    for (HBRUSH brush : backgroundBrushes_) ::DeleteObject(brush);
+}
+
+void TForm1::CreateControls() {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    // Created in tab order: the dialog keys move through siblings in the
+    // order they were made.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < kControlCount; ++i)
+        if (IsWindowed(kControls[i].Kind)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](std::size_t a, std::size_t b) { return kControls[a].TabIndex < kControls[b].TabIndex; });
+    for (const std::size_t i : order) {
+        const TControlSpec& spec = kControls[i];
+        const wchar_t* windowClass = L"BUTTON";
+        DWORD style = WS_CHILD | WS_VISIBLE | (spec.TabIndex >= 0 ? WS_TABSTOP : 0);
+        DWORD exStyle = 0;
+        const wchar_t* text = spec.Text;
+        switch (spec.Kind) {
+        case TControlKind::Memo:
+            windowClass = L"EDIT";
+            style |=
+                ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_VSCROLL | WS_HSCROLL;
+            exStyle = WS_EX_CLIENTEDGE;
+            break;
+        case TControlKind::Button:
+            style |= BS_PUSHBUTTON;
+            break;
+        case TControlKind::CheckBox:
+            style |= BS_AUTOCHECKBOX;
+            break;
+        case TControlKind::ComboBox:
+            windowClass = L"COMBOBOX";
+            style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+            text = L"";
+            break;
+        default:
+            break;
+        }
+        HWND control = ::CreateWindowExW(
+            exStyle, windowClass, text, style, 0, 0, 10, 10, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(i))), instance, nullptr);
+        controls_[i] = control;
+        if (spec.Kind == TControlKind::Memo) {
+            // No 32 K limit: as much text as memory holds.
+            ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+            // Tab stops every 8 columns of the fixed-pitch font (32 quarter
+            // characters), so TAB-separated output lines up.
+            const int tabStop = 32;
+            ::SendMessageW(control, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+            KeepColumnsOnCopy(control, ResolveFontFamily(spec.Font.Family));
+        }
+        if (spec.Kind == TControlKind::CheckBox)
+            ::SendMessageW(control, BM_SETCHECK, spec.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (spec.Kind == TControlKind::ComboBox) {
+            for (int item = 0; item < spec.ItemCount; ++item)
+                ::SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(spec.Items[item]));
+            ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(spec.CurrentIndex), 0);
+        }
+    }
+}
+
+void TForm1::ApplyLayout() {
+    fonts_.Build(dpi_);
+    RECT frame{0, 0, Scale(kForm.ClientWidth), Scale(kForm.ClientHeight)};
+    const DWORD style = static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_EXSTYLE));
+    ::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        HWND control = controls_[i];
+        if (control == nullptr) continue;
+        const TSpecRect& r = kControls[i].Rect;
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
+        int height = Scale(r.Height);
+        if (kControls[i].Kind == TControlKind::ComboBox) {
+            // The field keeps the layout's height; the list drops below it.
+            ::SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(r.Height) - 6);
+            ::SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(12));
+            height += Scale(12) * 12;
+        }
+        ::MoveWindow(control, Scale(r.Left), Scale(r.Top), Scale(r.Width), height, TRUE);
+    }
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TForm1::Show(int showCommand) {
+    ::ShowWindow(hwnd_, showCommand);
+    ::UpdateWindow(hwnd_);
+    FormShow();
+}
+
+std::wstring TForm1::Title() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::wstring name = FileNameOf(path);
+    name = name.substr(0, name.find(L'.'));
+    if (name.size() > 1) name = name.substr(0, 1) + Lower(name.substr(1));
+    return name;
+}
+
+void TForm1::ShowError(const std::wstring& message) {
+    std::wstring text = message;
+    // Compared as one UTF-16 unit: a message ending after "." in that order
+    // gets one.
+    if (!text.empty() && text.back() > L'.') text += L'.';
+    seams_.ShowError(hwnd_, Title(), text);
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+    // The one net for the commands' errors: a command stops where it fails,
+    // the user is told, and the window goes on.
+    try {
+        command();
+    } catch (const TUserError& error) {
+        ShowError(error.Message());
+    } catch (const std::bad_alloc&) {
+        ShowError(L"メモリが足りません");
+    } catch (...) {
+        ShowError(L"処理を続けられないエラーが起きました");
+    }
+}
+
+void TForm1::SetPaneText(TControl pane, const std::u16string& text) {
+    // Set by a command: the document already holds the bytes of this text.
+    settingText_ = true;
+    const BOOL set = ::SetWindowTextW(Control(pane), reinterpret_cast<const wchar_t*>(text.c_str()));
+    settingText_ = false;
+    if (!set) throw TUserError(kTooLargeForPane);
+    setTexts_[SetTextSlot(pane)] = {text.size(), HashOf(text)};
+}
+
+std::u16string TForm1::CurrentPaneText(TControl pane) {
+    std::u16string text = PaneText(pane);
+    const TSetText& set = setTexts_[SetTextSlot(pane)];
+    if (text.size() != set.Length || HashOf(text) != set.Hash) {
+        if (pane == TControl::Memo1) document_.InputEdited();
+        if (pane == TControl::Memo2) document_.OutputEdited();
+    }
+    return text;
+}
+
+std::u16string TForm1::PaneText(TControl pane) const {
+    HWND edit = Control(pane);
+    const int length = ::GetWindowTextLengthW(edit);
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    const int got = ::GetWindowTextW(edit, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+int TForm1::ShownEntryIndex() const {
+    HWND box = Control(TControl::ComboBox1);
+    const int length = ::GetWindowTextLengthW(box);
+    std::wstring field(static_cast<std::size_t>(length) + 1, L'\0');
+    field.resize(static_cast<std::size_t>(::GetWindowTextW(box, field.data(), length + 1)));
+    for (int i = 0; i < Spec(TControl::ComboBox1).ItemCount; ++i)
+        if (field == Spec(TControl::ComboBox1).Items[i]) return i;
+    return -1;
+}
+
+std::wstring TForm1::SuggestedSaveName() const {
+    const std::wstring base = loadedName_.empty() ? lastName_ : loadedName_;
+    const std::size_t slash = base.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1);
+    std::wstring stem = base.substr(folder.size());
+    const std::size_t dot = stem.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) stem.resize(dot);
+    if (stem.empty()) stem = L"ログ";
+    std::wstring suggested = folder + stem + L"_変換.txt";
+    // Never the loaded file, whatever its name was.
+    while (!loadedName_.empty() && Lower(suggested) == Lower(loadedName_))
+        suggested = suggested.substr(0, suggested.size() - 4) + L"_変換.txt";
+    return suggested;
+}
+
+void TForm1::FormShow() {
+    for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3}) {
+        const auto i = static_cast<std::size_t>(box);
+        backgrounds_[i] = kOptionColour;
+        ::DeleteObject(backgroundBrushes_[i]);
+        backgroundBrushes_[i] = ::CreateSolidBrush(kOptionColour);
+        ::InvalidateRect(Control(box), nullptr, TRUE);
+    }
+    ::SetWindowTextW(Control(TControl::Memo1), L"");
+    ::SetWindowTextW(Control(TControl::Memo2), L"");
+    for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3})
+        ::SendMessageW(Control(box), BM_SETCHECK, BST_CHECKED, 0);
+    ::EnableWindow(Control(TControl::Button2), FALSE);
+    ::EnableWindow(Control(TControl::Button4), FALSE);
+}
+
+void TForm1::Button1Click() {
+    const std::optional<std::wstring> path = seams_.ChooseOpen(hwnd_, lastName_);
+    if (!path) return;
+    lastName_ = *path;
+    LoadFile(*path);
+}
+
+void TForm1::LoadFile(const std::wstring& path) {
+    TReadOutcome read = ReadWholeFileWide(path, kMaxLoadBytes);
+    if (read.TooLarge) throw TUserError(kTooLargeForPane);
+    if (read.Error != ERROR_SUCCESS)
+        throw TUserError(L"ファイル " + FullPathName(path) + L" は開けません\n" + SystemReason(read.Error));
+    // The pane changes only once the file is read: a failed Load keeps it.
+    TPaneDocument loaded;
+    const std::u16string text = loaded.Load(std::move(read.Bytes));
+    ::SetWindowTextW(Control(TControl::Memo1), L"");
+    document_ = std::move(loaded);
+    // Memo2's kept bytes went with the old document: its text stays as typed.
+    SetPaneText(TControl::Memo1, text);
+    loadedName_ = FullPathName(path);
+    ::SetFocus(Control(TControl::Button3));
+}
+
+void TForm1::LoadFileLater(const std::wstring& path) {
+    ::PostMessageW(hwnd_, kLoadLater, 0, reinterpret_cast<LPARAM>(new std::wstring(path)));
+}
+
+void TForm1::Button3Click() {
+    TConvertOptions options;
+    options.DropTime = ::SendMessageW(Control(TControl::CheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.ShortenNames = ::SendMessageW(Control(TControl::CheckBox2), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.WidthIndex = ShownEntryIndex();
+    options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    // The bytes Load read, while the pane is as Load left it; else its text.
+    const std::u16string typed = CurrentPaneText(TControl::Memo1);
+    ::SetWindowTextW(Control(TControl::Memo2), L"");
+    const TPaneDocument::TConverted result = document_.Convert(typed, options);
+    SetPaneText(TControl::Memo2, result.Text);
+    if (result.NoData) return;
+    if (!result.Text.empty()) {
+        ::EnableWindow(Control(TControl::Button2), TRUE);
+        ::EnableWindow(Control(TControl::Button4), TRUE);
+    }
+}
+
+void TForm1::Button2Click() {
+    const std::optional<std::wstring> path = seams_.ChooseSave(hwnd_, SuggestedSaveName());
+    if (!path) return;
+    lastName_ = *path;
+    const std::u16string typed = CurrentPaneText(TControl::Memo2);
+    const TSaveOutcome saved = SaveFileWide(*path, document_.SaveBytes(typed));
+    switch (saved.Status) {
+    case TSaveOutcome::Ok:
+        break;
+    case TSaveOutcome::WriteFailed:
+        throw TUserError(L"ストリームへの書き込みエラー\n" + FullPathName(*path) + L"\n" + SystemReason(saved.Error));
+    case TSaveOutcome::CannotCreate:
+        throw TUserError(L"ファイル " + FullPathName(*path) + L" を作成できません\n" + SystemReason(saved.Error));
+    }
+    ::SetWindowTextW(Control(TControl::Memo1), L"");
+    ::SetWindowTextW(Control(TControl::Memo2), L"");
+    ::EnableWindow(Control(TControl::Button2), FALSE);
+    ::EnableWindow(Control(TControl::Button4), FALSE);
+}
+
+void TForm1::Button4Click() {
+    HWND pane = Control(TControl::Memo2);
+    ::SetFocus(pane);
+    // Anchor at the start, caret at the end, scrolled to show it.
+    ::SendMessageW(pane, EM_SETSEL, 0, -1);
+    ::SendMessageW(pane, EM_SCROLLCARET, 0, 0);
+}
+
+void TForm1::Button6Click() { ::SetWindowTextW(Control(TControl::Memo1), L""); }
+
+void TForm1::Command(int id, int code) {
+    const int index = id - kFirstControlId;
+    if (index < 0 || index >= static_cast<int>(kControlCount)) return;
+    const TControl control = ControlAt(static_cast<std::size_t>(index));
+    if (code == EN_CHANGE && !settingText_) {
+        // Typed, pasted, cut or cleared: the kept bytes no longer match.
+        if (control == TControl::Memo1) document_.InputEdited();
+        if (control == TControl::Memo2) document_.OutputEdited();
+        return;
+    }
+    if (code != BN_CLICKED) return;
+    switch (control) {
+    case TControl::Button1:
+        RunCommand([this] { Button1Click(); });
+        break;
+    case TControl::Button3:
+        RunCommand([this] { Button3Click(); });
+        break;
+    case TControl::Button2:
+        RunCommand([this] { Button2Click(); });
+        break;
+    case TControl::Button4:
+        RunCommand([this] { Button4Click(); });
+        break;
+    case TControl::Button6:
+        RunCommand([this] { Button6Click(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::DropFiles(HDROP drop) {
+    // The first file dropped is loaded, as Load loads it.
+    const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring path;
+    if (length != 0 && length != 0xFFFFFFFF) {
+        path.resize(length + 1);
+        path.resize(::DragQueryFileW(drop, 0, path.data(), length + 1));
+    }
+    ::DragFinish(drop);
+    if (!path.empty()) LoadFileLater(path);
+}
+
+void TForm1::Paint(HDC dc, const RECT& client) {
+    // Drawn off screen and copied at once: the picture under the labels
+    // never flickers.
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    HDC memory = ::CreateCompatibleDC(dc);
+    HBITMAP canvas = ::CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
+    HGDIOBJ oldCanvas = ::SelectObject(memory, canvas);
+    HBRUSH formBrush = ::CreateSolidBrush(ColourOf(kForm.Colour, RGB(192, 192, 192)));
+    ::FillRect(memory, &client, formBrush);
+    ::DeleteObject(formBrush);
+    ::SetBkMode(memory, TRANSPARENT);
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        const TControlSpec& spec = kControls[i];
+        RECT r{Scale(spec.Rect.Left), Scale(spec.Rect.Top), Scale(spec.Rect.Left + spec.Rect.Width),
+               Scale(spec.Rect.Top + spec.Rect.Height)};
+        switch (spec.Kind) {
+        case TControlKind::Picture:
+            // Aligned to the top edge: it spans the client width.
+            r.right = width;
+            if (picture_ != nullptr) {
+                HDC source = ::CreateCompatibleDC(dc);
+                HGDIOBJ old = ::SelectObject(source, picture_);
+                ::SetStretchBltMode(memory, HALFTONE);
+                ::SetBrushOrgEx(memory, 0, 0, nullptr);
+                ::StretchBlt(memory, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, pictureSize_.cx,
+                             pictureSize_.cy, SRCCOPY);
+                ::SelectObject(source, old);
+                ::DeleteDC(source);
+            }
+            break;
+        case TControlKind::Bevel:
+            ::DrawEdge(memory, &r, EDGE_ETCHED, BF_RECT);
+            break;
+        case TControlKind::Label: {
+            HGDIOBJ old = ::SelectObject(memory, fonts_.Get(ControlAt(i)));
+            ::SetTextColor(memory, ColourOf(spec.TextColour, ::GetSysColor(COLOR_WINDOWTEXT)));
+            ::DrawTextW(memory, spec.Text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            ::SelectObject(memory, old);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    ::SelectObject(memory, oldCanvas);
+    ::DeleteObject(canvas);
+    ::DeleteDC(memory);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<TForm1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_NCDESTROY && form != nullptr) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        form->hwnd_ = nullptr;
+        form = nullptr;
+    }
+    if (form == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        // The check boxes' own background colour.
+        const auto control = reinterpret_cast<HWND>(lParam);
+        for (std::size_t i = 0; i < kControlCount; ++i) {
+            if (controls_[i] != control || kControls[i].Kind != TControlKind::CheckBox) continue;
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            ::SetBkColor(dc, backgrounds_[i]);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            return reinterpret_cast<LRESULT>(backgroundBrushes_[i]);
+        }
+        break;
+    }
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(hwnd_, &paint);
+        RECT client;
+        ::GetClientRect(hwnd_, &client);
+        Paint(dc, client);
+        ::EndPaint(hwnd_, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT client;
+        ::GetClientRect(hwnd_, &client);
+        Paint(reinterpret_cast<HDC>(wParam), client);
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        ApplyLayout();
+        ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case kLoadLater: {
+        std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+        RunCommand([&] { LoadFile(*path); });
+        return 0;
+    }
+    case WM_CLOSE:
+        ::DestroyWindow(hwnd_);
+        return 0;
+    case WM_DESTROY:
+        if (EndsProgram) ::PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}

@@ -1,0 +1,138 @@
+// The main window of the log editor on Windows, written with the Win32 API.
+//
+// Pieces: the control table (Layout.h, made at build time from the stored
+// layout ui/Unit1.ui) says what TForm1 creates and where; Fonts picks the
+// installed faces for the layout's fonts; Picture decodes the background
+// JPEG with WIC; Clipboard gives the panes a Ctrl+C that keeps the columns;
+// FileDialogs are the Explorer dialogs of Load and Save; WinFiles reads and
+// saves files with the wide APIs; TPaneDocument holds the bytes the commands
+// work on and the rules of Load, Convert and Save, free of Windows.
+//
+// Data flows one way per command: a handler reads the controls, calls one
+// operation of the document or the files, and writes the controls. Handlers
+// catch nothing: a TUserError they throw reaches the window procedure, which
+// shows it in the error box, and the program goes on.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "Fonts.h"
+#include "Layout.h"
+#include "PaneDocument.h"
+
+// A failure the user is told about, in the user's words.
+class TUserError : public std::runtime_error {
+public:
+    explicit TUserError(std::wstring message) : std::runtime_error("user error"), message_(std::move(message)) {}
+    const std::wstring& Message() const { return message_; }
+
+private:
+    std::wstring message_;
+};
+
+// What a person does in the modal parts of the window; tests replace them.
+struct TWindowSeams {
+    // The open dialog: starts at `start` (the name chosen last), returns the
+    // chosen name or nothing (cancel).
+    std::function<std::optional<std::wstring>(HWND owner, const std::wstring& start)> ChooseOpen;
+    // The save dialog: suggests `suggested`, asks before replacing a file.
+    std::function<std::optional<std::wstring>(HWND owner, const std::wstring& suggested)> ChooseSave;
+    // The error box: caption and text.
+    std::function<void(HWND owner, const std::wstring& caption, const std::wstring& text)> ShowError;
+};
+
+// The Explorer dialogs and the system's message box.
+TWindowSeams SystemSeams();
+
+class TForm1 {
+public:
+    explicit TForm1(TWindowSeams seams = SystemSeams());
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Shows the window and runs FormShow once.
+    void Show(int showCommand = SW_SHOWNORMAL);
+
+    // Closing the window ends the message loop (tests make windows that do not).
+    bool EndsProgram = true;
+
+    HWND Handle() const { return hwnd_; }
+    HWND Control(TControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+    UINT Dpi() const { return dpi_; }
+
+    void Button1Click();  // Load: a file into Memo1
+    void LoadFile(const std::wstring& path);
+    void FormShow();      // the start-up state of the options and panes
+    void Button3Click();  // Convert: Memo1 and the options into Memo2
+    void Button2Click();  // Save: Memo2 into a file
+    void Button4Click();  // Select all of Memo2, for Ctrl+C
+    void Button6Click();  // Clear input: Memo1
+
+    // Loads a file from the message loop, as Load does once it is chosen: a
+    // file given on the command line or dropped on the window.
+    void LoadFileLater(const std::wstring& path);
+
+    // The name the save dialog suggests: beside the loaded file, never the
+    // loaded file itself.
+    std::wstring SuggestedSaveName() const;
+
+    // The error box's caption: the program's file name cut before its first
+    // ".", every character after the first in lower case.
+    static std::wstring Title();
+
+    // The index of the entry whose text the combo box's field shows, -1 when
+    // the typed text matches none.
+    int ShownEntryIndex() const;
+
+    const TPaneDocument& Document() const { return document_; }
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void ApplyLayout();
+    void Paint(HDC dc, const RECT& client);
+    void Command(int id, int code);
+    void RunCommand(const std::function<void()>& command);
+    void ShowError(const std::wstring& message);
+    void SetPaneText(TControl pane, const std::u16string& text);
+    std::u16string PaneText(TControl pane) const;
+    void DropFiles(HDROP drop);
+    int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+    TWindowSeams seams_;
+    HWND hwnd_ = nullptr;
+    UINT dpi_ = 96;
+    std::array<HWND, kControlCount> controls_{};
+    TFontSet fonts_;
+    HBITMAP picture_ = nullptr;
+    SIZE pictureSize_{};
+    std::array<COLORREF, kControlCount> backgrounds_{};
+    std::array<HBRUSH, kControlCount> backgroundBrushes_{};
+    TPaneDocument document_;
+    std::wstring lastName_;     // the name chosen last in either dialog
+    std::wstring loadedName_;   // the file loaded last
+    bool settingText_ = false;  // the panes' text is being set by a command
+    // What a command last set in each pane (Memo1, Memo2): its length and
+    // hash, so that text changed since without an EN_CHANGE (WM_SETTEXT from
+    // another program) is still seen as edited.
+    struct TSetText {
+        std::size_t Length = 0;
+        std::uint64_t Hash = 0;
+    };
+    std::array<TSetText, 2> setTexts_{};
+    // Reads a pane; drops its kept bytes when the text is not what was set.
+    std::u16string CurrentPaneText(TControl pane);
+};
+
+// Registers the window class; once per process.
+void RegisterFormClass(HINSTANCE instance);
