@@ -9,32 +9,17 @@
 #include "LogStream.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "WideNames.h"
 #endif
 
 namespace {
 
-// The file unit's name for a path: the system's narrow name (bytes on
-// POSIX; on Windows the ANSI code page, which the file unit widens again).
-// Nothing when the name has no such form: a best-fit stand-in could name
-// another file (U+FF0F would become "/"), so such a name is not opened.
+// The file unit's name for a path: the system's bytes on POSIX; on Windows
+// UTF-8, which the file unit widens again without loss (WideNames.h), so
+// that every name the dialogs give, in any script, names that file.
 std::optional<std::string> NarrowName(const std::filesystem::path& file) {
 #ifdef _WIN32
-    const std::wstring& wide = file.native();
-    if (wide.empty()) return std::string();
-    const int length = static_cast<int>(wide.size());
-    // With UTF-8 as the ANSI code page every name has its form, and the
-    // system refuses the question whether a stand-in was used.
-    const bool utf8 = ::GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL lossy = FALSE;
-    BOOL* const askLossy = utf8 ? nullptr : &lossy;
-    const int size = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, askLossy);
-    if (size <= 0 || lossy) return std::nullopt;
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, narrow.data(), size, nullptr, askLossy);
-    if (lossy) return std::nullopt;
-    return narrow;
+    return Utf8Name(file.native());
 #else
     return file.native();
 #endif
@@ -138,7 +123,7 @@ TWindowMemory TDocument::Memory(const TPaneSizes& panes) const noexcept {
 
 TLoadResult TDocument::Load(const std::filesystem::path& file, const TPaneSizes& panes, TTextSink& text) {
     const std::optional<std::string> name = NarrowName(file);
-    if (!name) return {TCommandStatus::CannotOpen, EILSEQ};
+    if (!name) return {TCommandStatus::CannotOpen, {TFileStatus::CannotOpen, EILSEQ}};
     TReadResult read = ReadWholeFile(*name, kMaxLoadBytes);
     switch (read.Result.Status) {
     case TFileStatus::Ok:
@@ -247,7 +232,7 @@ TSaveResult TDocument::Save(const std::filesystem::path& file, std::u16string_vi
     // The mark and the text in one new file, never copied behind each other:
     // the file unit takes the new content in parts.
     const std::optional<std::string> name = NarrowName(file);
-    if (!name) return {TCommandStatus::CannotCreate, EILSEQ};
+    if (!name) return {TCommandStatus::CannotCreate, {TFileStatus::CannotCreate, EILSEQ}};
     TFileSaver saver;
     if (const TFileResult opened = saver.Open(*name, TSpecialTarget::Refuse); !opened.Ok()) return Saved(opened);
     if (const std::string_view mark = ByteOrderMarkBytes(encoding_); !mark.empty())

@@ -241,21 +241,20 @@ TEST_F(DocumentFiles, SaveFailuresKeepTheOldFileAndTheOutput) {
 }
 
 #ifdef _WIN32
-// The file unit takes names in the ANSI code page. A name that code page
-// cannot hold is refused: its best-fit stand-in could name another file
-// (U+2215, the division slash, would become a folder separator).
-TEST_F(DocumentFiles, ANameTheCodePageCannotHoldIsRefusedNotMapped) {
+// Names go to the system as they are, in any script: U+2215 (the division
+// slash) is a character of the name, never a best-fit folder separator.
+TEST_F(DocumentFiles, ANameOutsideTheAnsiCodePageNamesThatFile) {
     WriteFile(Path("cp932.txt"), Sjis(kLog));
     ASSERT_TRUE(Load("cp932.txt").Ok());
     Convert();
     std::filesystem::create_directory(Path("a"));
     const std::filesystem::path name = dir.Path() / L"a\u2215b.txt";
-    EXPECT_EQ(document.Save(name, output).Status, TCommandStatus::CannotCreate);
+    ASSERT_TRUE(document.Save(name, output).Ok());
+    EXPECT_EQ(FilesIn(Path("a")), std::set<std::string>{}) << "nothing written into the folder a";
     std::u16string text;
     TStringSink sink(text);
-    EXPECT_EQ(document.Load(name, panes, sink).Status, TCommandStatus::CannotOpen);
-    EXPECT_EQ(FilesIn(Path("a")), std::set<std::string>{}) << "nothing written into the folder a";
-    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"a", "cp932.txt"}));
+    EXPECT_TRUE(document.Load(name, panes, sink).Ok());
+    EXPECT_EQ(std::filesystem::file_size(name), Cp932Output().size());
 }
 #endif
 
