@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QVariant>
@@ -29,13 +30,19 @@
 
 #include "Application.h"
 #include "BusyWork.h"
+#include "CommandKeys.h"
 #include "ConvertLog.h"
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileAccess.h"
+#include "FileNames.h"
 #include "JpegImage.h"
 #include "PaneText.h"
+#include "Questions.h"
+#include "SaveName.h"
+#include "Unencodable.h"
 #include "Utf8.h"
+#include "WidthField.h"
 
 TForm1* Form1 = nullptr;
 
@@ -47,6 +54,17 @@ constexpr QColor kOptionColour{182, 223, 225};
 
 // Tab stops every 8 single-byte columns, so TAB-separated output lines up.
 constexpr int kTabColumns = 8;
+
+// The window's stored place on the screen.
+constexpr int kStoredLeft = 73;
+constexpr int kStoredTop = 84;
+
+// The room a window manager's frame takes around the client area, at most
+// (borders and a title bar), which is not known before the window is shown.
+constexpr QSize kFrameAllowance{8, 38};
+
+// How long the save confirmation stays: long enough to read a file name.
+constexpr int kNoticeMs = 8000;
 
 void SetBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
@@ -116,21 +134,26 @@ namespace {
 // A command that the panes cannot hold is refused with one of these; each
 // says what to do instead.
 const QString kTooLargeForPane = QStringLiteral(
-    "文字列の大きさが メモ の制限を越えました\n"
-    "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください");
+    "ファイルが大きすぎて、この画面には読み込めません\n"
+    "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    "mirelo-log-convert -o 変換後.txt 変換前.txt");
 const QString kOutputTooLarge = QStringLiteral(
-    "変換結果の大きさが メモ の制限を越えます\n"
-    "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください");
+    "変換結果が大きすぎて、この画面には出せません\n"
+    "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    "mirelo-log-convert -o 変換後.txt 変換前.txt");
+// A paste this large could not be loaded either: the way out is the command
+// line, from the file the text came from.
 const QString kPasteTooLarge = QStringLiteral(
-    "貼り付ける文字列の大きさが メモ の制限を越えます\n"
-    "ファイルに保存して読み込むか、コマンドラインの変換プログラム mirelo-log-convert で変換してください");
+    "貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+    "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    "mirelo-log-convert -o 変換後.txt 保存したファイル.txt");
 
 QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
 }  // namespace
 
 std::shared_ptr<const std::string> ReadPaneFile(const QString& path) {
-    TReadResult read = ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxLoadBytes);
+    TReadResult read = ReadWholeFile(FileNameBytes(path), kMaxLoadBytes);
     switch (read.Result.Status) {
     case TFileStatus::Ok:
         return std::make_shared<const std::string>(std::move(read.Bytes));
@@ -157,7 +180,7 @@ TFileResult SaveFileAfterByteOrderMark(const std::string& path, std::string_view
 }  // namespace
 
 void SavePaneFile(const QString& path, std::string_view bytes, bool byteOrderMark) {
-    const std::string name = QFile::encodeName(path).toStdString();
+    const std::string name = FileNameBytes(path);
     const TFileResult saved = byteOrderMark ? SaveFileAfterByteOrderMark(name, bytes) : SaveFile(name, bytes);
     switch (saved.Status) {
     case TFileStatus::Ok:
@@ -225,7 +248,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // box; uic takes only the form's size, so its place on screen is set here.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    move(73, 84);
     ApplyPixelFontSizes(*this);
     FitLabelTexts(*this);
     KeepLinesEven(*Memo1);
@@ -247,6 +269,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Memo1->viewport()->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
 
+    // Beside Save, in the window's own font, over the picture.
+    SaveNotice = new QLabel(this);
+    SaveNotice->setObjectName(QStringLiteral("SaveNotice"));
+    SaveNotice->setGeometry(594, 57, 335, 14);
+    SaveNotice->hide();
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(kNoticeMs);
+    connect(&noticeTimer_, &QTimer::timeout, SaveNotice, &QWidget::hide);
+
+    room_ = std::make_unique<TPaneRoom>(*this, *Memo1, *Memo2, *Image1);
+    FitToScreen();
+
+    BindCommandKeys(*this, *Button1, *Button2, *Button3);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -263,8 +298,22 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The picture is aligned to the top edge: it spans the client width.
-    Image1->resize(width(), Image1->height());
+    room_->Apply(size());
+}
+
+void TForm1::FitToScreen() {
+    const QRect available = screen()->availableGeometry();
+    const QSize client = room_->OpeningSize(available, kFrameAllowance);
+    setMinimumSize(room_->SmallestSize());
+    resize(client);
+    // The stored place, moved in as far as the window needs to be all on
+    // the screen.
+    const QSize outer = client + kFrameAllowance;
+    const int left = std::clamp(available.left() + kStoredLeft, available.left(),
+                                std::max(available.left(), available.right() + 1 - outer.width()));
+    const int top = std::clamp(available.top() + kStoredTop, available.top(),
+                               std::max(available.top(), available.bottom() + 1 - outer.height()));
+    move(left, top);
 }
 
 void TForm1::FormShow() {
@@ -305,15 +354,18 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const QString& path) {
+    const TBusySpan busy(*this, QStringLiteral("読み込んでいます"));
     const TWindowMemory memory = Memory();
     // Read, decoded and checked off the GUI thread; the panes change only
     // once the text is known to fit.
-    const TPaneText loaded = RunBusy([&] { return PaneTextOfFile(ReadPaneFile(path), memory); });
+    const TPaneText loaded = RunBusy([path, memory] { return PaneTextOfFile(ReadPaneFile(path), memory); });
     Memo1->clear();
     Memo1->SetTextAndBytes(loaded.Text, loaded.Bytes, loaded.Encoding.Encoding);
     // Convert and Save work in the encoding of the file last loaded, also
     // on text pasted into Memo1 after it.
     Memo1->SetFileEncoding(loaded.Encoding);
+    loadedPath_ = path;
+    OpenDialog1.Remember(path);
     Button3->setFocus();
 }
 
@@ -325,7 +377,7 @@ void TForm1::LoadFileLater(const QString& path) {
 std::optional<QString> DraggedFile(const QMimeData* data) {
     if (data == nullptr) return std::nullopt;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
+        if (std::optional<QString> path = LocalFileOfUrl(url)) return path;
     return std::nullopt;
 }
 
@@ -371,16 +423,32 @@ void TForm1::Button3Click() {
     TConvertOptions options;
     options.DropTime = CheckBox1->isChecked();
     options.ShortenNames = CheckBox2->isChecked();
-    options.WidthIndex = ShownEntryIndex(*ComboBox1);
+    const std::optional<int> width = WidthIndexOfField(ComboBox1->currentText());
+    if (!width) throw TError(WidthRefusal(ComboBox1->currentText()));
+    options.WidthIndex = *width;
     options.TabSeparator = CheckBox3->isChecked();
     options.Encoding = Memo1->FileEncoding().Encoding;
     const TWindowMemory memory = Memory();
     // The bytes Load read, while the pane is as Load left it; else its text.
     const std::shared_ptr<const std::string> kept = Memo1->KeptBytes(options.Encoding);
     const QString typed = kept ? QString() : Memo1->toPlainText();
-    const TConvertInput input = RunBusy([&] { return PrepareConversion(kept, typed, options, memory); });
+    // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
+    // nothing is converted: never turned into "?" unasked.
+    if (!kept && options.Encoding == TEncoding::Cp932) {
+        if (const std::size_t lost = CountNotInCp932(typed); lost > 0) {
+            if (!AskKeepAsUtf8(this, lost)) return;
+            options.Encoding = TEncoding::Utf8;
+            Memo1->SetFileEncoding(TFileEncoding{TEncoding::Utf8, false});
+        }
+    }
+    const TBusySpan busy(*this, QStringLiteral("変換しています"));
+    const TConvertInput input =
+        RunBusy([kept, typed, options, memory] { return PrepareConversion(kept, typed, options, memory); });
+    // The old output goes first: the memory the new one may take counts on
+    // it (so a Convert abandoned from here on leaves the output pane empty).
     Memo2->clear();
-    const TPaneConversion result = RunBusy([&] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
+    const TPaneConversion result =
+        RunBusy([input, options] { return ConvertPaneBytes(*input.Bytes, options, input.Size); });
     // Built and set once: appending line by line costs ~100 µs a line.
     Memo2->SetTextAndBytes(result.Text, result.Bytes, options.Encoding);
     if (result.NoData) return;
@@ -391,23 +459,44 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button2Click() {
-    const std::optional<QString> path = OpenDialog1.Execute();
-    if (!path) return;
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
-    const TFileEncoding encoding = Memo1->FileEncoding();
+    TFileEncoding encoding = Memo1->FileEncoding();
     const std::shared_ptr<const std::string> kept = Memo2->KeptBytes(encoding.Encoding);
     const QString typed = kept ? QString() : Memo2->toPlainText();
-    RunBusy([&] {
+    // Asked before the name: characters typed into the output that code
+    // page 932 lacks are saved as UTF-8, or nothing is saved.
+    if (!kept && encoding.Encoding == TEncoding::Cp932) {
+        if (const std::size_t lost = CountNotInCp932(typed); lost > 0) {
+            if (!AskKeepAsUtf8(this, lost)) return;
+            encoding = TFileEncoding{TEncoding::Utf8, false};
+        }
+    }
+    const std::optional<QString> path =
+        OpenDialog1.ExecuteSave(SuggestedSaveName(loadedPath_, OpenDialog1.StartFolder()));
+    if (!path) return;
+    const TBusySpan busy(*this, QStringLiteral("保存しています"));
+    // Once the file is being written the save runs to its end (closing the
+    // window waits for it): stopped part way, it would leave the old file
+    // replaced by nothing the person asked for.
+    RunBusyStoppable([target = *path, kept, typed, encoding](const TStopFlag& stop) {
+        if (stop) throw TCommandAbandoned();
         if (kept)
-            SavePaneFile(*path, *kept, encoding.ByteOrderMark);
+            SavePaneFile(target, *kept, encoding.ByteOrderMark);
         else
-            SavePaneFile(*path, PaneTextToFileBytes(typed, encoding.Encoding), encoding.ByteOrderMark);
+            SavePaneFile(target, PaneTextToFileBytes(typed, encoding.Encoding), encoding.ByteOrderMark);
     });
-    Memo1->clear();
-    Memo2->clear();
-    Button2->setEnabled(false);
-    Button4->setEnabled(false);
+    // The panes stay as they are: the person may save again elsewhere, or
+    // copy the output, and the confirmation says the file is written.
+    ShowSaveNotice(*path);
+}
+
+void TForm1::ShowSaveNotice(const QString& path) {
+    const QString notice = SavedNotice(path);
+    SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
+    SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    SaveNotice->show();
+    noticeTimer_.start();
 }
 
 void TForm1::Button4Click() {
@@ -419,4 +508,8 @@ void TForm1::Button4Click() {
     Memo2->ensureCursorVisible();
 }
 
-void TForm1::Button6Click() { Memo1->clear(); }
+void TForm1::Button6Click() {
+    ClearUndoably(*Memo1);
+    // Where the next log is pasted, or Ctrl+Z brings this one back.
+    Memo1->setFocus();
+}

@@ -17,6 +17,7 @@
 // TApplication (platform), and the program goes on.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -28,9 +29,11 @@
 #include "Memo.h"
 #include "PaneConversion.h"
 #include "PaneLimit.h"
+#include "PaneRoom.h"
 #include "ui_Unit1.h"
 
 class QComboBox;
+class QLabel;
 class QMimeData;
 class QResizeEvent;
 class QShowEvent;
@@ -60,12 +63,27 @@ public:
     // What the panes hold now, for the memory model of the commands.
     TWindowMemory Memory() const;
 
+    // After a save: names the saved file for a few seconds.
+    QLabel* SaveNotice = nullptr;
+
 protected:
     // A file dropped on the window or on a pane is loaded; dropped text is
     // left to the pane, which inserts it.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ShowSaveNotice(const QString& path);
+    // Opens no larger than the screen's free area, the panes shrinking first.
+    void FitToScreen();
+
+    // The file loaded last, whose name the save dialog's suggestion is made
+    // from; empty before any.
+    QString loadedPath_;
+    QTimer noticeTimer_;
+    // The stored layout, stretched for other sizes of the window.
+    std::unique_ptr<TPaneRoom> room_;
 };
 
 // The one main window, created at start-up.

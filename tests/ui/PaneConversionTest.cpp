@@ -146,8 +146,8 @@ TEST(PaneLimit, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
             PaneTextOfFile(bytes, empty);
         } catch (const TError& error) {
             fits = false;
-            EXPECT_TRUE(
-                QString::fromUtf8(error.what()).startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
+            EXPECT_TRUE(QString::fromUtf8(error.what())
+                            .startsWith(QStringLiteral("ファイルが大きすぎて、この画面には読み込めません")));
         }
         EXPECT_EQ(fits, shape.fits);
     }

@@ -171,6 +171,7 @@ TEST_F(Utf8Logs, TheEncodingFollowsTheFileLastLoaded) {
     // Pasted text: no bytes of its own, converted and saved as the file last
     // loaded was.
     QApplication::clipboard()->setText(PaneText(log));
+    form->Memo1->clear();  // Save leaves the panes as they were
     form->Memo1->setFocus();
     QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(form->Memo1->KeptBytes(), nullptr);
@@ -180,7 +181,7 @@ TEST_F(Utf8Logs, TheEncodingFollowsTheFileLastLoaded) {
     Load(Path("cp932.txt"));
     Load(Path("huge.txt"));
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_TRUE(errors[1].Text.startsWith(QStringLiteral("文字列の大きさが メモ の制限を越えました")));
+    EXPECT_TRUE(errors[1].Text.startsWith(QStringLiteral("ファイルが大きすぎて、この画面には読み込めません")));
     EXPECT_EQ(ConvertAndSave(), cp932) << "a refused Load keeps the encoding";
 }
 
