@@ -36,6 +36,7 @@
 #include "Fonts.h"
 #include "FileAccess.h"
 #include "FileNames.h"
+#include "FocusMark.h"
 #include "JpegImage.h"
 #include "PaneText.h"
 #include "Questions.h"
@@ -282,6 +283,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FitToScreen();
 
     BindCommandKeys(*this, *Button1, *Button2, *Button3);
+    ShowFocusMarks(*this);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -136,12 +137,14 @@ TEST_F(WindowTest, FocusedButtonShowsAMark) {
         button->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
         const QImage focused = form->grab(button->geometry()).toImage();
-        // Enough changed pixels to be seen: a line around or under the text.
-        int changed = 0;
+        // A mark that stands out: pixels much darker or lighter than before,
+        // as many as a dotted line around the button. A faint change of
+        // the outline's colour does not count.
+        int marked = 0;
         for (int y = 0; y < plain.height(); ++y)
             for (int x = 0; x < plain.width(); ++x)
-                if (plain.pixel(x, y) != focused.pixel(x, y)) ++changed;
-        EXPECT_GE(changed, button->width()) << "no visible focus mark";
+                if (std::abs(qGray(plain.pixel(x, y)) - qGray(focused.pixel(x, y))) >= 96) ++marked;
+        EXPECT_GE(marked, (button->width() + button->height()) * 3 / 4) << "no visible focus mark";
     }
 }
 
