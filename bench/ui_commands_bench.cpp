@@ -124,8 +124,8 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         inputOnly, [&] { form.Memo2->setPlainText(outputText); }, runs);
     Row("Convert", megabytes, convert, convertFloor);
 
-    // Save also empties both panes; the floor does the same so that both
-    // measure the same pane work.
+    // Save writes the output pane's bytes and leaves both panes as they are;
+    // the floor writes the same bytes.
     form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(output); });
     auto bothPanes = [&] {
         form.Memo1->setPlainText(inputText);
@@ -142,8 +142,6 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
                 file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
                 std::exit(1);
             file.close();
-            form.Memo1->clear();
-            form.Memo2->clear();
         },
         runs);
     Row("Save", megabytes, save, saveFloor);

@@ -226,30 +226,35 @@ TSaveResult Saved(const TFileResult& result) {
 
 }  // namespace
 
-TSaveResult TDocument::Save(const std::filesystem::path& file, std::u16string_view typedOutput) {
+TSaveResult TDocument::Save(const std::filesystem::path& file, std::u16string_view typedOutput,
+                            const std::optional<TLogEncoding>& as) const {
+    const bool typedNeeded = OutputTextNeeded();
+    const TLogEncoding& encoding = typedNeeded && as ? *as : encoding_;
     std::string typed;
-    if (OutputTextNeeded()) typed = EncodeForFile(typedOutput, encoding_.Encoding, breaks_);
+    if (typedNeeded) typed = EncodeForFile(typedOutput, encoding.Encoding, breaks_);
     // The mark and the text in one new file, never copied behind each other:
     // the file unit takes the new content in parts.
     const std::optional<std::string> name = NarrowName(file);
     if (!name) return {TCommandStatus::CannotCreate, {TFileStatus::CannotCreate, EILSEQ}};
     TFileSaver saver;
     if (const TFileResult opened = saver.Open(*name, TSpecialTarget::Refuse); !opened.Ok()) return Saved(opened);
-    if (const std::string_view mark = ByteOrderMarkBytes(encoding_); !mark.empty())
+    if (const std::string_view mark = ByteOrderMarkBytes(encoding); !mark.empty())
         if (const TFileResult written = saver.Write(mark); !written.Ok()) return Saved(written);
-    if (OutputTextNeeded()) {
+    if (typedNeeded) {
         if (const TFileResult written = saver.Write(typed); !written.Ok()) return Saved(written);
     } else {
         for (const std::string& block : *output_)
             if (const TFileResult written = saver.Write(block); !written.Ok()) return Saved(written);
     }
     if (const TFileResult committed = saver.Commit(); !committed.Ok()) return Saved(committed);
-    input_.reset();
-    output_.reset();
     return {};
 }
 
 void TDocument::InputEdited() noexcept { input_.reset(); }
+void TDocument::UseEncoding(const TLogEncoding& encoding) noexcept {
+    encoding_ = encoding;
+    input_.reset();
+}
 void TDocument::OutputEdited() noexcept { output_.reset(); }
 
 bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const {

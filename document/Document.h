@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,13 +124,21 @@ public:
     bool OutputTextNeeded() const noexcept;
     // Writes the output (the kept bytes, or typedOutput encoded with CR LF
     // breaks) after the mark when the loaded file had one, under the save
-    // contract. Done: both panes are taken as empty (the view empties them).
-    TSaveResult Save(const std::filesystem::path& file, std::u16string_view typedOutput);
+    // contract. `as`: the encoding typed output is written in instead of the
+    // document's (the person's choice to keep characters code page 932 cannot
+    // hold); kept bytes are written as they are. The document is unchanged:
+    // the panes still show what was saved.
+    TSaveResult Save(const std::filesystem::path& file, std::u16string_view typedOutput,
+                     const std::optional<TLogEncoding>& as = std::nullopt) const;
 
     // ---- Edits ---------------------------------------------------------------
     // Any change of a pane's text by the user (typed, pasted, cut, cleared)
     // drops that pane's kept bytes. The encoding stays.
     void InputEdited() noexcept;
+    // From now on Convert and Save work in this encoding (the person chose
+    // to keep typed text as UTF-8); the input's kept bytes, in the old
+    // encoding, are dropped.
+    void UseEncoding(const TLogEncoding& encoding) noexcept;
     void OutputEdited() noexcept;
     // Whether pasting this text into the input pane keeps the window within
     // its memory budget.

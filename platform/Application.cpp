@@ -58,6 +58,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     // slot unwind to here (measured on Qt 6.4.2); handlers catch nothing.
     try {
         return QApplication::notify(receiver, event);
+    } catch (const TCommandAbandoned&) {
+        // The person stopped the command: nothing to report.
     } catch (...) {
         ShowError(UserMessage(std::current_exception()));
     }

@@ -17,6 +17,14 @@ public:
     explicit TError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Thrown when the person abandons a running command (Esc, closing the
+// window): the command stops there, with nothing changed, and no error is
+// shown for it.
+class TCommandAbandoned : public std::exception {
+public:
+    const char* what() const noexcept override { return "command abandoned"; }
+};
+
 // The user's message for an error a command raised: a TError's own text,
 // "メモリが足りません" for a failed allocation (std::bad_alloc, also from Qt),
 // and a fixed Japanese text for anything else.

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -10,6 +12,8 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
 #include <QTreeView>
@@ -85,30 +89,57 @@ void WidenColumns(QFileDialog& dialog) {
     dialog.resize(dialog.width() + grown, dialog.height());
 }
 
+// A button's text without its keyboard mark: "保存(&S)" -> "保存", "&Save" -> "Save".
+QString WithoutMnemonic(QString text) {
+    static const QRegularExpression mark(QStringLiteral("\\(&.\\)$"));
+    text.remove(mark);
+    return text.remove(u'&');
+}
+
 }  // namespace
 
-std::optional<QString> TOpenDialog::Execute() {
-    std::optional<QString> chosen = chooser_ ? chooser_(fileName_) : AskPerson();
+std::optional<QString> TOpenDialog::Execute() { return Ask(TMode::Open, fileName_); }
+
+std::optional<QString> TOpenDialog::ExecuteSave(const QString& suggestedName) {
+    return Ask(TMode::Save, suggestedName);
+}
+
+QString TOpenDialog::StartFolder() const {
+    if (!fileName_.isEmpty()) return QFileInfo(fileName_).absolutePath();
+    // The documents folder only when it exists: Qt names one even where the
+    // desktop never made it.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+std::optional<QString> TOpenDialog::Ask(TMode mode, const QString& startName) {
+    std::optional<QString> chosen = chooser_ ? chooser_(startName) : AskPerson(mode, startName);
     if (chosen && !chosen->isEmpty()) fileName_ = *chosen;
     if (chosen && chosen->isEmpty()) chosen.reset();
     return chosen;
 }
 
-std::optional<QString> TOpenDialog::AskPerson() const {
+std::optional<QString> TOpenDialog::AskPerson(TMode mode, const QString& startName) const {
     QFileDialog dialog(parent_);
     // Qt's own dialog, so that its Japanese translation applies on every
     // desktop (a native one would follow the desktop's language).
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Saving asks before an existing file is replaced (Qt's own question).
+    dialog.setAcceptMode(mode == TMode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // An open dialog that still takes a name that does not exist yet.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("txt (*.txt)"));
+    // Logs are not always named *.txt: every file can be shown too.
+    dialog.setNameFilters({QStringLiteral("txt (*.txt)"), QStringLiteral("すべてのファイル (*)")});
     dialog.setSizeGripEnabled(true);
-    // The dialog has no caption of its own: the usual one for opening a file.
-    dialog.setWindowTitle(QCoreApplication::translate("QFileDialog", "Open"));
+    // The usual caption for opening, or the Save button's own word ("保存"
+    // from "保存(&S)") for saving, which Qt's texts have no caption for.
+    dialog.setWindowTitle(mode == TMode::Save ? WithoutMnemonic(QCoreApplication::translate("QFileDialog", "&Save"))
+                                              : QCoreApplication::translate("QFileDialog", "Open"));
     dialog.setProxyModel(new TJapaneseFileList(&dialog));
     WidenColumns(dialog);
-    if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+    dialog.setDirectory(startName.isEmpty() ? StartFolder() : QFileInfo(startName).absolutePath());
+    if (!startName.isEmpty()) dialog.selectFile(QFileInfo(startName).fileName());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

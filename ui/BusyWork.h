@@ -1,28 +1,80 @@
-// Long work of a command off the GUI thread. The command's thread shows the
-// busy cursor and runs a local event loop that repaints the window but takes
-// no user input, so the window never freezes and no second command can start
-// while the first one works. Only the work given here runs on the other
-// thread: it must not touch a widget.
+// Long work of a command off the GUI thread, and the busy state of the
+// window while a command runs.
+//
+// From the start of a command until the panes show its result, the window is
+// busy (TBusySpan): the busy cursor shows; every input to it (mouse buttons,
+// keys, the wheel, drops) is discarded, never kept for later, so that a click
+// made meanwhile does not run once the command is over; Esc or closing the
+// window abandons the work that runs off the GUI thread; and after about half
+// a second a line over the window says what runs and how to stop it. The
+// GUI thread repaints meanwhile. Only the work given to RunBusy runs on the
+// other thread: it must not touch a widget.
 #pragma once
 
+#include <QString>
+
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-// Runs work on a worker thread and waits for it as described above. An
-// exception thrown by work is rethrown here, on the GUI thread.
-void RunOffGuiThread(const std::function<void()>& work);
+#include "Application.h"  // TCommandAbandoned
 
-// The same for work that returns a value.
+class QWidget;
+
+// Set when the person abandons a command, for work that changes a file: it
+// reads the flag between its steps and, once set, undoes what it did.
+using TStopFlag = std::atomic<bool>;
+
+// The busy state of one command over `window`, for the life of the object.
+// `what` names the work in the progress line ("読み込んでいます").
+class TBusySpan {
+public:
+    TBusySpan(QWidget& window, const QString& what);
+    ~TBusySpan();
+    TBusySpan(const TBusySpan&) = delete;
+    TBusySpan& operator=(const TBusySpan&) = delete;
+
+    struct TState;
+
+private:
+    std::unique_ptr<TState> state_;
+};
+
+// Runs work on a worker thread and waits for it inside the current
+// TBusySpan. An exception thrown by work is rethrown here, on the GUI thread.
+// When the person abandons the command: with a stop flag, the flag is set
+// and the work is waited for (it reads the flag where stopping changes
+// nothing and throws TCommandAbandoned there; past that point it finishes,
+// and its outcome stands); without one, TCommandAbandoned is thrown at once
+// and the work is left to end on its own with its result dropped, so it must
+// own all it uses.
+void RunOffGuiThread(std::function<void()> work, std::shared_ptr<TStopFlag> stop = nullptr);
+
+// True while work that was abandoned still runs (a read that never ends):
+// the process must then end without running static destructors under it.
+bool AbandonedWorkRunning();
+
+// RunOffGuiThread for work that returns a value. The work is copied into the
+// worker: capture by value.
 template <class F>
-auto RunBusy(F&& work) -> std::invoke_result_t<F&> {
+auto RunBusy(F work) -> std::invoke_result_t<F&> {
     using TResult = std::invoke_result_t<F&>;
     if constexpr (std::is_void_v<TResult>) {
-        RunOffGuiThread(work);
+        RunOffGuiThread(std::move(work));
     } else {
-        std::optional<TResult> result;
-        RunOffGuiThread([&] { result.emplace(work()); });
-        return std::move(*result);
+        auto result = std::make_shared<std::optional<TResult>>();
+        RunOffGuiThread([result, task = std::move(work)]() mutable { result->emplace(task()); });
+        return std::move(**result);
     }
+}
+
+// RunOffGuiThread for work that changes a file: work(stop) reads the flag.
+template <class F>
+void RunBusyStoppable(F work) {
+    auto stop = std::make_shared<TStopFlag>(false);
+    RunOffGuiThread([stop, task = std::move(work)]() mutable { task(*stop); }, stop);
 }

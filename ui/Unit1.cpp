@@ -15,10 +15,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -26,11 +28,18 @@
 
 #include "Application.h"
 #include "BusyWork.h"
+#include "CommandKeys.h"
 #include "ConvertLog.h"
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileErrorText.h"
+#include "FileNames.h"
+#include "FocusMark.h"
 #include "JpegImage.h"
+#include "Questions.h"
+#include "SaveName.h"
+#include "Unencodable.h"
+#include "WidthField.h"
 
 TForm1* Form1 = nullptr;
 
@@ -42,6 +51,17 @@ constexpr QColor kOptionColour{182, 223, 225};
 
 // Tab stops every 8 single-byte columns, so TAB-separated output lines up.
 constexpr int kTabColumns = 8;
+
+// The window's stored place on the screen.
+constexpr int kStoredLeft = 73;
+constexpr int kStoredTop = 84;
+
+// The room a window manager's frame takes around the client area, at most
+// (borders and a title bar), which is not known before the window is shown.
+constexpr QSize kFrameAllowance{8, 38};
+
+// How long the save confirmation stays: long enough to read a file name.
+constexpr int kNoticeMs = 8000;
 
 void SetBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
@@ -111,14 +131,19 @@ namespace {
 // A command that the panes cannot hold is refused with one of these; each
 // says what to do instead.
 const QString kTooLargeForPane = QStringLiteral(
-    "文字列の大きさが メモ の制限を越えました\n"
-    "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください");
+    "ファイルが大きすぎて、この画面には読み込めません\n"
+    "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    "mirelo-log-convert -o 変換後.txt 変換前.txt");
 const QString kOutputTooLarge = QStringLiteral(
-    "変換結果の大きさが メモ の制限を越えます\n"
-    "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください");
+    "変換結果が大きすぎて、この画面には出せません\n"
+    "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    "mirelo-log-convert -o 変換後.txt 変換前.txt");
+// A paste this large could not be loaded either: the way out is the command
+// line, from the file the text came from.
 const QString kPasteTooLarge = QStringLiteral(
-    "貼り付ける文字列の大きさが メモ の制限を越えます\n"
-    "ファイルに保存して読み込むか、コマンドラインの変換プログラム mirelo-log-convert で変換してください");
+    "貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+    "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    "mirelo-log-convert -o 変換後.txt 保存したファイル.txt");
 
 QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
@@ -153,7 +178,7 @@ std::filesystem::path FileSystemPath(const QString& path) {
 #ifdef _WIN32
     return path.toStdWString();
 #else
-    return QFile::encodeName(path).toStdString();
+    return FileNameBytes(path);
 #endif
 }
 
@@ -170,6 +195,16 @@ public:
     QString Text;
 };
 
+// What a command's work owns: a copy of the document (its bytes are shared,
+// not copied) and the text it makes. Abandoned, the work ends on its own
+// with all it uses, and the window's document and panes are as they were;
+// done, the window takes both.
+struct TDocumentWork {
+    explicit TDocumentWork(const TDocument& document) : Document(document) {}
+    TDocument Document;
+    TPaneTextSink Text;
+};
+
 }  // namespace
 
 QPixmap LoadJpegPicture(const QString& path) {
@@ -184,7 +219,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // box; uic takes only the form's size, so its place on screen is set here.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    move(73, 84);
     ApplyPixelFontSizes(*this);
     FitLabelTexts(*this);
     KeepLinesEven(*Memo1);
@@ -211,6 +245,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Memo1->viewport()->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
 
+    // Beside Save, in the window's own font, over the picture.
+    SaveNotice = new QLabel(this);
+    SaveNotice->setObjectName(QStringLiteral("SaveNotice"));
+    SaveNotice->setGeometry(594, 57, 335, 14);
+    SaveNotice->hide();
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(kNoticeMs);
+    connect(&noticeTimer_, &QTimer::timeout, SaveNotice, &QWidget::hide);
+
+    room_ = std::make_unique<TPaneRoom>(*this, *Memo1, *Memo2, *Image1);
+    FitToScreen();
+
+    BindCommandKeys(*this, *Button1, *Button2, *Button3);
+    ShowFocusMarks(*this);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -227,8 +275,22 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The picture is aligned to the top edge: it spans the client width.
-    Image1->resize(width(), Image1->height());
+    room_->Apply(size());
+}
+
+void TForm1::FitToScreen() {
+    const QRect available = screen()->availableGeometry();
+    const QSize client = room_->OpeningSize(available, kFrameAllowance);
+    setMinimumSize(room_->SmallestSize());
+    resize(client);
+    // The stored place, moved in as far as the window needs to be all on
+    // the screen.
+    const QSize outer = client + kFrameAllowance;
+    const int left = std::clamp(available.left() + kStoredLeft, available.left(),
+                                std::max(available.left(), available.right() + 1 - outer.width()));
+    const int top = std::clamp(available.top() + kStoredTop, available.top(),
+                               std::max(available.top(), available.bottom() + 1 - outer.height()));
+    move(left, top);
 }
 
 void TForm1::FormShow() {
@@ -264,14 +326,18 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const QString& path) {
+    const TBusySpan busy(*this, QStringLiteral("読み込んでいます"));
     const TPaneSizes panes = PaneSizes();
     const std::filesystem::path file = FileSystemPath(path);
     // Read, decoded and checked off the GUI thread; the document and the
     // panes change only once the text is known to fit.
-    TPaneTextSink text;
-    const TLoadResult loaded = RunBusy([&] { return document_.Load(file, panes, text); });
+    const auto work = std::make_shared<TDocumentWork>(document_);
+    const TLoadResult loaded = RunBusy([work, file, panes] { return work->Document.Load(file, panes, work->Text); });
     if (!loaded.Ok()) throw TError(CommandMessage(loaded.Status, loaded.File, path));
-    Memo1->SetText(text.Text);
+    document_ = std::move(work->Document);
+    Memo1->SetText(work->Text.Text);
+    loadedPath_ = path;
+    OpenDialog1.Remember(path);
     Button3->setFocus();
 }
 
@@ -283,7 +349,7 @@ void TForm1::LoadFileLater(const QString& path) {
 std::optional<QString> DraggedFile(const QMimeData* data) {
     if (data == nullptr) return std::nullopt;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
+        if (std::optional<QString> path = LocalFileOfUrl(url)) return path;
     return std::nullopt;
 }
 
@@ -329,16 +395,29 @@ void TForm1::Button3Click() {
     TConvertOptions options;
     options.DropTime = CheckBox1->isChecked();
     options.ShortenNames = CheckBox2->isChecked();
-    options.WidthIndex = ShownEntryIndex(*ComboBox1);
+    const std::optional<int> width = WidthIndexOfField(ComboBox1->currentText());
+    if (!width) throw TError(WidthRefusal(ComboBox1->currentText()));
+    options.WidthIndex = *width;
     options.TabSeparator = CheckBox3->isChecked();
-    const TPaneSizes panes = PaneSizes();
     // The bytes Load read, while the pane is as Load left it; else its text.
     const QString typed = document_.InputTextNeeded() ? Memo1->toPlainText() : QString();
-    TPaneTextSink text;
-    const TConvertOutcome result = RunBusy([&] { return document_.Convert(options, Utf16(typed), panes, text); });
+    // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
+    // nothing is converted: never turned into "?" unasked.
+    if (document_.InputTextNeeded() && document_.Encoding().Encoding == TEncoding::Cp932) {
+        if (const std::size_t lost = CountNotInCp932(typed); lost > 0) {
+            if (!AskKeepAsUtf8(this, lost)) return;
+            document_.UseEncoding(TLogEncoding{TEncoding::Utf8, false});
+        }
+    }
+    const TBusySpan busy(*this, QStringLiteral("変換しています"));
+    const TPaneSizes panes = PaneSizes();
+    const auto work = std::make_shared<TDocumentWork>(document_);
+    const TConvertOutcome result = RunBusy(
+        [work, options, typed, panes] { return work->Document.Convert(options, Utf16(typed), panes, work->Text); });
     if (!result.Ok()) throw TError(CommandMessage(result.Status, {}, QString()));
+    document_ = std::move(work->Document);
     // Built and set once: appending line by line costs ~100 µs a line.
-    Memo2->SetText(text.Text);
+    Memo2->SetText(work->Text.Text);
     if (result.NoData) return;
     if (result.Lines > 0) {
         Button2->setEnabled(true);
@@ -347,18 +426,44 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button2Click() {
-    const std::optional<QString> path = OpenDialog1.Execute();
-    if (!path) return;
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
     const QString typed = document_.OutputTextNeeded() ? Memo2->toPlainText() : QString();
+    // Asked before the name: characters typed into the output that code
+    // page 932 lacks are saved as UTF-8, or nothing is saved.
+    std::optional<TLogEncoding> as;
+    if (document_.OutputTextNeeded() && document_.Encoding().Encoding == TEncoding::Cp932) {
+        if (const std::size_t lost = CountNotInCp932(typed); lost > 0) {
+            if (!AskKeepAsUtf8(this, lost)) return;
+            as = TLogEncoding{TEncoding::Utf8, false};
+        }
+    }
+    const std::optional<QString> path =
+        OpenDialog1.ExecuteSave(SuggestedSaveName(loadedPath_, OpenDialog1.StartFolder()));
+    if (!path) return;
+    const TBusySpan busy(*this, QStringLiteral("保存しています"));
     const std::filesystem::path file = FileSystemPath(*path);
-    const TSaveResult saved = RunBusy([&] { return document_.Save(file, Utf16(typed)); });
-    if (!saved.Ok()) throw TError(CommandMessage(saved.Status, saved.File, *path));
-    Memo1->clear();
-    Memo2->clear();
-    Button2->setEnabled(false);
-    Button4->setEnabled(false);
+    // Once the file is being written the save runs to its end (closing the
+    // window waits for it): stopped part way, it would leave the old file
+    // replaced by nothing the person asked for.
+    const auto document = std::make_shared<const TDocument>(document_);
+    auto saved = std::make_shared<TSaveResult>();
+    RunBusyStoppable([document, saved, file, typed, as](const TStopFlag& stop) {
+        if (stop) throw TCommandAbandoned();
+        *saved = document->Save(file, Utf16(typed), as);
+    });
+    if (!saved->Ok()) throw TError(CommandMessage(saved->Status, saved->File, *path));
+    // The panes stay as they are: the person may save again elsewhere, or
+    // copy the output, and the confirmation says the file is written.
+    ShowSaveNotice(*path);
+}
+
+void TForm1::ShowSaveNotice(const QString& path) {
+    const QString notice = SavedNotice(path);
+    SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
+    SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    SaveNotice->show();
+    noticeTimer_.start();
 }
 
 void TForm1::Button4Click() {
@@ -370,4 +475,8 @@ void TForm1::Button4Click() {
     Memo2->ensureCursorVisible();
 }
 
-void TForm1::Button6Click() { Memo1->clear(); }
+void TForm1::Button6Click() {
+    ClearUndoably(*Memo1);
+    // Where the next log is pasted, or Ctrl+Z brings this one back.
+    Memo1->setFocus();
+}

@@ -16,16 +16,20 @@
 // (platform), and the program goes on.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "Document.h"
 #include "FileDialog.h"
 #include "Memo.h"
+#include "PaneRoom.h"
 #include "ui_Unit1.h"
 
 class QComboBox;
+class QLabel;
 class QMimeData;
 class QResizeEvent;
 class QShowEvent;
@@ -58,6 +62,9 @@ public:
     // The document the commands work on.
     const TDocument& Document() const { return document_; }
 
+    // After a save: names the saved file for a few seconds.
+    QLabel* SaveNotice = nullptr;
+
 protected:
     // A file dropped on the window or on a pane is loaded; dropped text is
     // left to the pane, which inserts it.
@@ -67,6 +74,17 @@ protected:
 
 private:
     TDocument document_{TViewBreaks::Lf};
+
+    void ShowSaveNotice(const QString& path);
+    // Opens no larger than the screen's free area, the panes shrinking first.
+    void FitToScreen();
+
+    // The file loaded last, whose name the save dialog's suggestion is made
+    // from; empty before any.
+    QString loadedPath_;
+    QTimer noticeTimer_;
+    // The stored layout, stretched for other sizes of the window.
+    std::unique_ptr<TPaneRoom> room_;
 };
 
 // The one main window, created at start-up.

@@ -1,6 +1,7 @@
 // The process entry: the command line, the application, the one window, the
 // event loop.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "Application.h"
+#include "BusyWork.h"
 #include "EditorArguments.h"
+#include "FileNames.h"
 #include "Fonts.h"
 #include "MireloVersion.h"
 #include "Unit1.h"
@@ -26,12 +29,18 @@ int Answer(TEditorCommandLine::TAction question) {
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
 
-// The arguments left after Qt has taken its own, as UTF-8: Qt reads them in
-// the system's way (the wide command line on Windows).
-std::vector<std::string> ArgumentsLeft() {
+// The arguments left after Qt has taken its own (QApplication removes them
+// from argv). On Windows as UTF-8 from the wide command line, which Qt reads;
+// elsewhere the system's bytes as they are, so that a name that is not
+// UTF-8 reaches the file unchanged.
+std::vector<std::string> ArgumentsLeft([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     std::vector<std::string> args;
+#ifdef Q_OS_WIN
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+#else
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
     return args;
 }
 
@@ -44,7 +53,7 @@ int main(int argc, char** argv) {
         return Answer(question);
 
     TApplication application(argc, argv);
-    const std::vector<std::string> left = ArgumentsLeft();
+    const std::vector<std::string> left = ArgumentsLeft(argc, argv);
     const TEditorCommandLine command = ParseEditorArguments(std::vector<std::string_view>(left.begin(), left.end()));
     if (command.Action == TEditorCommandLine::TAction::BadUsage) {
         std::fprintf(stderr, "mirelo-log-editor: %s\n%s", command.Problem.c_str(), kEditorUsage.data());
@@ -61,9 +70,12 @@ int main(int argc, char** argv) {
         Form1->show();
         // Loaded as Load loads it, once the window is up: an unreadable file
         // gives Load's error box over the empty window.
-        if (!command.File.empty()) Form1->LoadFileLater(QString::fromStdString(command.File));
+        if (!command.File.empty()) Form1->LoadFileLater(FileNameFromBytes(command.File));
         TApplication::exec();
         Form1 = nullptr;
+        // A read abandoned by closing the window may never end (a file that
+        // blocks): the process ends without tearing down what it still uses.
+        if (AbandonedWorkRunning()) std::_Exit(0);
     } catch (...) {
         TApplication::ShowError(UserMessage(std::current_exception()));
     }

@@ -2,6 +2,7 @@
 // of the person at the file dialog and a recorder in place of the error box.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +113,9 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     // In the pane every output line is followed by a line break.
     EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()), ExpectedSave(log));
 
+    const QString memo1 = form->Memo1->toPlainText();
+    const QString memo2 = form->Memo2->toPlainText();
+    const QImage before = form->grab(form->SaveNotice->geometry()).toImage();
     Save(Path("out"));  // no extension: saved under exactly that name
     EXPECT_EQ(ReadFile(Path("out")), ExpectedSave(log));
     // The command-line converter writes the very same bytes.
@@ -121,9 +125,13 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     EXPECT_EQ(converter.exitCode(), 0);
     EXPECT_EQ(ReadFile(Path("cli-out")), ReadFile(Path("out")));
     EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
-    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
-    EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
-    EXPECT_FALSE(SaveAndSelectAllEnabled());
+    // The work stays in view, and a line beside Save names the file.
+    EXPECT_EQ(form->Memo1->toPlainText(), memo1);
+    EXPECT_EQ(form->Memo2->toPlainText(), memo2);
+    EXPECT_TRUE(SaveAndSelectAllEnabled());
+    EXPECT_TRUE(form->SaveNotice->isVisible());
+    EXPECT_EQ(form->SaveNotice->text(), QStringLiteral("「out」に保存しました"));
+    EXPECT_NE(form->grab(form->SaveNotice->geometry()).toImage(), before) << "the confirmation is not drawn";
     EXPECT_TRUE(errors.empty());
 }
 
@@ -209,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"ConvertWithoutOutputNeverDisables", true, kSpeakerLinesOnly, Command::Convert, true},
                     StateCase{"ConvertEmptyInputLeavesDisabled", false, "", Command::Convert, false},
                     StateCase{"ConvertEmptyInputNeverDisables", true, "", Command::Convert, true},
-                    StateCase{"SaveDisables", true, kLogUtf8, Command::Save, false},
+                    StateCase{"SaveKeepsEnabled", true, kLogUtf8, Command::Save, true},
                     StateCase{"LoadKeepsEnabled", true, "", Command::Load, true},
                     StateCase{"LoadKeepsDisabled", false, "", Command::Load, false},
                     StateCase{"SelectAllKeepsEnabled", true, kLogUtf8, Command::SelectAll, true},
@@ -234,15 +242,142 @@ TEST_F(Commands, SelectAllAfterClearInputSelectsTheWholeOutput) {
     EXPECT_EQ(cursor.selectedText().size(), output.size());
 }
 
-TEST_F(Commands, DialogStartsAtTheNameChosenLastByEitherCommand) {
+TEST_F(Commands, SaveSuggestsANameBesideTheLogThatIsNeverTheLogItself) {
+    // Pasted text: a new name in the folder the dialog would open in.
+    form->Memo1->setPlainText(PaneText(kLogUtf8));
+    Click(form->Button3);
+    Choose(std::nullopt);
+    Click(form->Button2);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0], QDir(form->OpenDialog1.StartFolder()).filePath(QStringLiteral("変換結果.txt")));
+
+    for (const char* name : {"in.txt", "in", "a.b.log", "in_変換.txt"}) {
+        SCOPED_TRACE(name);
+        offered.clear();
+        WriteFile(Path(name), Sjis(kLogUtf8));
+        Load(Path(name));
+        Click(form->Button3);
+        Choose(std::nullopt);
+        Click(form->Button2);
+        ASSERT_EQ(offered.size(), 2);
+        EXPECT_NE(offered[1], Path(name));
+        EXPECT_EQ(QFileInfo(offered[1]).absolutePath(), dir.path());
+        EXPECT_TRUE(offered[1].endsWith(QStringLiteral("_変換.txt"))) << offered[1].toStdString();
+    }
+    EXPECT_EQ(offered[1], Path("in_変換_変換.txt"));
+    EXPECT_EQ(ReadFile(Path("in_変換.txt")), Sjis(kLogUtf8)) << "a log was written over";
+}
+
+TEST_F(Commands, OpenDialogStartsAtTheFileUsedLast) {
     WriteFile(Path("in.txt"), Sjis(kLogUtf8));
     Load(Path("in.txt"));
     Click(form->Button3);
     Save(Path("out.txt"));
     Choose(std::nullopt);
     Click(form->Button1);
-    EXPECT_EQ(offered, QStringList({QString(), Path("in.txt"), Path("out.txt")}));
+    EXPECT_EQ(offered, QStringList({QString(), Path("in_変換.txt"), Path("out.txt")}));
 }
+
+struct WidthCase {
+    std::string name;
+    friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+    const char* typed;  // UTF-8
+    int widthIndex;     // the entry it means; -2 = refused
+};
+
+class TypedWidths : public Commands, public testing::WithParamInterface<WidthCase> {};
+
+TEST_P(TypedWidths, MeanTheirNumberOrAreRefusedWithNothingConverted) {
+    const WidthCase& c = GetParam();
+    form->Memo1->setPlainText(PaneText(kLogUtf8));
+    form->Memo2->setPlainText(QStringLiteral("前の出力"));
+    form->ComboBox1->lineEdit()->setText(QString::fromUtf8(c.typed));
+    Click(form->Button3);
+    if (c.widthIndex == -2) {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].Text.contains(QString::fromUtf8(c.typed))) << errors[0].Text.toStdString();
+        EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("1 から 20"))) << errors[0].Text.toStdString();
+        EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("前の出力"));
+        return;
+    }
+    EXPECT_TRUE(errors.empty());
+    TConvertOptions options;
+    options.WidthIndex = c.widthIndex;
+    EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()), ExpectedSave(Sjis(kLogUtf8), options));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedWidths,
+                         testing::Values(WidthCase{"OneDigit", "5", 4}, WidthCase{"LeadingZero", "05", 4},
+                                         WidthCase{"Twenty", "20", 19}, WidthCase{"One", "1", 0},
+                                         WidthCase{"FullWidthDigits", "１５", 14}, WidthCase{"BlanksAround", " 7 ", 6},
+                                         WidthCase{"EmptyMeansNoName", "", -1}, WidthCase{"TooWide", "25", -2},
+                                         WidthCase{"Zero", "0", -2}, WidthCase{"ZeroZero", "00", -2},
+                                         WidthCase{"Letters", "abc", -2}, WidthCase{"Negative", "-5", -2},
+                                         WidthCase{"TwoZeros", "005", -2}, WidthCase{"Fraction", "5.5", -2}),
+                         CaseName());
+
+// A remark with emoji, Hangul and a combining accent: 5 characters code page
+// 932 lacks.
+QString BeyondCp932() { return QStringLiteral("太郎の発言:(12:34:56)\n \U0001F600 한국어 e\u0301\n"); }
+
+struct LossCase {
+    std::string name;
+    friend void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+    bool keep;         // the answer: keep as UTF-8, or stop
+    bool typedOutput;  // the characters typed into the output pane, met by Save
+};
+
+class PastedCharacters : public Commands, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(PastedCharacters, AreNeverLostUnasked) {
+    const LossCase& c = GetParam();
+    const QString text = BeyondCp932();
+    QApplication::clipboard()->setText(c.typedOutput ? QStringLiteral("太郎の発言:(12:34:56)\n はい\n") : text);
+    form->Memo1->setFocus();
+    form->Memo1->paste();
+    form->Memo2->setPlainText(QStringLiteral("前の出力"));
+    const QString keepButton = QStringLiteral("UTF-8 で続ける");
+    const QString stopButton = QStringLiteral("やめる");
+    if (c.typedOutput) {
+        Click(form->Button3);
+        form->Memo2->moveCursor(QTextCursor::End);
+        form->Memo2->insertPlainText(text);
+    }
+    const QString outputBefore = form->Memo2->toPlainText();
+    MessageBoxAnswer answer(c.keep ? keepButton : stopButton);
+    if (c.typedOutput)
+        Save(Path("out.txt"));
+    else
+        Click(form->Button3);
+    ASSERT_TRUE(answer.Met) << "no question came up";
+    EXPECT_EQ(answer.Title, TApplication::Title());
+    EXPECT_TRUE(answer.Text.contains(QStringLiteral("5 文字"))) << answer.Text.toStdString();
+    EXPECT_EQ(answer.Buttons, QStringList({keepButton, stopButton}));
+    EXPECT_TRUE(errors.empty());
+    if (!c.keep) {
+        EXPECT_EQ(form->Memo2->toPlainText(), outputBefore);
+        EXPECT_FALSE(QFileInfo::exists(Path("out.txt")));
+        return;
+    }
+    if (c.typedOutput) {
+        EXPECT_EQ(ReadFile(Path("out.txt")), PaneTextToFileBytes(outputBefore, TEncoding::Utf8));
+    } else {
+        EXPECT_TRUE(form->Memo2->toPlainText().contains(QStringLiteral("\U0001F600 한국어 e\u0301")))
+            << form->Memo2->toPlainText().toStdString();
+        // Saved as UTF-8 too, without a second question.
+        MessageBoxAnswer none(QString{});
+        Save(Path("out.txt"));
+        EXPECT_FALSE(none.Met);
+        EXPECT_EQ(ReadFile(Path("out.txt")), PaneTextToFileBytes(form->Memo2->toPlainText(), TEncoding::Utf8));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PastedCharacters,
+                         testing::Values(LossCase{"ConvertKeepsThemAsUtf8", true, false},
+                                         LossCase{"ConvertStopsWhenAsked", false, false},
+                                         LossCase{"SaveKeepsTypedOnesAsUtf8", true, true},
+                                         LossCase{"SaveStopsWhenAsked", false, true}),
+                         CaseName());
 
 TEST_F(Commands, CancelledLoadLeavesTheInputAlone) {
     form->Memo1->setPlainText(QStringLiteral("手で貼り付けたログ"));
@@ -288,15 +423,17 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxLoadBytes) + 1));  // sparse
         message = QStringLiteral(
-            "文字列の大きさが メモ の制限を越えました\n"
-            "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
+            "ファイルが大きすぎて、この画面には読み込めません\n"
+            "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+            "mirelo-log-convert -o 変換後.txt 変換前.txt.");
         break;
     }
     case BadInput::TooManyLines:  // 32 MiB, but gigabytes in a pane
         WriteFile(chosen, std::string(std::size_t{32} << 20, '\n'));
         message = QStringLiteral(
-            "文字列の大きさが メモ の制限を越えました\n"
-            "大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください.");
+            "ファイルが大きすぎて、この画面には読み込めません\n"
+            "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+            "mirelo-log-convert -o 変換後.txt 変換前.txt.");
         break;
     }
     form->Memo1->setPlainText(QStringLiteral("前の入力"));

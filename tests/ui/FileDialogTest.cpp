@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +38,8 @@ struct SeenDialog {
     bool sizeGrip = false;
     QString defaultSuffix;
     QStringList selected;
+    QString folder;       // the folder the dialog shows
+    QString acceptLabel;  // the text on its accepting button
 };
 
 // Meets the next modal file dialog inside the event loop that Execute runs
@@ -107,6 +113,10 @@ std::function<std::string(QFileDialog&)> AnswerDialog(SeenDialog& seen, const QS
         seen.sizeGrip = dialog.isSizeGripEnabled();
         seen.defaultSuffix = dialog.defaultSuffix();
         seen.selected = dialog.selectedFiles();
+        seen.folder = dialog.directory().absolutePath();
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) seen.acceptLabel = button->text();
         if (typedName.isEmpty()) {
             dialog.reject();
         } else {
@@ -117,11 +127,19 @@ std::function<std::string(QFileDialog&)> AnswerDialog(SeenDialog& seen, const QS
     };
 }
 
+const QStringList kFilters{QStringLiteral("txt (*.txt)"), QStringLiteral("すべてのファイル (*)")};
+
 TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TOpenDialog dialog;
     SeenDialog seen;
+    // The first dialog opens in the documents folder, where there is one.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
 
     const QString newName = dir.filePath(QStringLiteral("新しいファイル"));  // does not exist yet
     {
@@ -130,8 +148,11 @@ TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
         ASSERT_EQ(answer.Finish(), "");
         EXPECT_EQ(chosen, std::optional<QString>(newName));
     }
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(seen.folder, QDir(home.filePath(QStringLiteral("Documents"))).absolutePath());
     EXPECT_EQ(seen.title, QStringLiteral("開く"));
-    EXPECT_EQ(seen.filters, QStringList{QStringLiteral("txt (*.txt)")});
+    EXPECT_EQ(seen.acceptLabel, QStringLiteral("開く(&O)"));
+    EXPECT_EQ(seen.filters, kFilters);
     EXPECT_EQ(seen.fileMode, QFileDialog::AnyFile);
     EXPECT_EQ(seen.acceptMode, QFileDialog::AcceptOpen);
     EXPECT_FALSE(seen.native);
@@ -146,7 +167,78 @@ TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
         EXPECT_EQ(chosen, std::nullopt);
     }
     EXPECT_EQ(seen.selected, QStringList{newName});
+    EXPECT_EQ(seen.folder, dir.path());
     EXPECT_EQ(dialog.FileName(), newName);
+}
+
+// What the replace question showed, and the answer given to it.
+struct SeenQuestion {
+    QString text;
+    QStringList buttons;
+};
+
+// Types an existing name into the save dialog and presses Save; answers the
+// question that follows with No and then cancels the dialog, which must
+// still be open.
+std::function<std::string(QFileDialog&)> DeclineToReplace(SeenDialog& seen, SeenQuestion& question,
+                                                          const QString& existing) {
+    return [&seen, &question, existing](QFileDialog& dialog) -> std::string {
+        seen.title = dialog.windowTitle();
+        seen.filters = dialog.nameFilters();
+        seen.acceptMode = dialog.acceptMode();
+        seen.selected = dialog.selectedFiles();
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) seen.acceptLabel = button->text();
+        dialog.selectFile(existing);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            poll.stop();
+            question.text = box->text();
+            for (QAbstractButton* button : box->buttons()) question.buttons << button->text().remove(u'&');
+            box->button(QMessageBox::No)->click();
+        });
+        poll.start();
+        QMetaObject::invokeMethod(&dialog, "accept");  // as the Save button does
+        poll.stop();
+        if (!dialog.isVisible()) return "the dialog closed although replacing was declined";
+        dialog.reject();
+        return {};
+    };
+}
+
+TEST(SaveDialog, SuggestsTheNameAndAsksBeforeReplacingAFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("ログ.txt"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+
+    TOpenDialog dialog;
+    SeenDialog seen;
+    SeenQuestion question;
+    const QString suggested = dir.filePath(QStringLiteral("ログ_変換.txt"));
+    DialogAnswer answer(DeclineToReplace(seen, question, existing));
+    const std::optional<QString> chosen = dialog.ExecuteSave(suggested);
+    ASSERT_EQ(answer.Finish(), "");
+    EXPECT_EQ(chosen, std::nullopt);
+
+    EXPECT_EQ(seen.title, QStringLiteral("保存"));
+    EXPECT_EQ(seen.acceptLabel, QStringLiteral("保存(&S)"));
+    EXPECT_EQ(seen.acceptMode, QFileDialog::AcceptSave);
+    EXPECT_EQ(seen.filters, kFilters);
+    EXPECT_EQ(seen.selected, QStringList{suggested});
+    EXPECT_TRUE(question.text.contains(QStringLiteral("ログ.txt"))) << question.text.toStdString();
+    EXPECT_EQ(question.buttons, QStringList({QStringLiteral("はい(Y)"), QStringLiteral("いいえ(N)")}))
+        << question.buttons.join(u',').toStdString();
+    // Declined: the old file is untouched.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
 }
 
 // What the dialog's file list shows for a folder: the column titles and the

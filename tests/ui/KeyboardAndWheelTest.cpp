@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <QPushButton>
 #include <QFile>
 #include <QPointingDevice>
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "CaseName.h"
 #include "Sjis.h"
+#include "TestFilesQt.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -61,6 +65,88 @@ TEST_P(EnterKey, AfterLoadConvertsTheLoadedLog) {
 INSTANTIATE_TEST_SUITE_P(Keys, EnterKey,
                          testing::Values(KeyCase{"Return", Qt::Key_Return}, KeyCase{"Enter", Qt::Key_Enter}),
                          CaseName());
+
+enum class TCommand { Load, Save, Convert };
+
+struct CommandKeyCase {
+    std::string name;
+    friend void PrintTo(const CommandKeyCase& c, std::ostream* os) { *os << c.name; }
+    Qt::Key key;
+    TCommand command;
+};
+
+class CommandKeys : public FileWindowTest, public testing::WithParamInterface<CommandKeyCase> {};
+
+TEST_P(CommandKeys, RunTheirCommandWithTheFocusInTheInputPane) {
+    const CommandKeyCase& c = GetParam();
+    const std::string log = Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    WriteFile(Path("log.txt"), log);
+    form->Memo1->setPlainText(QStringLiteral("太郎の発言:(12:34:56)\n はい\n"));
+    const QString input = form->Memo1->toPlainText();
+    if (c.command == TCommand::Save) Click(form->Button3);
+    form->Memo1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Memo1->hasFocus(); }));
+    next = Path(c.command == TCommand::Load ? "log.txt" : "out.txt");
+    QTest::keyClick(form->windowHandle(), c.key, Qt::ControlModifier);
+    EXPECT_TRUE(errors.empty());
+    switch (c.command) {
+    case TCommand::Load:
+        EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("太郎の発言:(12:34:56)\n こんにちは\n"));
+        break;
+    case TCommand::Save:
+        EXPECT_EQ(ReadFile(Path("out.txt")), Sjis("太郎        \t はい\r\n"));
+        break;
+    case TCommand::Convert:
+        EXPECT_EQ(form->Memo1->toPlainText(), input) << "the key went into the pane";
+        EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("太郎        \t はい\n"));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CommandKeys,
+                         testing::Values(CommandKeyCase{"CtrlO", Qt::Key_O, TCommand::Load},
+                                         CommandKeyCase{"CtrlS", Qt::Key_S, TCommand::Save},
+                                         CommandKeyCase{"CtrlReturn", Qt::Key_Return, TCommand::Convert},
+                                         CommandKeyCase{"CtrlEnter", Qt::Key_Enter, TCommand::Convert}),
+                         CaseName());
+
+TEST_F(FileWindowTest, CtrlSWithNothingToSaveAsksNothing) {
+    bool asked = false;
+    form->OpenDialog1.SetChooser([&](const QString&) {
+        asked = true;
+        return std::optional<QString>();
+    });
+    QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(WindowTest, ClearedInputComesBackWithCtrlZ) {
+    form->Memo1->setPlainText(QStringLiteral("貼り付けたログ"));
+    Click(form->Button6);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    QTest::keyClick(form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("貼り付けたログ"));
+}
+
+TEST_F(WindowTest, FocusedButtonShowsAMark) {
+    for (QPushButton* button : {form->Button1, form->Button3, form->Button6}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        form->Memo1->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Memo1->hasFocus(); }));
+        const QImage plain = form->grab(button->geometry()).toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+        const QImage focused = form->grab(button->geometry()).toImage();
+        // A mark that stands out: pixels much darker or lighter than before,
+        // as many as a dotted line around the button. A faint change of
+        // the outline's colour does not count.
+        int marked = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (std::abs(qGray(plain.pixel(x, y)) - qGray(focused.pixel(x, y))) >= 96) ++marked;
+        EXPECT_GE(marked, (button->width() + button->height()) * 3 / 4) << "no visible focus mark";
+    }
+}
 
 // A notch of the wheel turned towards the person, over a point of the
 // window, delivered to the window as the window system delivers it: the

@@ -11,12 +11,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CaseName.h"
 #include "EditorArguments.h"
+#include "FileNames.h"
 #include "MireloVersion.h"
 #include "PaneText.h"
 #include "Sjis.h"
@@ -140,6 +142,68 @@ TEST_F(WaysIn, UnreadableFileAtStartShowsLoadsErrorThenTheEmptyWindowWorks) {
     Click(form->Button3);
     EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("変換するデータ無し\n"));
 }
+
+// A log whose name is in code page 932 bytes ("ログ.txt" as Windows writes
+// it in an archive), which is not UTF-8, reached by each way in.
+enum class TWayIn { CommandLine, Drop, Dialog };
+
+class CodePage932Names : public WaysIn, public testing::WithParamInterface<TWayIn> {};
+
+TEST_P(CodePage932Names, ReachTheFileByItsOwnBytes) {
+    const std::string nameBytes = QFile::encodeName(dir.path()).toStdString() + "/" + Sjis("ログ") + ".txt";
+    {
+        std::FILE* raw = std::fopen(nameBytes.c_str(), "wb");
+        ASSERT_NE(raw, nullptr);
+        const std::string bytes = Sjis(kLogUtf8);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), raw), bytes.size());
+        ASSERT_EQ(std::fclose(raw), 0);
+    }
+    switch (GetParam()) {
+    case TWayIn::CommandLine:
+        // As the program passes its argument on: the bytes of argv.
+        form->LoadFileLater(FileNameFromBytes(nameBytes));
+        Settle();
+        break;
+    case TWayIn::Drop: {
+        // A file manager's URL carries the bytes percent-encoded.
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(nameBytes).toPercentEncoding("/"))});
+        ASSERT_EQ(Drag(data, Middle(form->Memo1), Qt::CopyAction), Qt::CopyAction);
+        break;
+    }
+    case TWayIn::Dialog: {
+        const QString chosen = FileNameFromBytes(nameBytes);
+        form->OpenDialog1.SetChooser([chosen](const QString&) { return std::optional<QString>(chosen); });
+        Click(form->Button1);
+        break;
+    }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front().Text.toStdString();
+    EXPECT_EQ(form->Memo1->toPlainText(), LoadedText());
+    // Saved beside it under a name made from the same bytes.
+    form->OpenDialog1.SetChooser([](const QString& suggested) { return std::optional<QString>(suggested); });
+    Click(form->Button3);
+    Click(form->Button2);
+    EXPECT_TRUE(errors.empty());
+    const std::string savedBytes = QFile::encodeName(dir.path()).toStdString() + "/" + Sjis("ログ") + "_" +
+                                   QString::fromUtf8("変換").toStdString() + ".txt";
+    std::FILE* saved = std::fopen(savedBytes.c_str(), "rb");
+    EXPECT_NE(saved, nullptr) << "not saved under the log's own bytes";
+    if (saved) std::fclose(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CodePage932Names, testing::Values(TWayIn::CommandLine, TWayIn::Drop, TWayIn::Dialog),
+                         [](const testing::TestParamInfo<TWayIn>& way) {
+                             switch (way.param) {
+                             case TWayIn::CommandLine:
+                                 return std::string("CommandLine");
+                             case TWayIn::Drop:
+                                 return std::string("Drop");
+                             case TWayIn::Dialog:
+                                 return std::string("Dialog");
+                             }
+                             return std::string();
+                         });
 
 struct DropPlace {
     std::string name;

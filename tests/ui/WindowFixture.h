@@ -6,7 +6,11 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +23,45 @@
 #include "ConvertLog.h"
 #include "PrintQString.h"
 #include "Unit1.h"
+
+// Answers the next message box that comes up while the window works (from
+// inside the box's own event loop): keeps what it showed, then presses the
+// button whose text is `press`, or closes the box when it has none.
+class MessageBoxAnswer {
+public:
+    explicit MessageBoxAnswer(QString press) : press_(std::move(press)) {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Meet(); });
+        poll_.start();
+    }
+
+    bool Met = false;
+    QString Title;
+    QString Text;
+    QStringList Buttons;
+
+private:
+    void Meet() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        poll_.stop();
+        Met = true;
+        Title = box->windowTitle();
+        Text = box->text();
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            Buttons << button->text();
+            if (button->text() == press_) chosen = button;
+        }
+        if (chosen)
+            chosen->click();
+        else
+            box->reject();
+    }
+
+    QString press_;
+    QTimer poll_;
+};
 
 struct ShownError {
     QString Caption;

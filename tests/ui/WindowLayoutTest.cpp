@@ -186,15 +186,6 @@ TEST_F(WindowTest, WidthFieldSelectsOnlyTheEntryItShows) {
     EXPECT_EQ(box.count(), 20) << "typed text must never become an entry";
 }
 
-TEST_F(WindowTest, PictureFollowsTheWidthAndControlsStayPut) {
-    for (const QSize size : {QSize(1200, 700), QSize(500, 300)}) {
-        form->resize(size);
-        EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, size.width(), 584));
-        EXPECT_EQ(form->Memo2->geometry(), QRect(380, 89, 514, 319));
-        EXPECT_EQ(form->Button6->geometry(), QRect(28, 416, 75, 25));
-    }
-}
-
 TEST_F(WindowTest, RestoringTheWindowDoesNotRunFormShowAgain) {
     form->Memo1->setPlainText(QStringLiteral("入力"));
     form->Memo2->setPlainText(QStringLiteral("出力"));

@@ -185,7 +185,7 @@ TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {
     form->Memo1->setFocus();
     QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].Text.startsWith(QStringLiteral("貼り付ける文字列の大きさが メモ の制限を越えます")));
+    EXPECT_TRUE(errors[0].Text.startsWith(QStringLiteral("貼り付ける文字列が大きすぎて、入力欄に入りません")));
     EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("mirelo-log-convert")));
     EXPECT_EQ(form->Memo1->toPlainText(), before);
     EXPECT_NE(form->Document().InputBytes(), nullptr) << "a refused paste changes nothing";
@@ -210,9 +210,9 @@ TEST_F(WindowLimits, AConversionTooLargeForMemoryIsRefusedAndThePanesStay) {
     form->CheckBox2->setChecked(false);
     Click(form->Button3);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Text, QStringLiteral("変換結果の大きさが メモ の制限を越えます\n"
-                                             "大きさの制限がないコマンドラインの変換プログラム "
-                                             "mirelo-log-convert で変換してください."));
+    EXPECT_EQ(errors[0].Text, QStringLiteral("変換結果が大きすぎて、この画面には出せません\n"
+                                             "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+                                             "mirelo-log-convert -o 変換後.txt 変換前.txt."));
     EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("前の出力\n"));
     EXPECT_EQ(form->Document().InputBytes() ? *form->Document().InputBytes() : std::string(), log);
 }

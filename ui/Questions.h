@@ -1,0 +1,10 @@
+// The questions the window asks before it would lose something.
+#pragma once
+
+#include <cstddef>
+
+class QWidget;
+
+// Asks whether text with `count` characters code page 932 cannot hold
+// should be kept as UTF-8 (true), or the command left undone (false).
+bool AskKeepAsUtf8(QWidget* parent, std::size_t count);

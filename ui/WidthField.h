@@ -1,0 +1,15 @@
+// The name width typed or chosen in the width box.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The entry index (0 for "01" .. 19 for "20") the text of the width box
+// means: a number 1 to 20, with or without a leading zero, in half- or
+// full-width digits, blanks around it ignored; -1 for an empty field (no
+// name column); nothing for any other text, which Convert refuses.
+std::optional<int> WidthIndexOfField(const QString& text);
+
+// The message refusing such a text.
+QString WidthRefusal(const QString& text);
