@@ -59,6 +59,7 @@ public:
 
 private:
     bool LocateTarget();
+    bool MountedOver() const;
     TFileResult OpenNew(const std::string& path, TSaveMode& mode);
 
     int target_ = -1;            // the target, opened for writing
@@ -112,6 +113,18 @@ bool TPosixSaver::LocateTarget() {
     return true;
 }
 
+// True when the target is the root of a mount of its own (a file bind-mounted
+// over the name): its mount differs from its folder's.
+bool TPosixSaver::MountedOver() const {
+    struct statx target {
+    }, folder{};
+    if (::statx(target_, "", AT_EMPTY_PATH, STATX_MNT_ID, &target) != 0 ||
+        ::statx(folder_, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) != 0 || (target.stx_mask & STATX_MNT_ID) == 0 ||
+        (folder.stx_mask & STATX_MNT_ID) == 0)
+        return false;
+    return target.stx_mnt_id != folder.stx_mnt_id;
+}
+
 TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
                               TFileIdentity& identity) {
     // Look before opening: a FIFO without a reader would block the window,
@@ -156,7 +169,9 @@ TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, T
     }
     madeEmpty_ = !existed;
 
-    const bool located = LocateTarget();
+    // A file mounted over the name (a bind mount) cannot be renamed over
+    // (EBUSY): it is written into, in place, as a redirection would.
+    const bool located = LocateTarget() && !MountedOver();
     if (located && targetInfo_.st_nlink == 1 && fresh_.Make(folder_, 0600)) {
         if (GiveIdentity(target_, targetInfo_, fresh_.Descriptor())) {
             mode = TSaveMode::Rename;

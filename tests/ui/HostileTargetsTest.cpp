@@ -323,6 +323,22 @@ const THostileRow kRows[] = {
          LargeOldBytes(s);
      },
      false, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
+    // A file mounted over the name cannot be renamed over: written into in
+    // place, as a shell redirection would.
+    {"BindMountedFile",
+     [](TScene& s) {
+         s.Target = s.Folder / "out.txt";
+         s.Watched = s.Root / "mounted.txt";
+         WriteFile(s.Watched, kOldBytes);
+         SetAttributes(s.Watched);
+         WriteFile(s.Target, "");
+         if (::mount(s.Watched.c_str(), s.Target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+             s.Skip = std::string("cannot bind-mount a file here: ") + std::strerror(errno);
+             return;
+         }
+         s.Mount = s.Target;
+     },
+     false, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
     {"FileSizeLimit", [](TScene& s) { PlainFile(s); }, false, TOutcome::WriteError, TOutcome::WriteError,
      TInode::Replaced, kSizeLimit},
     // Fails part way in place: the old bytes are put back.
