@@ -55,6 +55,7 @@ public:
         }
         return ::RewriteInPlace(rewrite);
     }
+    std::string ScratchFolder() const override { return scratchFolder_; }
     void Discard(bool committed) noexcept override;
 
 private:
@@ -69,6 +70,7 @@ private:
     std::string name_;           // the target's name in folder_
     TNewFile fresh_;             // the new file, renamed over the target at the end
     bool madeEmpty_ = false;     // the open made an empty file at the name (a dangling link's target)
+    std::string scratchFolder_;  // where scratch_ is
     int scratch_ = -1;           // the new bytes, before being written in place
     int oldBytes_ = -1;          // the target opened for reading, to copy its old bytes aside
 };
@@ -186,9 +188,8 @@ TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, T
     if (oldBytes_ < 0 || ::fstat(oldBytes_, &reopened) != 0 || !SameFile(reopened, targetInfo_))
         return {TFileStatus::CannotCreate, oldBytes_ < 0 ? errno : ESTALE};
     int error = 0;
-    std::string folder;
-    scratch_ = MakeScratchFile(error, &folder);
-    if (scratch_ < 0) return {TFileStatus::CannotCreate, error, folder};
+    scratch_ = MakeScratchFile(error, &scratchFolder_);
+    if (scratch_ < 0) return {TFileStatus::CannotCreate, error, scratchFolder_};
     mode = TSaveMode::InPlace;
     return {};
 }
