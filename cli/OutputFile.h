@@ -20,6 +20,12 @@ public:
     // Where the bytes go.
     int Descriptor() const noexcept { return toFile_ ? saver_.Descriptor() : 1; }
 
+    // A failure to write to Descriptor(), naming the temporary folder when
+    // the bytes were going to a scratch file there.
+    TFileResult WriteFailure(int error) const {
+        return toFile_ ? saver_.WriteFailure(error) : TFileResult{TFileStatus::WriteFailed, error};
+    }
+
     // Once every byte has gone through Descriptor(): puts the new content in
     // place. Without it, an existing file stays as it was.
     TFileResult Commit();

@@ -102,7 +102,7 @@ TConvertInputResult Run(const TCommandLine& command) {
     // as it was.
     TConvertInputResult converted = ConvertInput(input, command, writer);
     if (!converted.Result.Ok()) return converted;
-    if (const int error = writer.Flush()) return {{TFileStatus::WriteFailed, error}};
+    if (const int error = writer.Flush()) return {output.WriteFailure(error)};
     input.Close();
     converted.Result = output.Commit();
     return converted;

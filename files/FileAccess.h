@@ -191,6 +191,9 @@ public:
     const TFileIdentity& Target() const noexcept;
     // True when the target will be rewritten in place at Commit.
     bool InPlace() const noexcept;
+    // A failure to write to Descriptor(): in place, the new bytes go to a
+    // scratch file, so the failure names the temporary folder.
+    TFileResult WriteFailure(int error) const;
 
     struct TState;
 

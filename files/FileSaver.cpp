@@ -36,6 +36,14 @@ int TFileSaver::Descriptor() const noexcept { return state_->System->Output(stat
 const TFileIdentity& TFileSaver::Target() const noexcept { return state_->Identity; }
 bool TFileSaver::InPlace() const noexcept { return state_->Mode == TSaveMode::InPlace; }
 
+TFileResult TFileSaver::WriteFailure(int error) const {
+    TFileResult failure{TFileStatus::WriteFailed, error};
+    // A file-size limit would stop the output the same way: only a failure
+    // of the folder's own (room, quota, the disk) is the folder's.
+    if (state_->Mode == TSaveMode::InPlace && error != EFBIG) failure.ScratchFolder = state_->System->ScratchFolder();
+    return failure;
+}
+
 TFileResult TFileSaver::Open(const std::string& path, TSpecialTarget special) {
     PrepareSignalsForSaving();
     state_ = std::make_unique<TState>();
@@ -50,8 +58,7 @@ TFileResult TFileSaver::Write(std::string_view bytes) {
     TState& s = *state_;
     if (!s.Failure.Ok()) return s.Failure;
     if (s.Mode == TSaveMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
-    if (const int error = s.System->WriteAll(s.System->Output(s.Mode), bytes))
-        return s.Failure = {TFileStatus::WriteFailed, error};
+    if (const int error = s.System->WriteAll(s.System->Output(s.Mode), bytes)) return s.Failure = WriteFailure(error);
     return {};
 }
 

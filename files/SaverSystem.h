@@ -33,6 +33,9 @@ public:
     virtual TFileResult Replace() = 0;
     // The new bytes from memory, or (null) from what went to Output().
     virtual TFileResult RewriteInPlace(const std::string_view* bytes) = 0;
+    // The folder of the scratch file that Output() is in InPlace mode, where
+    // a failure to write the new bytes is that folder's.
+    virtual std::string ScratchFolder() const { return {}; }
     // Leaves everything as it was before Open unless committed; closes all.
     virtual void Discard(bool committed) noexcept = 0;
 };

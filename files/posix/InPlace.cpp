@@ -110,8 +110,9 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (backup < 0) return {TFileStatus::WriteFailed, error, backupFolder};
     const TFdCloser closer{backup};
     if ((error = CopyStart(r.OldBytes, backup, oldSize)) != 0) {
-        // A read of the target fails there; a write fails in the scratch folder.
-        return {TFileStatus::WriteFailed, error, error == EIO ? std::string() : backupFolder};
+        // A read of the target fails there, and a file-size limit would stop
+        // the output too; anything else is the scratch folder's.
+        return {TFileStatus::WriteFailed, error, error == EIO || error == EFBIG ? std::string() : backupFolder};
     }
     // Measured once the old bytes' copy has taken its room.
     if ((error = RoomForCopyOnWrite(r.Target, newSize)) != 0) return {TFileStatus::WriteFailed, error};

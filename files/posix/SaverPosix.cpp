@@ -55,10 +55,12 @@ public:
         }
         return ::RewriteInPlace(rewrite);
     }
+    std::string ScratchFolder() const override { return scratchFolder_; }
     void Discard(bool committed) noexcept override;
 
 private:
     bool LocateTarget();
+    bool MountedOver() const;
     TFileResult OpenNew(const std::string& path, TSaveMode& mode);
 
     int target_ = -1;            // the target, opened for writing
@@ -68,6 +70,7 @@ private:
     std::string name_;           // the target's name in folder_
     TNewFile fresh_;             // the new file, renamed over the target at the end
     bool madeEmpty_ = false;     // the open made an empty file at the name (a dangling link's target)
+    std::string scratchFolder_;  // where scratch_ is
     int scratch_ = -1;           // the new bytes, before being written in place
     int oldBytes_ = -1;          // the target opened for reading, to copy its old bytes aside
 };
@@ -110,6 +113,18 @@ bool TPosixSaver::LocateTarget() {
         return false;
     }
     return true;
+}
+
+// True when the target is the root of a mount of its own (a file bind-mounted
+// over the name): its mount differs from its folder's.
+bool TPosixSaver::MountedOver() const {
+    struct statx target {
+    }, folder{};
+    if (::statx(target_, "", AT_EMPTY_PATH, STATX_MNT_ID, &target) != 0 ||
+        ::statx(folder_, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) != 0 || (target.stx_mask & STATX_MNT_ID) == 0 ||
+        (folder.stx_mask & STATX_MNT_ID) == 0)
+        return false;
+    return target.stx_mnt_id != folder.stx_mnt_id;
 }
 
 TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
@@ -156,7 +171,9 @@ TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, T
     }
     madeEmpty_ = !existed;
 
-    const bool located = LocateTarget();
+    // A file mounted over the name (a bind mount) cannot be renamed over
+    // (EBUSY): it is written into, in place, as a redirection would.
+    const bool located = LocateTarget() && !MountedOver();
     if (located && targetInfo_.st_nlink == 1 && fresh_.Make(folder_, 0600)) {
         if (GiveIdentity(target_, targetInfo_, fresh_.Descriptor())) {
             mode = TSaveMode::Rename;
@@ -171,9 +188,8 @@ TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, T
     if (oldBytes_ < 0 || ::fstat(oldBytes_, &reopened) != 0 || !SameFile(reopened, targetInfo_))
         return {TFileStatus::CannotCreate, oldBytes_ < 0 ? errno : ESTALE};
     int error = 0;
-    std::string folder;
-    scratch_ = MakeScratchFile(error, &folder);
-    if (scratch_ < 0) return {TFileStatus::CannotCreate, error, folder};
+    scratch_ = MakeScratchFile(error, &scratchFolder_);
+    if (scratch_ < 0) return {TFileStatus::CannotCreate, error, scratchFolder_};
     mode = TSaveMode::InPlace;
     return {};
 }

@@ -323,6 +323,22 @@ const THostileRow kRows[] = {
          LargeOldBytes(s);
      },
      false, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
+    // A file mounted over the name cannot be renamed over: written into in
+    // place, as a shell redirection would.
+    {"BindMountedFile",
+     [](TScene& s) {
+         s.Target = s.Folder / "out.txt";
+         s.Watched = s.Root / "mounted.txt";
+         WriteFile(s.Watched, kOldBytes);
+         SetAttributes(s.Watched);
+         WriteFile(s.Target, "");
+         if (::mount(s.Watched.c_str(), s.Target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+             s.Skip = std::string("cannot bind-mount a file here: ") + std::strerror(errno);
+             return;
+         }
+         s.Mount = s.Target;
+     },
+     false, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
     {"FileSizeLimit", [](TScene& s) { PlainFile(s); }, false, TOutcome::WriteError, TOutcome::WriteError,
      TInode::Replaced, kSizeLimit},
     // Fails part way in place: the old bytes are put back.
@@ -585,6 +601,69 @@ TEST_P(HostileTargets, LeaveWhatTheRowSaysOnDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileTargets, testing::ValuesIn(kRows), CaseName());
+
+// A full temporary folder is named as what failed, not the input or the
+// output: for an in-place save of either saver (the old bytes' copy, the
+// new bytes gathered there) and for a piped log read twice.
+class FullTemporaryFolder : public WindowTest {};
+
+TEST_F(FullTemporaryFolder, IsNamedAsWhatFailed) {
+    TTempDir root;
+    const fs::path tmp = root.Path() / "tmp", in = root.Path() / "log.txt", out = root.Path() / "out.txt";
+    fs::create_directory(tmp);
+    if (::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=16k,mode=0777") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const struct TUnmount {
+        fs::path Path;
+        ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount{tmp};
+    WriteFile(in, Log());
+    std::string old;
+    while (old.size() < (1u << 20)) old += kOldBytes;
+    WriteFile(out, old);
+    fs::create_hard_link(out, root.Path() / "other-name.txt");
+    const std::string named = "一時フォルダ " + tmp.string() + " に書き込めません: ";
+    const std::string env = "TMPDIR=" + tmp.string();
+
+    TRunResult run = RunProgram({"/usr/bin/env", env, kProgram, "-o", out.string(), in.string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Stderr.find(named), std::string::npos) << run.Stderr;
+    EXPECT_EQ(ReadFile(out), old);
+
+    TRunOptions piped;
+    piped.Stdin = Log();
+    run = RunProgram({"/usr/bin/env", env, kProgram, "--no-shorten"}, piped);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Stderr.find(named), std::string::npos) << run.Stderr;
+
+    std::optional<QString> next = QString::fromStdString(in.string());
+    form->OpenDialog1.SetChooser([&next](const QString&) { return next; });
+    Click(form->Button1);
+    Click(form->Button3);
+    ASSERT_TRUE(errors.empty());
+    next = QString::fromStdString(out.string());
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        form->setUpdatesEnabled(false);
+        Click(form->Button2);
+        const std::string text = errors.empty() ? std::string() : errors[0].Text.toStdString();
+        [[maybe_unused]] const ssize_t n = ::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(shown, named + "デバイスに空き領域がありません.");
+    EXPECT_EQ(ReadFile(out), old);
+}
 
 // Every signal whose default action ends the program, SIGKILL included,
 // sent while -o is writing: an existing file stays as it was, a new target
