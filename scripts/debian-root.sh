@@ -26,6 +26,9 @@ SOURCES
   # Recommends stay out, as they would for a user who turned them off:
   # the window must work without them.
   echo 'APT::Install-Recommends "false";' >"$fresh/etc/apt/apt.conf.d/90no-recommends"
+  # No services start in the root.
+  printf '#!/bin/sh\nexit 101\n' >"$fresh/usr/sbin/policy-rc.d"
+  chmod 755 "$fresh/usr/sbin/policy-rc.d"
   rm -f "$fresh"/var/cache/apt/archives/*.deb
   tar -C "$fresh" -czf "$tarball.new" .
   mv "$tarball.new" "$tarball"
