@@ -18,8 +18,10 @@ add_link_options(-Wl,-z,relro -Wl,-z,now)
 
 # The source and build folders leave no trace in the objects (debug
 # information, __FILE__), so the folder a build runs in cannot change them.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+# The build folder first: GCC takes the first map that matches, and the
+# build folder usually lies inside the source folder.
+add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 # Installed programs find their libraries where the system keeps them: no
 # RUNPATH (qt_standard_project_setup would set $ORIGIN ones).
