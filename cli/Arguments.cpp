@@ -166,8 +166,13 @@ TCommandLine ParseArguments(std::span<const std::string_view> args) {
         // A refused long option is the argument just passed over.
         if (got == '?') return Refused(argv[static_cast<std::size_t>(optind - 1)], optopt);
         if (got == ':') {
+            // glibc answers ':' for a missing value only; the BSD parser of
+            // MinGW also for a value given to an option that takes none.
             const TOptionSpec* spec = OptionOfValue(optopt);
-            return BadUsage(TUsageProblem::TKind::MissingValue, spec != nullptr ? NameOf(*spec) : std::string());
+            if (spec == nullptr) return BadUsage(TUsageProblem::TKind::MissingValue, {});
+            return BadUsage(
+                spec->Value != nullptr ? TUsageProblem::TKind::MissingValue : TUsageProblem::TKind::UnexpectedValue,
+                NameOf(*spec));
         }
         const TOptionSpec* spec = OptionOfValue(got);
         if (spec == nullptr) continue;

@@ -1,10 +1,11 @@
 // mirelo-option-docs: writes the converter's options from the option table
-// into its manual page and checks or updates the options table of a
+// into its manual page and its shell completion, and checks or updates the options table of a
 // Markdown document, so that the options are written once.
 //   mirelo-option-docs man TEMPLATE OUT      the template's ".\" @OPTIONS@"
 //                                            line becomes the options' list,
 //                                            ".\" @REPEATED_OPTIONS@" the rule
 //                                            for an option given twice
+//   mirelo-option-docs bash OUT, zsh OUT     shell completion
 //   mirelo-option-docs markdown FILE [--update]
 //     compares (or with --update rewrites) the table between the lines
 //     "<!-- options -->" and "<!-- end of options -->"
@@ -71,6 +72,84 @@ std::string MarkdownOptions() {
     return out;
 }
 
+// bash: options after "-", their values after the option, files elsewhere.
+std::string BashCompletion() {
+    std::string names, cases;
+    for (const TOptionSpec& option : OptionTable()) {
+        names += std::string(names.empty() ? "" : " ") + "--" + option.Long + (option.Value != nullptr ? "=" : "");
+        if (option.Short != 0) names += std::string(" -") + option.Short;
+        if (option.Choices == nullptr) continue;
+        cases +=
+            std::string("    --") + option.Long + (option.Short != 0 ? std::string("|-") + option.Short : "") + ")\n";
+        cases += std::string(option.Choices) == "FILE"
+                     ? "        _filedir\n        return\n        ;;\n"
+                     : std::string("        COMPREPLY=($(compgen -W '") + option.Choices +
+                           "' -- \"$cur\"))\n        return\n        ;;\n";
+    }
+    return "# bash completion for mirelo-log-convert, written from its option table.\n"
+           "_mirelo_log_convert() {\n"
+           "    local cur prev words cword split\n"
+           "    _init_completion -s || return\n"
+           "    case $prev in\n" +
+           cases +
+           "    esac\n"
+           "    $split && return\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        COMPREPLY=($(compgen -W '" +
+           names +
+           "' -- \"$cur\"))\n"
+           "        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
+           "        return\n"
+           "    fi\n"
+           "    _filedir\n"
+           "} &&\n"
+           "    complete -F _mirelo_log_convert mirelo-log-convert\n";
+}
+
+// Text inside a zsh single-quoted _arguments description: quotes closed and
+// reopened, brackets and colons escaped.
+std::string ZshQuoted(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else if (c == '[' || c == ']' || c == ':')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string ZshCompletion() {
+    std::string out =
+        "#compdef mirelo-log-convert\n# zsh completion for mirelo-log-convert, written from its option table.\n"
+        "_arguments -s -S \\\n";
+    for (const TOptionSpec& option : OptionTable()) {
+        const bool answers = option.Id == TOptionId::Help || option.Id == TOptionId::Version;
+        const std::string longName = std::string("--") + option.Long;
+        const std::string shortName = option.Short != 0 ? std::string("-") + option.Short : "";
+        const std::string valueMark = option.Value != nullptr ? "=" : "";
+        out += "  '";
+        if (answers)
+            out += "(- *)";
+        else if (!shortName.empty())
+            out += "(" + shortName + " " + longName + ")";
+        if (!shortName.empty())
+            out += "'{" + shortName + (option.Value != nullptr ? "+" : "") + "," + longName + valueMark + "}'";
+        else
+            out += longName + valueMark;
+        out += "[" + ZshQuoted(option.Help) + "]";
+        if (option.Value != nullptr) {
+            out += std::string(":") + option.Value + ":";
+            out += std::string(option.Choices) == "FILE" ? "_files" : "(" + std::string(option.Choices) + ")";
+        }
+        out += "' \\\n";
+    }
+    out += "  '*:IN:_files'\n";
+    return out;
+}
+
 bool Read(const char* path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
@@ -126,8 +205,10 @@ int Markdown(const char* path, bool update) {
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "man" && argc == 4) return Man(argv[2], argv[3]);
+    if ((mode == "bash" || mode == "zsh") && argc == 3)
+        return Write(argv[2], mode == "bash" ? BashCompletion() : ZshCompletion()) ? 0 : 1;
     if (mode == "markdown" && (argc == 3 || (argc == 4 && std::string_view(argv[3]) == "--update")))
         return Markdown(argv[2], argc == 4);
-    std::cerr << "usage: mirelo-option-docs man TEMPLATE OUT | markdown FILE [--update]\n";
+    std::cerr << "usage: mirelo-option-docs man TEMPLATE OUT | bash OUT | zsh OUT | markdown FILE [--update]\n";
     return 2;
 }

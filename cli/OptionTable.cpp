@@ -8,35 +8,38 @@ namespace {
 
 constexpr std::array kOptions{
     TOptionSpec{TOptionId::KeepTime, "keep-time", 't', nullptr, nullptr,
-                N_("keep the remark's time after the name (removed by default)"), "", "時間を削除する unchecked"},
+                N_("keep the remark's time after the name (removed by default)"), "", "時間を削除する unchecked",
+                nullptr},
     TOptionSpec{TOptionId::Width, "width", 'w', "N", N_("--width needs a number from 0 to 20"),
                 N_("cut long names to N columns, 1 to 20 (default 12); 0: no name column"),
                 "A column is a byte in code page 932; in UTF-8 a wide character counts two. "
                 "A name is never cut inside a character.",
-                "entry \"01\" to \"20\"; 0: no entry selected"},
+                "entry \"01\" to \"20\"; 0: no entry selected", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"},
     TOptionSpec{TOptionId::NoShorten, "no-shorten", 'n', nullptr, nullptr,
                 N_("do not cut names: pad every name to the longest one"),
                 "The names are measured before anything is written, so the log is read twice.",
-                "長い名前を短くする unchecked"},
+                "長い名前を短くする unchecked", nullptr},
     TOptionSpec{TOptionId::Space, "space", 's', nullptr, nullptr,
-                N_("put a space between the columns instead of a TAB"), "", "区切り文字をＴＡＢにする unchecked"},
+                N_("put a space between the columns instead of a TAB"), "", "区切り文字をＴＡＢにする unchecked",
+                nullptr},
     TOptionSpec{TOptionId::Encoding, "encoding", 0, "E", N_("--encoding needs auto, cp932 or utf-8"),
                 N_("the input's encoding: auto (the default), cp932 or utf-8"),
                 "With auto, the input is UTF-8 when it starts with the UTF-8 byte-order mark, or is valid UTF-8 "
                 "and holds a byte of 0x80 or above; anything else is code page 932.",
-                ""},
+                "", "auto cp932 utf-8"},
     TOptionSpec{TOptionId::OutputEncoding, "output-encoding", 0, "E", N_("--output-encoding needs cp932 or utf-8"),
                 N_("the output's encoding: cp932 or utf-8 (by default the input's)"),
                 "A character the output cannot hold becomes U+FFFD in UTF-8 or ? in code page 932, and a message "
                 "on standard error says how many there were; the exit status stays 0.",
-                ""},
+                "", "cp932 utf-8"},
     TOptionSpec{TOptionId::Output, "output", 'o', "OUT", N_("--output needs the name of a file"),
                 N_("write to the file OUT instead of standard output (- is standard output)"),
                 "OUT is replaced only once the whole output is written; a failure leaves it as it was "
                 "(see SAVING).",
-                "ファイルに保存"},
-    TOptionSpec{TOptionId::Help, "help", 'h', nullptr, nullptr, N_("print this help and exit"), "", ""},
-    TOptionSpec{TOptionId::Version, "version", 'V', nullptr, nullptr, N_("print the version and exit"), "", ""},
+                "ファイルに保存", "FILE"},
+    TOptionSpec{TOptionId::Help, "help", 'h', nullptr, nullptr, N_("print this help and exit"), "", "", nullptr},
+    TOptionSpec{TOptionId::Version, "version", 'V', nullptr, nullptr, N_("print the version and exit"), "", "",
+                nullptr},
 };
 
 constexpr std::array kIntroduction{

@@ -20,6 +20,9 @@ struct TOptionSpec {
     // help line says it all.
     const char* Details;
     const char* Window;  // the window's counterpart, for the documentation
+    // The values shell completion offers, separated by spaces; "FILE": a
+    // file name; nullptr with no value.
+    const char* Choices;
 };
 
 // In the order --help lists them.

@@ -1,64 +1,204 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build and checks it as a user
-# would get it: the desktop entry validates, the package unpacked into a
-# scratch root converts a sample log to exactly the bytes of the build's own
-# converter, the unpacked window answers --help and --version without a
-# display, and lintian reports no error.
+# Builds the two Debian packages from a finished build and checks them as a
+# Debian maintainer and a new user would meet them:
+#   1. what each package holds and depends on (the converter: only the C and
+#      C++ libraries); the desktop entry and the AppStream metadata validate;
+#      lintian --pedantic finds no error, warning or pedantic tag;
+#   2. a second build of the packaged programs in another folder, with
+#      SOURCE_DATE_EPOCH from the last commit, gives byte-identical packages;
+#   3. in a minimal Debian 12 root (scripts/debian-root.sh, cached), apt-get
+#      installs the converter alone, then the window, without their
+#      Recommends; the converter converts a sample log to the bytes of the
+#      build's own; the window, given the log as FILE under Xvfb, draws its
+#      text; purging both leaves none of their files.
+# Prints how long each part took.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source=$PWD
 build=${1:-build}
+build=$(cd "$build" && pwd)
 
 [ -f "$build/CMakeCache.txt" ] || { echo "no build in $build: run ./test.sh (or configure and build) first" >&2; exit 1; }
-scripts/install-deps.sh dpkg-dev file lintian desktop-file-utils
+scripts/install-deps.sh dpkg-dev file lintian desktop-file-utils appstream debootstrap xvfb xdotool \
+  imagemagick-6.q16 binutils ccache
+
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-cmake --build "$build"
-(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log") || { cat "$scratch/cpack.log"; exit 1; }
-debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] || { echo "expected one package, found: ${debs[*]}" >&2; exit 1; }
-deb=${debs[0]}
-echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
-dpkg-deb -f "$deb" Package Version Depends
-
 root=$scratch/root
-dpkg-deb -x "$deb" "$root"
-for path in usr/bin/mirelo-log-convert usr/bin/mirelo-log-editor \
-    usr/share/applications/mirelo-log-editor.desktop \
-    usr/share/icons/hicolor/32x32/apps/mirelo-log-editor.png \
-    usr/share/man/man1/mirelo-log-convert.1.gz usr/share/man/man1/mirelo-log-editor.1.gz \
-    usr/share/doc/mirelo-log-editor/copyright usr/share/doc/mirelo-log-editor/changelog.gz; do
-  [ -f "$root/$path" ] || { echo "not in the package: /$path" >&2; exit 1; }
-done
-desktop-file-validate "$root/usr/share/applications/mirelo-log-editor.desktop"
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  for mount in "$root/var/cache/apt/archives" "$root/dev/pts" "$root/dev" "$root/proc"; do
+    mountpoint -q "$mount" 2>/dev/null && umount -l "$mount"
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
-# A log with CR LF, LF and CR breaks, a long name, a NUL and bytes that are
-# not code page 932 text; converted with several option sets by the packaged
-# converter and by the build's, which must agree byte for byte.
+started=$SECONDS
+lap() { echo "-- $1: $((SECONDS - started)) s"; started=$SECONDS; }
+
+# The packages from a build folder into an output folder.
+make_packages() {
+  (cd "$1" && cpack -G DEB -B "$2" >"$2.log" 2>&1) || { cat "$2.log"; exit 1; }
+}
+
+# What the packages hold, and nothing else.
+packaged=(mirelo-log-convert mirelo-log-editor manual_pages message_catalogues shell_completion package_changelog)
+cmake --build "$build" --target "${packaged[@]}"
+make_packages "$build" "$scratch/out"
+convert_deb=$(echo "$scratch"/out/mirelo-log-convert_*.deb)
+editor_deb=$(echo "$scratch"/out/mirelo-log-editor_*.deb)
+for deb in "$convert_deb" "$editor_deb"; do
+  [ -f "$deb" ] || { echo "missing package: $deb" >&2; ls "$scratch/out" >&2; exit 1; }
+  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
+  dpkg-deb -f "$deb" Package Version Depends Recommends
+done
+lap "packages made"
+
+# --- 1. Contents, dependencies, metadata, lintian ---------------------------
+unpacked=$scratch/unpacked
+dpkg-deb -x "$convert_deb" "$unpacked"
+dpkg-deb -x "$editor_deb" "$unpacked"
+for path in usr/bin/mirelo-log-convert usr/share/man/man1/mirelo-log-convert.1.gz \
+    usr/share/locale/ja/LC_MESSAGES/mirelo-log-convert.mo \
+    usr/share/bash-completion/completions/mirelo-log-convert usr/share/zsh/vendor-completions/_mirelo-log-convert \
+    usr/share/doc/mirelo-log-convert/copyright usr/share/doc/mirelo-log-convert/changelog.gz \
+    usr/bin/mirelo-log-editor usr/share/man/man1/mirelo-log-editor.1.gz \
+    usr/share/applications/mirelo-log-editor.desktop usr/share/icons/hicolor/scalable/apps/mirelo-log-editor.svg \
+    usr/share/doc/mirelo-log-editor/copyright usr/share/doc/mirelo-log-editor/changelog.gz; do
+  [ -f "$unpacked/$path" ] || { echo "not in the packages: /$path" >&2; exit 1; }
+done
+for size in 16 24 32 48 64 128 256; do
+  icon=$unpacked/usr/share/icons/hicolor/${size}x${size}/apps/mirelo-log-editor.png
+  [ "$(identify-im6.q16 -format %wx%h "$icon")" = "${size}x${size}" ] || { echo "bad icon: $icon" >&2; exit 1; }
+done
+# The converter needs nothing beyond the C and C++ libraries.
+depends=$(dpkg-deb -f "$convert_deb" Depends)
+for dependency in ${depends//,/ }; do
+  case $dependency in
+    libc6 | libgcc-s1 | libstdc++6 | \(* | *\)) ;;
+    *) echo "mirelo-log-convert depends on $dependency" >&2; exit 1 ;;
+  esac
+done
+# Hardened (lintian below checks the fortified calls), and no RUNPATH.
+# (Each tool's output is taken whole first: grep -q would stop reading
+# early, and pipefail would count the writer's broken pipe as a failure.)
+for program in "$unpacked"/usr/bin/*; do
+  dynamic=$(readelf -d "$program")
+  headers=$(readelf -lW "$program")
+  symbols=$(readelf -sW --dyn-syms "$program")
+  grep -q 'BIND_NOW' <<<"$dynamic" || { echo "$program: not bound at start" >&2; exit 1; }
+  grep -q 'RUNPATH\|RPATH' <<<"$dynamic" && { echo "$program has a RUNPATH" >&2; exit 1; }
+  grep -q 'GNU_RELRO' <<<"$headers" || { echo "$program: no RELRO" >&2; exit 1; }
+  grep -q '__stack_chk_fail' <<<"$symbols" || { echo "$program: no stack protector" >&2; exit 1; }
+done
+desktop-file-validate "$unpacked/usr/share/applications/mirelo-log-editor.desktop"
+bash -n "$unpacked/usr/share/bash-completion/completions/mirelo-log-convert"
+appstreamcli validate --pedantic --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$convert_deb" "$editor_deb"
+echo "lintian --pedantic: nothing to report"
+lap "contents, metadata and lintian"
+
+# --- 2. Two builds, the same bytes ------------------------------------------
+# A second folder, configured alike, builds only what the packages hold;
+# the compiler cache makes that cheap.
+second=$build-again
+cmake -S "$source" -B "$second" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")" \
+  -DMIRELO_WERROR=ON -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$scratch/again.log"
+cmake --build "$second" --target "${packaged[@]}" >>"$scratch/again.log"
+make_packages "$second" "$scratch/again"
+for deb in "$convert_deb" "$editor_deb"; do
+  cmp "$deb" "$scratch/again/$(basename "$deb")" || { echo "two builds differ: $(basename "$deb")" >&2; exit 1; }
+done
+echo "a second build gives the same bytes"
+lap "second build"
+
+# --- 3. A minimal Debian root -----------------------------------------------
+scripts/debian-root.sh "$root"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+mount --bind "${MIRELO_ROOT_CACHE:-/var/cache/mirelo-log-editor}/archives" "$root/var/cache/apt/archives"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+# apt downloads as its own user into the kept folder.
+in_root chown -R _apt:root /var/cache/apt/archives/partial
+mkdir -p "$root/tmp/packages"
+cp "$convert_deb" "$editor_deb" "$root/tmp/packages/"
+in_root apt-get update -qq
+before=$scratch/files-before
+in_root find / -xdev -path /var -prune -o -print | sort >"$before"
+lap "root ready"
+
+# The converter alone pulls in nothing.
+count_packages() { in_root dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
+installed=$(count_packages)
+in_root apt-get install -y -qq "./tmp/packages/$(basename "$convert_deb")" >"$scratch/apt-convert.log"
+[ "$(count_packages)" -eq $((installed + 1)) ] ||
+  { echo "installing mirelo-log-convert brought other packages:" >&2; cat "$scratch/apt-convert.log" >&2; exit 1; }
 log=$scratch/log.txt
 {
   printf '太郎の発言:(12:34:56)\r\n こんにちは\r\n 元気？\n' | iconv -f UTF-8 -t CP932
   printf 'ながいなまえのひとの発言:(12:35:01)\r はい\r' | iconv -f UTF-8 -t CP932
   printf ' bad \x80\xff\x81 \0 bytes\n'
 } >"$log"
-for options in "" "--keep-time" "--no-shorten --space" "--width 5" "--width 0 --keep-time"; do
+cp "$log" "$root/tmp/log.txt"
+for options in "" "--keep-time" "--no-shorten --space" "-w5" "--wid=0 --keep-time"; do
   # shellcheck disable=SC2086  # the options are words
-  "$root/usr/bin/mirelo-log-convert" $options -o "$scratch/packaged.txt" "$log"
+  in_root mirelo-log-convert $options /tmp/log.txt >"$scratch/packaged.txt"
   # shellcheck disable=SC2086
   "$build/cli/mirelo-log-convert" $options "$log" >"$scratch/built.txt"
   cmp "$scratch/packaged.txt" "$scratch/built.txt" || { echo "outputs differ with options: $options" >&2; exit 1; }
-  [ -s "$scratch/built.txt" ] || { echo "empty output with options: $options" >&2; exit 1; }
 done
-echo "packaged converter: same bytes as the build's on the sample log"
+[ "$(in_root env LANG=C mirelo-log-convert --fast 2>&1 >/dev/null | head -1)" = "mirelo-log-convert: unknown option: --fast" ]
+echo "installed converter: same bytes as the build's"
 
-if [ -f "$build/ui/mirelo-log-editor" ]; then
-  # No display: the answers must come before any window is opened.
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirelo-log-editor" --version
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirelo-log-editor" --help >/dev/null
-fi
+in_root apt-get install -y -qq "./tmp/packages/$(basename "$editor_deb")" >"$scratch/apt-editor.log"
+for absent in fonts-noto-cjk qt6-translations-l10n; do
+  in_root dpkg -s "$absent" >/dev/null 2>&1 && { echo "$absent was installed: it must be left out here" >&2; exit 1; }
+done
+echo "installed: the window brought $(($(count_packages) - installed - 1)) packages"
+lap "installed"
 
-# Errors fail the check; warnings and notes are shown.
-lintian --fail-on error --display-info "$deb"
-echo "lintian: no errors"
+# The window, given the log, under Xvfb: its panes must show text. The same
+# window without a file is the picture to differ from.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+shot() {
+  local pid
+  # Through the abstract X socket, which the root shares with this machine.
+  chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="$display" HOME=/root QT_QPA_PLATFORM=xcb \
+    mirelo-log-editor "$@" >"$scratch/window.log" 2>&1 &
+  pid=$!
+  DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --class mirelo-log-editor >/dev/null ||
+    { cat "$scratch/window.log"; echo "the window did not appear" >&2; exit 1; }
+  sleep 2
+  DISPLAY=$display import-im6.q16 -window root "$scratch/shot-$#.png"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+shot
+shot /tmp/log.txt
+changed=$(compare-im6.q16 -metric AE -fuzz 10% "$scratch/shot-0.png" "$scratch/shot-1.png" null: 2>&1 || true)
+echo "the window with the log differs from the empty one in $changed pixels"
+[ "${changed%%.*}" -gt 500 ] || { echo "the log's text was not drawn" >&2; exit 1; }
+kill "$xvfb"
+xvfb=
+lap "window"
+
+in_root apt-get purge -y -qq mirelo-log-editor mirelo-log-convert >/dev/null
+in_root apt-get autoremove --purge -y -qq >/dev/null
+after=$scratch/files-after
+in_root find / -xdev -path /var -prune -o -print | sort >"$after"
+left=$(comm -13 "$before" "$after" | grep -v '^/tmp' || true)
+[ -z "$left" ] || { echo "left after purging:" >&2; echo "$left" >&2; exit 1; }
+leftover=$(in_root dpkg -l | awk '$1 != "ii" && NR > 5' || true)
+[ -z "$leftover" ] || { echo "packages not fully purged:" >&2; echo "$leftover" >&2; exit 1; }
+echo "purged: nothing left"
+lap "purge"

@@ -235,7 +235,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // Typed text completes from the list in place; it never adds an entry.
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
 
-    setWindowIcon(QIcon(QStringLiteral(":/mirelo/icon.png")));
+    // Every size the icon is drawn at, so that the title bar, the task bar
+    // and the window switcher each take a sharp one.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/mirelo/icons/%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     Image1->setPixmap(LoadJpegPicture(QStringLiteral(":/mirelo/background.jpg")));
 
     // Files dropped anywhere on the window load into Memo1. The panes' own

@@ -1,9 +1,9 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DDATADIR=... -DVERSION=... -P CheckInstall.cmake
-# Installs the "desktop" component into PREFIX and checks the result.
+# Installs the "editor" component into PREFIX and checks the result.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component desktop --prefix ${PREFIX}
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component editor --prefix ${PREFIX}
   RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cmake --install failed")

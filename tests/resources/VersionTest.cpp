@@ -41,9 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConfiguredLine{"DesktopEntryVersion", "mirelo-log-editor.desktop", "X-AppVersion=" MIRELO_PROJECT_VERSION},
         ConfiguredLine{"DesktopEntryComment", "mirelo-log-editor.desktop",
-                       reinterpret_cast<const char*>(u8"Comment=mireloのログを編集する")},
+                       reinterpret_cast<const char*>(u8"Comment[ja]=mireloのログを編集する")},
         ConfiguredLine{"DesktopEntryName", "mirelo-log-editor.desktop",
-                       reinterpret_cast<const char*>(u8"Name=変換画面")},
+                       reinterpret_cast<const char*>(u8"Name[ja]=変換画面")},
         ConfiguredLine{"RcFileVersion", "mirelo-log-editor.rc", "FILEVERSION " MIRELO_PROJECT_VERSION_COMMAS},
         ConfiguredLine{"RcProductVersion", "mirelo-log-editor.rc", "PRODUCTVERSION " MIRELO_PROJECT_VERSION_COMMAS},
         ConfiguredLine{

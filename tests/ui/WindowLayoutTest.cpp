@@ -112,6 +112,26 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Button6", {28, 416, 75, 25}, "変換前クリア", 10, P, 12, false, false}),
     CaseName());
 
+// The icon is drawn at every size a desktop asks for: at each, the face's
+// middle is yellow and an eye is red, not a scaled-up blur of one small size.
+TEST_F(WindowTest, IconHasEverySizeDrawn) {
+    const QIcon icon = form->windowIcon();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        const QColor face = image.pixelColor(size / 2, size * 230 / 256);
+        EXPECT_GT(face.red(), 200);
+        EXPECT_GT(face.green(), 150);
+        EXPECT_LT(face.blue(), 100);
+        const QColor eye = image.pixelColor(size * 92 / 256, size * 150 / 256);
+        EXPECT_GT(eye.red(), 120);
+        EXPECT_LT(eye.green(), 80);
+        EXPECT_EQ(qAlpha(image.pixel(0, size - 1)), 0) << "corner not transparent";
+    }
+}
+
 TEST_F(WindowTest, WindowHasItsStoredFrameCaptionAndColours) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("変換画面"));
     EXPECT_EQ(form->pos(), QPoint(73, 84));
@@ -120,7 +140,6 @@ TEST_F(WindowTest, WindowHasItsStoredFrameCaptionAndColours) {
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->Label3->palette().color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 

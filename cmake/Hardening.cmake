@@ -1,0 +1,28 @@
+# Debian's hardening for every binary built for Linux, as dpkg-buildflags
+# gives it (stack protector strong, stack clash protection,
+# _FORTIFY_SOURCE=2, format checks, read-only relocations bound at start),
+# and paths mapped so that two builds of one commit in different folders give
+# the same bytes. Programs are position-independent already (Debian's
+# compiler default).
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+# _FORTIFY_SOURCE needs the optimiser, and the address sanitizer does its
+# checks itself.
+if(NOT MIRELO_SANITIZE)
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+endif()
+add_link_options(-Wl,-z,relro -Wl,-z,now)
+
+# The source and build folders leave no trace in the objects (debug
+# information, __FILE__), so the folder a build runs in cannot change them.
+# The build folder first: GCC takes the first map that matches, and the
+# build folder usually lies inside the source folder.
+add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Installed programs find their libraries where the system keeps them: no
+# RUNPATH (qt_standard_project_setup would set $ORIGIN ones).
+set(CMAKE_SKIP_INSTALL_RPATH ON)
