@@ -1,6 +1,8 @@
 #include "Document.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "FileAccess.h"
@@ -13,17 +15,25 @@
 namespace {
 
 // The file unit's name for a path: the system's narrow name (bytes on
-// POSIX; the ANSI code page on Windows, as the file unit widens it again).
-std::string NarrowName(const std::filesystem::path& file) {
+// POSIX; on Windows the ANSI code page, which the file unit widens again).
+// Nothing when the name has no such form: a best-fit stand-in could name
+// another file (U+FF0F would become "/"), so such a name is not opened.
+std::optional<std::string> NarrowName(const std::filesystem::path& file) {
 #ifdef _WIN32
     const std::wstring& wide = file.native();
-    if (wide.empty()) return {};
-    const int size =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr,
-                              nullptr);
+    if (wide.empty()) return std::string();
+    const int length = static_cast<int>(wide.size());
+    // With UTF-8 as the ANSI code page every name has its form, and the
+    // system refuses the question whether a stand-in was used.
+    const bool utf8 = ::GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL lossy = FALSE;
+    BOOL* const askLossy = utf8 ? nullptr : &lossy;
+    const int size = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, askLossy);
+    if (size <= 0 || lossy) return std::nullopt;
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, narrow.data(), size, nullptr, askLossy);
+    if (lossy) return std::nullopt;
     return narrow;
 #else
     return file.native();
@@ -127,7 +137,9 @@ TWindowMemory TDocument::Memory(const TPaneSizes& panes) const noexcept {
 }
 
 TLoadResult TDocument::Load(const std::filesystem::path& file, const TPaneSizes& panes, TTextSink& text) {
-    TReadResult read = ReadWholeFile(NarrowName(file), kMaxLoadBytes);
+    const std::optional<std::string> name = NarrowName(file);
+    if (!name) return {TCommandStatus::CannotOpen, EILSEQ};
+    TReadResult read = ReadWholeFile(*name, kMaxLoadBytes);
     switch (read.Result.Status) {
     case TFileStatus::Ok:
         return LoadBytes(std::move(read.Bytes), panes, text);
@@ -234,9 +246,10 @@ TSaveResult TDocument::Save(const std::filesystem::path& file, std::u16string_vi
     if (OutputTextNeeded()) typed = EncodeForFile(typedOutput, encoding_.Encoding, breaks_);
     // The mark and the text in one new file, never copied behind each other:
     // the file unit takes the new content in parts.
+    const std::optional<std::string> name = NarrowName(file);
+    if (!name) return {TCommandStatus::CannotCreate, EILSEQ};
     TFileSaver saver;
-    if (const TFileResult opened = saver.Open(NarrowName(file), TSpecialTarget::Refuse); !opened.Ok())
-        return Saved(opened);
+    if (const TFileResult opened = saver.Open(*name, TSpecialTarget::Refuse); !opened.Ok()) return Saved(opened);
     if (const std::string_view mark = ByteOrderMarkBytes(encoding_); !mark.empty())
         if (const TFileResult written = saver.Write(mark); !written.Ok()) return Saved(written);
     if (OutputTextNeeded()) {

@@ -100,6 +100,8 @@ public:
     // bytes and the encoding; the view shows `text` in the input pane (which
     // it empties first) and reports no edit for that. Any other status: the
     // document is unchanged and `text` is to be ignored.
+    // On Windows the file unit takes names in the ANSI code page: a name that
+    // code page cannot hold is CannotOpen (EILSEQ), never a best-fit stand-in.
     TLoadResult Load(const std::filesystem::path& file, const TPaneSizes& panes, TTextSink& text);
     // The same for bytes the view already holds (a file's whole contents).
     TLoadResult LoadBytes(std::string bytes, const TPaneSizes& panes, TTextSink& text);
@@ -123,6 +125,7 @@ public:
     // Writes the output (the kept bytes, or typedOutput encoded with CR LF
     // breaks) after the mark when the loaded file had one, under the save
     // contract. Done: both panes are taken as empty (the view empties them).
+    // A name the ANSI code page cannot hold on Windows is CannotCreate.
     TSaveResult Save(const std::filesystem::path& file, std::u16string_view typedOutput);
 
     // ---- Edits ---------------------------------------------------------------

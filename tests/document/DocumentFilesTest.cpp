@@ -240,4 +240,23 @@ TEST_F(DocumentFiles, SaveFailuresKeepTheOldFileAndTheOutput) {
     EXPECT_EQ(ReadFile(Path("old.txt")), Cp932Output());
 }
 
+#ifdef _WIN32
+// The file unit takes names in the ANSI code page. A name that code page
+// cannot hold is refused: its best-fit stand-in could name another file
+// (U+2215, the division slash, would become a folder separator).
+TEST_F(DocumentFiles, ANameTheCodePageCannotHoldIsRefusedNotMapped) {
+    WriteFile(Path("cp932.txt"), Sjis(kLog));
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    Convert();
+    std::filesystem::create_directory(Path("a"));
+    const std::filesystem::path name = dir.Path() / L"a\u2215b.txt";
+    EXPECT_EQ(document.Save(name, output).Status, TCommandStatus::CannotCreate);
+    std::u16string text;
+    TStringSink sink(text);
+    EXPECT_EQ(document.Load(name, panes, sink).Status, TCommandStatus::CannotOpen);
+    EXPECT_EQ(FilesIn(Path("a")), std::set<std::string>{}) << "nothing written into the folder a";
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"a", "cp932.txt"}));
+}
+#endif
+
 }  // namespace
