@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the encodings, the engine, the file unit and the command-line
-# converter with their tests for 64-bit Windows with MinGW-w64 and runs the
-# tests under Wine, then checks that the code page 932 tables built from
+# Cross-builds the encodings, the engine, the file unit, the document, the
+# command-line converter and the native window with their tests for 64-bit
+# Windows with MinGW-w64 and runs the tests under Wine (the window's suite on
+# an Xvfb display, with the Japanese font names mapped to the IPA fonts),
+# then checks that the code page 932 tables built from
 # Windows' own code page are the same as those built from glibc's, code by
 # code, and that mirelo-log-convert.exe gives the same bytes as the Linux
 # converter and replaces files under the same contract
@@ -19,7 +21,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 linux_convert=${2:-}
 
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest wine wine64
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb python3
 # A Japanese locale, so that Wine can be started as a Japanese system (code
 # page 932) for the converter's names and messages.
 scripts/install-deps.sh locales
@@ -32,7 +34,8 @@ export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="
 unset DISPLAY WAYLAND_DISPLAY
 # The Wine server outlives the last program for a few seconds: stop this
 # prefix's server before its folder goes.
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+xvfb=
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 # The prefix is made while the build runs; it takes half a minute.
 wine wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1 &
@@ -44,7 +47,13 @@ cmake --build "$build"
 
 wait "$wineboot" || { cat "$scratch/wineboot.log"; exit 1; }
 wineserver -w
-ctest --test-dir "$build" --output-on-failure </dev/null
+scripts/wine-japanese-fonts.sh
+
+# The window's suite draws: a display of its own, picked by Xvfb.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+DISPLAY=:$(cat "$scratch/display") ctest --test-dir "$build" --output-on-failure </dev/null
 
 linux_dump=
 [ -n "$linux_convert" ] && linux_dump=$(dirname "$linux_convert")/../tests/encoding/cp932_tables_dump

@@ -48,9 +48,33 @@ std::uint64_t HashOf(std::u16string_view text) {
 
 std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
 
+// A command the panes cannot hold is refused with one of these; each says
+// what to do instead.
 const std::wstring kTooLargeForPane =
     L"文字列の大きさが メモ の制限を越えました\n"
     L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+const std::wstring kOutputTooLarge =
+    L"変換結果の大きさが メモ の制限を越えます\n"
+    L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+
+// An EDIT control's text ends at its first NUL: a NUL is shown as the
+// character that stands for byte 0x00 (U+F0000, as a byte the encoding does
+// not hold is shown), which the document writes back as that byte.
+void ShowNulsAsBytes(std::u16string& text) {
+    std::size_t nuls = 0;
+    for (const char16_t unit : text)
+        if (unit == u'\0') ++nuls;
+    if (nuls == 0) return;
+    std::u16string shown;
+    shown.reserve(text.size() + nuls);
+    for (const char16_t unit : text) {
+        if (unit == u'\0')
+            shown += u"\xDB80\xDC00";
+        else
+            shown += unit;
+    }
+    text = std::move(shown);
+}
 
 std::wstring FileNameOf(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -313,17 +337,24 @@ void TForm1::Button1Click() {
     LoadFile(*path);
 }
 
+TPaneSizes TForm1::PaneSizes(const std::u16string& input, const std::u16string& output) const {
+    return {SizeOfText(input), SizeOfText(output)};
+}
+
 void TForm1::LoadFile(const std::wstring& path) {
+    // Read here with the wide APIs (any name, long paths); the document
+    // takes the bytes.
     TReadOutcome read = ReadWholeFileWide(path, kMaxLoadBytes);
     if (read.TooLarge) throw TUserError(kTooLargeForPane);
     if (read.Error != ERROR_SUCCESS)
         throw TUserError(L"ファイル " + FullPathName(path) + L" は開けません\n" + SystemReason(read.Error));
-    // The pane changes only once the file is read: a failed Load keeps it.
-    TPaneDocument loaded;
-    const std::u16string text = loaded.Load(std::move(read.Bytes));
-    ::SetWindowTextW(Control(TControl::Memo1), L"");
-    document_ = std::move(loaded);
-    // Memo2's kept bytes went with the old document: its text stays as typed.
+    std::u16string text;
+    TStringSink sink(text);
+    const TLoadResult loaded = document_.LoadBytes(
+        std::move(read.Bytes), PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
+    // Refused: the panes and the document stay as they were.
+    if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
+    ShowNulsAsBytes(text);
     SetPaneText(TControl::Memo1, text);
     loadedName_ = FullPathName(path);
     ::SetFocus(Control(TControl::Button3));
@@ -339,13 +370,16 @@ void TForm1::Button3Click() {
     options.ShortenNames = ::SendMessageW(Control(TControl::CheckBox2), BM_GETCHECK, 0, 0) == BST_CHECKED;
     options.WidthIndex = ShownEntryIndex();
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    // The bytes Load read, while the pane is as Load left it; else its text.
     const std::u16string typed = CurrentPaneText(TControl::Memo1);
-    ::SetWindowTextW(Control(TControl::Memo2), L"");
-    const TPaneDocument::TConverted result = document_.Convert(typed, options);
-    SetPaneText(TControl::Memo2, result.Text);
-    if (result.NoData) return;
-    if (!result.Text.empty()) {
+    std::u16string text;
+    TStringSink sink(text);
+    const TConvertOutcome outcome = document_.Convert(options, document_.InputTextNeeded() ? typed : std::u16string(),
+                                                      PaneSizes(typed, PaneText(TControl::Memo2)), sink);
+    if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
+    ShowNulsAsBytes(text);
+    SetPaneText(TControl::Memo2, text);
+    if (outcome.NoData) return;
+    if (!text.empty()) {
         ::EnableWindow(Control(TControl::Button2), TRUE);
         ::EnableWindow(Control(TControl::Button4), TRUE);
     }
@@ -356,7 +390,15 @@ void TForm1::Button2Click() {
     if (!path) return;
     lastName_ = *path;
     const std::u16string typed = CurrentPaneText(TControl::Memo2);
-    const TSaveOutcome saved = SaveFileWide(*path, document_.SaveBytes(typed));
+    // The bytes TDocument::Save writes (the mark, then the kept output or
+    // the edited text), saved here with the wide APIs: the file unit takes
+    // names in the ANSI code page on Windows.
+    std::string bytes(ByteOrderMarkBytes(document_.Encoding()));
+    if (document_.OutputTextNeeded())
+        bytes += EncodeForFile(typed, document_.Encoding().Encoding, TViewBreaks::CrLf);
+    else
+        bytes += JoinBlocks(*document_.OutputBytes());
+    const TSaveOutcome saved = SaveFileWide(*path, bytes);
     switch (saved.Status) {
     case TSaveOutcome::Ok:
         break;
@@ -367,6 +409,8 @@ void TForm1::Button2Click() {
     }
     ::SetWindowTextW(Control(TControl::Memo1), L"");
     ::SetWindowTextW(Control(TControl::Memo2), L"");
+    document_.InputEdited();
+    document_.OutputEdited();
     ::EnableWindow(Control(TControl::Button2), FALSE);
     ::EnableWindow(Control(TControl::Button4), FALSE);
 }

@@ -5,8 +5,9 @@
 // installed faces for the layout's fonts; Picture decodes the background
 // JPEG with WIC; Clipboard gives the panes a Ctrl+C that keeps the columns;
 // FileDialogs are the Explorer dialogs of Load and Save; WinFiles reads and
-// saves files with the wide APIs; TPaneDocument holds the bytes the commands
-// work on and the rules of Load, Convert and Save, free of Windows.
+// saves files with the wide APIs. TDocument (document/, shared with the Qt
+// window) holds the bytes the commands work on and the rules of Load,
+// Convert and Save; this window is a view over it, with CR LF breaks.
 //
 // Data flows one way per command: a handler reads the controls, calls one
 // operation of the document or the files, and writes the controls. Handlers
@@ -25,7 +26,7 @@
 
 #include "Fonts.h"
 #include "Layout.h"
-#include "PaneDocument.h"
+#include "Document.h"
 
 // A failure the user is told about, in the user's words.
 class TUserError : public std::runtime_error {
@@ -92,7 +93,7 @@ public:
     // the typed text matches none.
     int ShownEntryIndex() const;
 
-    const TPaneDocument& Document() const { return document_; }
+    const TDocument& Document() const { return document_; }
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -118,7 +119,8 @@ private:
     SIZE pictureSize_{};
     std::array<COLORREF, kControlCount> backgrounds_{};
     std::array<HBRUSH, kControlCount> backgroundBrushes_{};
-    TPaneDocument document_;
+    // The panes break lines with CR LF, as EDIT controls draw them.
+    TDocument document_{TViewBreaks::CrLf};
     std::wstring lastName_;     // the name chosen last in either dialog
     std::wstring loadedName_;   // the file loaded last
     bool settingText_ = false;  // the panes' text is being set by a command
@@ -132,6 +134,7 @@ private:
     std::array<TSetText, 2> setTexts_{};
     // Reads a pane; drops its kept bytes when the text is not what was set.
     std::u16string CurrentPaneText(TControl pane);
+    TPaneSizes PaneSizes(const std::u16string& input, const std::u16string& output) const;
 };
 
 // Registers the window class; once per process.

@@ -534,3 +534,38 @@ TEST_F(Win32Window, PixelsShowThePictureAndTheOptionsColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The width of a text in a control's font, in pixels.
+int TextWidth(HWND control, const wchar_t* text) {
+    HDC dc = ::GetDC(control);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return size.cx;
+}
+
+TEST_F(Win32Window, PanesDrawEveryByteAsOneColumn) {
+    // A double-byte character takes the two columns its two bytes count for,
+    // so that the converted columns line up.
+    for (const TControl pane : {TControl::Memo1, TControl::Memo2}) {
+        HWND control = Control(pane);
+        wchar_t face[LF_FACESIZE] = {};
+        HDC dc = ::GetDC(control);
+        const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        ::GetTextFaceW(dc, LF_FACESIZE, face);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(control, dc);
+        SCOPED_TRACE(std::string(face, face + std::wcslen(face)));
+        const int column = TextWidth(control, L" ");
+        ASSERT_GT(column, 0);
+        for (const wchar_t* text : {L"i", L"W", L"a", L"ｱ"}) EXPECT_EQ(TextWidth(control, text), column);
+        for (const wchar_t* text : {L"あ", L"漢", L"字", L"\u3000", L"Ｗ"})
+            EXPECT_EQ(TextWidth(control, text), 2 * column);
+    }
+}
+
+}  // namespace
