@@ -1,5 +1,6 @@
 #include "ConvertInput.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -33,7 +34,11 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
         readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
             return input.ReadAt(offset + mark.Size(), into, size);
         };
-    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack));
+    // A UTF-8 stream read once puts aside what a name or time field of
+    // characters of no width needs beyond what is held.
+    TSpillMaker spill;
+    if (!readBack && utf8) spill = [] { return std::make_unique<TScratchSpill>(); };
+    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(spill));
     bool markWritten = false;
     const auto writeMark = [&] {
         if (markOut == nullptr || markWritten || !mark.Found()) return;

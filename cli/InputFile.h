@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "ConvertLog.h"
 #include "FileAccess.h"
 
 class TInputFile {
@@ -66,4 +67,23 @@ private:
     std::uint64_t size_ = 0;     // bytes read so far by Next
     bool keeping_ = false;       // Next copies what it reads to the spool
     int spoolFd_ = -1;           // the copy of an input that cannot be read twice
+};
+
+// Where the converter puts aside the parts of a UTF-8 speaker line it needs
+// but will not hold when the input cannot be read again (TSpill): an unnamed
+// temporary file in the same folder as a pipe's copy, made on the first
+// bytes put aside.
+class TScratchSpill final : public TSpill {
+public:
+    TScratchSpill() = default;
+    TScratchSpill(const TScratchSpill&) = delete;
+    TScratchSpill& operator=(const TScratchSpill&) = delete;
+    ~TScratchSpill() override;
+
+    int Append(std::string_view bytes) override;
+    int Read(std::uint64_t at, char* into, std::size_t size) override;
+    int Clear() override;
+
+private:
+    int fd_ = -1;
 };
