@@ -1,5 +1,6 @@
 #include "ConvertInput.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -73,6 +74,12 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
     return {};
 }
 
+// FF FE (little-endian) or FE FF (big-endian): a UTF-16 text, as Windows
+// Notepad saves "Unicode". Neither pair starts a code page 932 or UTF-8 log.
+bool StartsWithUtf16Mark(std::string_view piece) noexcept {
+    return piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF");
+}
+
 }  // namespace
 
 TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out) {
@@ -96,6 +103,11 @@ TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command,
             if (piece.empty()) {
                 first.AtEnd = true;
                 break;
+            }
+            if (firstPiece && !command.Encoding && StartsWithUtf16Mark(piece)) {
+                TConvertInputResult refused{{TFileStatus::CannotOpen, EILSEQ}};
+                refused.Utf16 = true;
+                return refused;
             }
             if (!encoding) encoding = detector.Take(piece);
             if (measure) {

@@ -26,6 +26,11 @@ struct [[nodiscard]] TConvertInputResult {
     TFileResult Result;
     TEncoding Output = TEncoding::Cp932;  // the output's encoding
     std::size_t Replaced = 0;             // what the output encoding cannot hold, replaced
+    // The input starts with a UTF-16 byte-order mark and no encoding was
+    // given: it is refused (Result fails) before anything is written, rather
+    // than taken as code page 932, which would make every line of it a
+    // speaker line and the output empty.
+    bool Utf16 = false;
 };
 
 // Reads the opened input to its end and writes the whole output into out

@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
     }
 
     const TConvertInputResult result = Run(command);
+    if (result.Utf16)
+        return Fail("ファイル " + (command.Input.empty() ? std::string("(標準入力)") : command.Input) +
+                        " は UTF-16 です: UTF-8 か Shift_JIS で保存し直してください",
+                    kExitFailure);
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     // Not a failure: the output is complete, with the replacements in it.
     if (result.Replaced > 0) {

@@ -124,6 +124,28 @@ TEST(Encodings, Cp932LogWrittenInUtf8) {
     }
 }
 
+// Taken as code page 932, every line of a UTF-16 log would be a speaker
+// line (a NUL byte starts each) and the output empty: it is refused.
+TEST(Encodings, Utf16LogIsRefusedNotConvertedToNothing) {
+    // 太郎の発言:(1)\r\n x\r\n in UTF-16, little- and big-endian, each with its mark.
+    const std::string little(
+        "\xFF\xFE\x2A\x59\xCE\x90\x6E\x30\x7A\x76\x00\x8A:\0(\0"
+        "1\0)\0\r\0\n\0 \0x\0\r\0\n\0",
+        32);
+    const std::string big(
+        "\xFE\xFF\x59\x2A\x90\xCE\x30\x6E\x76\x7A\x8A\x00\0:\0(\0"
+        "1\0)\0\r\0\n\0 \0x\0\r\0\n",
+        32);
+    for (const std::string& log : {little, big}) {
+        for (const TSource source : {TSource::File, TSource::Pipe}) {
+            const TRunResult result = RunOn({}, log, source);
+            EXPECT_EQ(result.ExitCode, 1);
+            EXPECT_EQ(result.Stdout, "");
+            EXPECT_NE(result.Stderr.find("UTF-16"), std::string::npos) << result.Stderr;
+        }
+    }
+}
+
 TEST(Encodings, Utf8LogWrittenInCp932ReplacesWhatCp932CannotHold) {
     const std::string log = Utf8SampleLog() + "ふたりの発言:(00:00:01)\r\n 絵文字😀とユーロ€\r\n";
     for (const TSource source : {TSource::File, TSource::Pipe}) {
