@@ -12,6 +12,12 @@
 //
 // A UTF-8 byte-order mark at the start is taken off before the conversion and
 // written first on the output when that stays UTF-8.
+//
+// A UTF-16 input (its byte-order mark first, or the encoding given) is
+// transcoded into an unnamed temporary file in UTF-8 and converted from there
+// by the UTF-8 rules; a UTF-16 output is made in UTF-8 in another such file
+// and transcoded from there, its byte-order mark first. Both in pieces, so
+// memory stays bounded.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +32,6 @@ struct [[nodiscard]] TConvertInputResult {
     TFileResult Result;
     TEncoding Output = TEncoding::Cp932;  // the output's encoding
     std::size_t Replaced = 0;             // what the output encoding cannot hold, replaced
-    // The input starts with a UTF-16 byte-order mark and no encoding was
-    // given: it is refused (Result fails) before anything is written, rather
-    // than taken as code page 932, which would make every line of it a
-    // speaker line and the output empty.
-    bool Utf16 = false;
 };
 
 // Reads the opened input to its end and writes the whole output into out

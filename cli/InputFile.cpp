@@ -128,10 +128,14 @@ int ReadAtOffset(int fd, std::uint64_t at, char* into, std::size_t size) {
 TInputFile::~TInputFile() {
 #ifdef _WIN32
     if (spoolFd_ >= 0) ::_close(spoolFd_);
+    if (scratchFd_ >= 0) ::_close(scratchFd_);
 #else
     if (spoolFd_ >= 0) ::close(spoolFd_);
+    if (scratchFd_ >= 0) ::close(scratchFd_);
 #endif
 }
+
+int TInputFile::MakeScratch() { return OpenSpool(); }
 
 void TInputFile::Close() noexcept {
     input_ = TInputHandle();

@@ -110,14 +110,10 @@ int main(int argc, char** argv) {
     }
 
     const TConvertInputResult result = Run(command);
-    if (result.Utf16)
-        return Fail("ファイル " + (command.Input.empty() ? std::string("(標準入力)") : command.Input) +
-                        " は UTF-16 です: UTF-8 か Shift_JIS で保存し直してください",
-                    kExitFailure);
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     // Not a failure: the output is complete, with the replacements in it.
     if (result.Replaced > 0) {
-        const char* const replacement = result.Output == TEncoding::Utf8 ? " U+FFFD " : "「?」";
+        const char* const replacement = result.Output == TEncoding::Cp932 ? "「?」" : " U+FFFD ";
         Fail("変換できない文字 " + std::to_string(result.Replaced) + " 個を" + replacement + "に置き換えました", 0);
     }
     return 0;
