@@ -8,6 +8,12 @@
 # <= 4x, awk >= 15x the defaults. Also timed: the output transcoded to UTF-8,
 # and the log in UTF-8 (detected only at its end, so read twice).
 #
+# Then a table of input shapes of the same size, each timed against `wc -l`
+# on its own bytes, with the defaults and with --no-shorten --keep-time, and
+# its peak memory: the generated log, one huge line, one huge name, one huge
+# name of characters of no width (UTF-8 U+200B) and bare line breaks. Time
+# proportional to the input shows as a ratio that does not grow with BYTES.
+#
 # Usage: bench/cli-vs-wc.sh [BUILD_DIR] [BYTES]   (defaults: build, 100000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -121,3 +127,34 @@ printf '  %-42s %8s KiB\n' \
   "--no-shorten --keep-time, from the file" "$full_kb" \
   "defaults, through a pipe" "$pipe_default_kb" \
   "--no-shorten --keep-time, through a pipe" "$pipe_full_kb"
+
+# The shapes, each BYTES long (near enough), in turn.
+# (yes and tr end on a broken pipe when head has enough.)
+repeat_to() { yes "$1" | tr -d '\n' | head -c "$2" || true; }
+make_shape() {
+  case $1 in
+    plain) cat "$log" ;;
+    huge-line) repeat_to x "$bytes" ;;
+    huge-name)
+      repeat_to n "$bytes"
+      printf '\202\314\224\255\214\276:(12:34:56)\r\n x\r\n' ;;
+    zero-width-name)
+      printf '\357\273\277A'  # the UTF-8 byte-order mark settles the encoding at once
+      repeat_to "$(printf '\342\200\213')" $((bytes / 3 * 3))
+      printf '\343\201\256\347\231\272\350\250\200:(12:34:56)\r\n x\r\n' ;;
+    bare-breaks) head -c "$bytes" /dev/zero | tr '\0' '\n' ;;
+  esac
+}
+printf 'input shapes, %s bytes each (best of 3; peak of one run, defaults):\n' "$bytes"
+printf '  %-16s %9s %9s %9s %9s %10s\n' shape "wc -l s" defaults "x wc" "full x wc" "peak KiB"
+shape_log=$tmp/shape.txt
+for shape in plain huge-line huge-name zero-width-name bare-breaks; do
+  make_shape "$shape" >"$shape_log"
+  wc_shape=$(best_of_3 wc -l "$shape_log")
+  default_shape=$(best_of_3 "$convert" "$shape_log")
+  full_shape=$(best_of_3 "$convert" --no-shorten --keep-time "$shape_log")
+  kb=$(peak_kb "$convert" "$shape_log")
+  printf '  %-16s %9s %9s %9s %9s %10s\n' "$shape" "$wc_shape" "$default_shape" \
+    "$(ratio "$default_shape" "$wc_shape")" "$(ratio "$full_shape" "$wc_shape")" "$kb"
+done
+rm -f "$shape_log"

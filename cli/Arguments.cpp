@@ -23,6 +23,8 @@ bool ParseWidth(std::string_view text, int& width) {
 std::optional<TEncoding> EncodingNamed(std::string_view name) {
     if (name == "cp932") return TEncoding::Cp932;
     if (name == "utf-8") return TEncoding::Utf8;
+    if (name == "utf-16le") return TEncoding::Utf16Le;
+    if (name == "utf-16be") return TEncoding::Utf16Be;
     return std::nullopt;
 }
 

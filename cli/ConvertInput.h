@@ -12,6 +12,12 @@
 //
 // A UTF-8 byte-order mark at the start is taken off before the conversion and
 // written first on the output when that stays UTF-8.
+//
+// A UTF-16 input (its byte-order mark first, or the encoding given) is
+// transcoded into an unnamed temporary file in UTF-8 and converted from there
+// by the UTF-8 rules; a UTF-16 output is made in UTF-8 in another such file
+// and transcoded from there, its byte-order mark first. Both in pieces, so
+// memory stays bounded.
 #pragma once
 
 #include <cstddef>

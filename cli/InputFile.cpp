@@ -109,15 +109,49 @@ int WriteAll(int fd, std::string_view bytes) {
 // the message must name the folder.
 TFileResult SpoolFailure(int error) { return {TFileStatus::CannotOpen, error, SpoolFolder()}; }
 
+// Reads `size` bytes at `at` of fd, leaving its position where it was.
+// Returns 0 or an errno; EIO when the file ends before.
+int ReadAtOffset(int fd, std::uint64_t at, char* into, std::size_t size) {
+    while (size > 0) {
+#ifdef _WIN32
+        // No pread: the file is positioned first, and put back where it
+        // was, since a regular input read again may still be read on by
+        // Next.
+        const long long was = ::_lseeki64(fd, 0, SEEK_CUR);
+        if (was < 0 || ::_lseeki64(fd, static_cast<long long>(at), SEEK_SET) < 0) return errno;
+        const int n = ::_read(fd, into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
+        const int readError = errno;
+        if (::_lseeki64(fd, was, SEEK_SET) < 0) return errno;
+        if (n < 0) return readError;
+#else
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+#endif
+        // The input was cut short since it was first read.
+        if (n == 0) return EIO;
+        into += n;
+        at += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 TInputFile::~TInputFile() {
 #ifdef _WIN32
     if (spoolFd_ >= 0) ::_close(spoolFd_);
+    if (scratchFd_ >= 0) ::_close(scratchFd_);
 #else
     if (spoolFd_ >= 0) ::close(spoolFd_);
+    if (scratchFd_ >= 0) ::close(scratchFd_);
 #endif
 }
+
+int TInputFile::MakeScratch() { return OpenSpool(); }
 
 void TInputFile::Close() noexcept {
     input_ = TInputHandle();
@@ -194,29 +228,37 @@ TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& o
 }
 
 int TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
-    while (size > 0) {
+    return ReadAtOffset(againFd_, againAt_ + offset, into, size);
+}
+
+TScratchSpill::~TScratchSpill() {
 #ifdef _WIN32
-        // No pread: the file is positioned first, and put back where it
-        // was, since a regular input read again may still be read on by
-        // Next.
-        const long long was = ::_lseeki64(againFd_, 0, SEEK_CUR);
-        if (was < 0 || ::_lseeki64(againFd_, static_cast<long long>(againAt_ + offset), SEEK_SET) < 0) return errno;
-        const int n = ::_read(againFd_, into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
-        const int readError = errno;
-        if (::_lseeki64(againFd_, was, SEEK_SET) < 0) return errno;
-        if (n < 0) return readError;
+    if (fd_ >= 0) ::_close(fd_);
 #else
-        const ssize_t n = ::pread(againFd_, into, size, static_cast<off_t>(againAt_ + offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+    if (fd_ >= 0) ::close(fd_);
 #endif
-        // The input was cut short since it was first read.
-        if (n == 0) return EIO;
-        into += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
+}
+
+int TScratchSpill::Append(std::string_view bytes) {
+    if (fd_ < 0) {
+        const int fd = OpenSpool();
+        if (fd < 0) return -fd;
+        fd_ = fd;
     }
+    return WriteAll(fd_, bytes);
+}
+
+int TScratchSpill::Read(std::uint64_t at, char* into, std::size_t size) {
+    if (size == 0) return 0;
+    return fd_ < 0 ? EIO : ReadAtOffset(fd_, at, into, size);
+}
+
+int TScratchSpill::Clear() {
+    if (fd_ < 0) return 0;
+#ifdef _WIN32
+    if (::_chsize_s(fd_, 0) != 0 || ::_lseeki64(fd_, 0, SEEK_SET) < 0) return errno;
+#else
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return errno;
+#endif
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "ConvertLog.h"
 #include "FileAccess.h"
 
 class TInputFile {
@@ -54,6 +55,16 @@ public:
     // replaces it (Windows cannot replace a file that is open).
     void Close() noexcept;
 
+    // Reads from a temporary file of this program's own (fd, at its start;
+    // closed with this object) instead of opening one: a UTF-16 input's
+    // UTF-8 copy.
+    void OpenScratch(int fd) noexcept {
+        fd_ = fd;
+        scratchFd_ = fd;
+    }
+    // An unnamed temporary file, or -errno.
+    static int MakeScratch();
+
     // Which file the input is, when it is a regular file.
     const TFileIdentity& Identity() const noexcept { return input_.Identity(); }
 
@@ -66,4 +77,24 @@ private:
     std::uint64_t size_ = 0;     // bytes read so far by Next
     bool keeping_ = false;       // Next copies what it reads to the spool
     int spoolFd_ = -1;           // the copy of an input that cannot be read twice
+    int scratchFd_ = -1;         // see OpenScratch
+};
+
+// Where the converter puts aside the parts of a UTF-8 speaker line it needs
+// but will not hold when the input cannot be read again (TSpill): an unnamed
+// temporary file in the same folder as a pipe's copy, made on the first
+// bytes put aside.
+class TScratchSpill final : public TSpill {
+public:
+    TScratchSpill() = default;
+    TScratchSpill(const TScratchSpill&) = delete;
+    TScratchSpill& operator=(const TScratchSpill&) = delete;
+    ~TScratchSpill() override;
+
+    int Append(std::string_view bytes) override;
+    int Read(std::uint64_t at, char* into, std::size_t size) override;
+    int Clear() override;
+
+private:
+    int fd_ = -1;
 };

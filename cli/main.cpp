@@ -140,9 +140,9 @@ int Main(int argc, char** argv) {
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     // Not a failure: the output is complete, with the replacements in it.
     if (result.Replaced > 0) {
-        const char* const message = result.Output == TEncoding::Utf8
-                                        ? N_("replaced %s characters that cannot be converted with U+FFFD")
-                                        : N_("replaced %s characters that cannot be converted with ?");
+        const char* const message = result.Output == TEncoding::Cp932
+                                        ? N_("replaced %s characters that cannot be converted with ?")
+                                        : N_("replaced %s characters that cannot be converted with U+FFFD");
         Fail(Fill(Translate(message), {std::to_string(result.Replaced)}), 0);
     }
     return 0;

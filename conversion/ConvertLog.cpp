@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t kHeldNameBytes = std::size_t{64} << 10;
 // Widest field held as bytes; wider ones are written out in parts.
 constexpr std::size_t kHeldFieldBytes = std::size_t{1} << 20;
+// Longest time field held as bytes while its line arrives in parts (in UTF-8
+// the last 10 columns may hold any number of characters of no width).
+constexpr std::size_t kHeldTailBytes = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -90,12 +93,14 @@ std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept {
     return p == 0 ? 0 : Utf8Columns(line.substr(0, p - 1)) + 1;
 }
 
-LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack)
+LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack,
+                           TSpillMaker spill)
     : options_(options),
       utf8_(options.Encoding == TEncoding::Utf8),
       marker_(SpeechMarker(options.Encoding)),
       separator_(options.TabSeparator ? '\t' : ' '),
-      readBack_(std::move(readBack)) {
+      readBack_(std::move(readBack)),
+      spillMaker_(readBack_ ? TSpillMaker{} : std::move(spill)) {
     // Signed: no entry chosen (-1) gives 0.
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
@@ -104,10 +109,12 @@ LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredW
         pending_.reserve(width_ + kTimeFieldBytes + 1);
     }
     // A name past this is read again from the input when it is written. In
-    // UTF-8 a name's bytes are held until its cut is known: a character takes
-    // up to 4 bytes, and marks of no width may follow it.
+    // UTF-8 a name's bytes are kept until its cut is known, however narrow
+    // the width: a character takes up to 4 bytes, and any number of
+    // characters of no width may follow it; past this they are read again
+    // from the input or put aside.
     if (utf8_)
-        headLimit_ = wide_ && readBack_ ? kHeldNameBytes : std::numeric_limits<std::size_t>::max();
+        headLimit_ = readBack_ || spillMaker_ ? kHeldNameBytes : std::numeric_limits<std::size_t>::max();
     else
         headLimit_ = wide_ && readBack_ ? std::min(width_, kHeldNameBytes) : width_;
 }
@@ -115,32 +122,113 @@ LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredW
 void LogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset) {
     wideSet_ = set;
     wideHeld_.clear();
-    wideFromInput_ = 0;
+    wideName_ = {};
     wideSeparator_ = fit.Split;
     wideSpaces_ = fit.Spaces;
     wideTime_.clear();
+    wideTimeStored_ = {};
+    pending_.clear();
     if (!set) return;
-    if (fit.Keep <= head.size()) {
-        wideHeld_.assign(head.substr(0, fit.Keep));
-    } else {
-        wideAt_ = offset;
-        wideFromInput_ = fit.Keep;
+    // The name's first bytes are held; the rest are read again from the
+    // input, or from where they were put aside.
+    wideHeld_.assign(head.substr(0, std::min(fit.Keep, head.size())));
+    if (fit.Keep > head.size()) {
+        const std::uint64_t rest = fit.Keep - head.size();
+        wideName_ =
+            readBack_ ? TStored{TStore::Input, offset + head.size(), rest} : TStored{TStore::NameSpill, 0, rest};
     }
 }
 
 void LogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
                                std::uint64_t offset) {
     const TNameFit fit = p == 0 ? TNameFit{} : FitUtf8Name(p - 1, cut, width_);
-    if (wide_) {
+    if (wide_ || fit.Keep > head.size()) {
         SetWideName(p != 0, fit, head, offset);
         if (p != 0 && !options_.DropTime) AppendUtf8TimeField(wideTime_, timeText);
         return;
     }
+    wideSet_ = false;
     pending_.assign(head.substr(0, fit.Keep));
     if (p == 0) return;
     if (fit.Split) pending_.push_back(separator_);
     pending_.append(fit.Spaces, ' ');
     if (!options_.DropTime) AppendUtf8TimeField(pending_, timeText);
+}
+
+int LogConverter::Spill(std::unique_ptr<TSpill>& spill, std::string_view bytes) {
+    if (bytes.empty() || readBackError_ != 0) return readBackError_;
+    if (!spill) spill = spillMaker_();
+    readBackError_ = spill->Append(bytes);
+    return readBackError_;
+}
+
+void LogConverter::EndUtf8SpeakerLine() {
+    walking_ = false;
+    const auto p = static_cast<std::size_t>(markerAt_);
+    const std::string_view head = head_;
+    const TNameFit fit = p == 0 ? TNameFit{} : FitUtf8Name(p - 1, nameWalk_.Walk().Cut(), width_);
+    std::string_view timeHeld;
+    TStored timeStored;
+    bool timeSplit = false;
+    if (p != 0 && !options_.DropTime) {
+        lineWalk_.Finish();
+        const TUtf8ColumnWalk::TTail tail = lineWalk_.Tail();
+        timeSplit = tail.Split;
+        if (!tailStored_)
+            timeHeld = std::string_view(tail_).substr(static_cast<std::size_t>(tail.From - tailAt_));
+        else if (readBack_)
+            timeStored = {TStore::Input, offset_ + tail.From, length_ - tail.From};
+        else
+            timeStored = {TStore::TimeSpill, tail.From - tailSpillAt_, length_ - tail.From};
+    }
+    if (wide_ || fit.Keep > head.size() || timeStored.Size > 0) {
+        SetWideName(p != 0, fit, head, offset_);
+        if (p != 0 && !options_.DropTime) {
+            if (timeSplit) wideTime_.push_back(' ');
+            wideTime_.append(timeHeld);
+            wideTimeStored_ = timeStored;
+        }
+        return;
+    }
+    wideSet_ = false;
+    pending_.assign(head.substr(0, fit.Keep));
+    if (p == 0) return;
+    if (fit.Split) pending_.push_back(separator_);
+    pending_.append(fit.Spaces, ' ');
+    if (!options_.DropTime) {
+        if (timeSplit) pending_.push_back(' ');
+        pending_.append(timeHeld);
+    }
+}
+
+void LogConverter::KeepTail(std::string_view part) {
+    lineWalk_.Take(part);
+    if (tailStored_) {
+        if (!readBack_) Spill(timeSpill_, part);
+        return;
+    }
+    tail_.append(part);
+    const std::uint64_t from = lineWalk_.Tail().From;
+    const auto dead = static_cast<std::size_t>(from - tailAt_);
+    if (tail_.size() - dead > kHeldTailBytes && (readBack_ || spillMaker_)) {
+        // Too many bytes for the last 10 columns (characters of no width):
+        // from here on the tail is read from the input or put aside.
+        tailStored_ = true;
+        if (!readBack_) {
+            if (timeSpill_) timeSpill_->Clear();
+            tailSpillAt_ = from;
+            Spill(timeSpill_, std::string_view(tail_).substr(dead));
+        }
+        tail_.clear();
+        tail_.shrink_to_fit();
+        return;
+    }
+    // Bytes before the tail's start are dropped a half at a time, so that
+    // each is moved at most once on average.
+    if (dead > 0 && dead * 2 >= tail_.size()) {
+        tail_.erase(0, dead);
+        tailAt_ = from;
+    }
 }
 
 const TColumnCut& LogConverter::CutUtf8Name(std::string_view name) {
@@ -181,6 +269,11 @@ void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset)
     if (utf8_) {
         nameWalk_.Begin(width_);
         walking_ = true;
+        if (nameSpill_) nameSpill_->Clear();
+        lineWalk_ = TUtf8ColumnWalk(0);
+        lineWalk_.FollowTail();
+        tailAt_ = 0;
+        tailStored_ = false;
     }
     MoreSpeakerLine(part);
 }
@@ -227,26 +320,16 @@ void LogConverter::MoreUtf8SpeakerLine(std::string_view part) {
     if (markerAt_ == 0) FindMarkerInPart(part);
     if (walking_) {
         // The name ends where the marker starts; only bytes that may still
-        // be kept are held.
+        // be kept are held, the first headLimit_ of them, and the rest put
+        // aside when they cannot be read again.
         walking_ = !nameWalk_.Take(part, markerAt_, [this](std::string_view run, bool decided) {
-            if (!decided && head_.size() < headLimit_) head_.append(run.substr(0, headLimit_ - head_.size()));
+            if (decided) return;
+            const std::size_t held = std::min(run.size(), headLimit_ - head_.size());
+            head_.append(run.substr(0, held));
+            if (held < run.size() && spillMaker_) Spill(nameSpill_, run.substr(held));
         });
     }
-    if (!options_.DropTime) {
-        // Keep enough of the line's end for its last 10 columns: 4 columns
-        // more, and 3 bytes before them, since the next part may complete a
-        // character cut off at this one's end (and so take away up to 3
-        // columns that its bytes counted alone).
-        constexpr std::size_t kColumns = kTimeFieldColumns + 4;
-        constexpr std::size_t kSpare = 3;
-        if (const TColumnTail inPart = LastColumns(part, kColumns); inPart.From > kSpare) {
-            tail_.assign(part.substr(inPart.From - kSpare));
-        } else {
-            tail_.append(part);
-            if (const TColumnTail inTail = LastColumns(tail_, kColumns); inTail.From > kSpare)
-                tail_.erase(0, inTail.From - kSpare);
-        }
-    }
+    if (!options_.DropTime) KeepTail(part);
     length_ += part.size();
 }
 
@@ -254,8 +337,7 @@ void LogConverter::EndSpeakerLine() {
     const auto p = static_cast<std::size_t>(markerAt_);
     const std::string_view head = head_;
     if (utf8_) {
-        walking_ = false;
-        SetUtf8Name(p, head, nameWalk_.Walk().Cut(), tail_, offset_);
+        EndUtf8SpeakerLine();
         return;
     }
     SetName(

@@ -178,6 +178,22 @@ private:
 // written from the input instead of being kept (see LogConverter).
 using TReadBack = std::function<int(std::uint64_t offset, char* into, std::size_t size)>;
 
+// Bytes put aside for a stream that cannot be read again: the parts of a
+// UTF-8 speaker line that its name field needs but that are too many to hold
+// (a name of characters of no width, U+200B or combining marks, is cut only
+// where its columns reach the width, so all of it may be kept). Each call
+// returns 0 or an errno.
+class TSpill {
+public:
+    virtual ~TSpill() = default;
+    virtual int Append(std::string_view bytes) = 0;
+    virtual int Read(std::uint64_t at, char* into, std::size_t size) = 0;
+    // Forgets what was put aside; what comes next starts at 0 again.
+    virtual int Clear() = 0;
+};
+// Makes a spill when the first one is needed.
+using TSpillMaker = std::function<std::unique_ptr<TSpill>()>;
+
 // The rules of one conversion: the name width, the pending name field N and
 // the blank prefix B. The width is fixed when the converter is made, so a
 // converter is ready to convert at once. TLogStream drives it; a caller
@@ -194,7 +210,10 @@ public:
     // measuredWidth: with names not shortened, W as measured over the whole
     // input (MeasureNameWidth, TNameWidthMeasure; NameWidth.h); ignored when
     // names are shortened.
-    LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack = {});
+    // spill: where a stream without readBack puts aside the bytes of a UTF-8
+    // speaker line that are too many to hold.
+    LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack = {},
+                 TSpillMaker spill = {});
 
     // With ShortenNames off the width is one more than the longest name, so
     // every speaker line must be measured before any output is produced.
@@ -218,7 +237,7 @@ public:
     // N becomes empty.
     template <class Out>
     void WritePrefix(Out& out) {
-        if (wide_) {
+        if (wide_ || wideSet_) {
             WriteWidePrefix(out);
             return;
         }
@@ -229,9 +248,10 @@ public:
 
     // How many bytes WritePrefix would write now.
     std::uint64_t PrefixSize() const noexcept {
-        if (!wide_) return (pending_.empty() ? blank_.size() : pending_.size()) + 1;
+        if (!wide_ && !wideSet_) return (pending_.empty() ? blank_.size() : pending_.size()) + 1;
         if (!wideSet_) return width_ + (options_.DropTime ? 0 : kTimeFieldBytes) + 1;
-        return wideHeld_.size() + wideFromInput_ + (wideSeparator_ ? 1 : 0) + wideSpaces_ + wideTime_.size() + 1;
+        return wideHeld_.size() + wideName_.Size + (wideSeparator_ ? 1 : 0) + wideSpaces_ + wideTime_.size() +
+               wideTimeStored_.Size + 1;
     }
 
     // The errno of the first failed TReadBack, 0 when none failed. A field
@@ -239,11 +259,23 @@ public:
     int ReadBackError() const noexcept { return readBackError_; }
 
 private:
+    // Bytes of a field that are not held: in the input (readBack) or put
+    // aside in one of the spills.
+    enum class TStore { Input, NameSpill, TimeSpill };
+    struct TStored {
+        TStore Where = TStore::Input;
+        std::uint64_t At = 0;
+        std::uint64_t Size = 0;
+    };
+
     template <class LeadAtW>
     void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time, std::uint64_t offset);
     void SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
                      std::uint64_t offset);
     void SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset);
+    void EndUtf8SpeakerLine();
+    void KeepTail(std::string_view part);
+    int Spill(std::unique_ptr<TSpill>& spill, std::string_view bytes);
     void TakeUtf8SpeakerLine(std::string_view line);
     const TColumnCut& CutUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
@@ -253,7 +285,7 @@ private:
     template <class Out>
     void WriteSpaces(Out& out, std::uint64_t count);
     template <class Out>
-    void WriteFromInput(Out& out, std::uint64_t offset, std::uint64_t size);
+    void WriteStored(Out& out, const TStored& stored);
 
     TConvertOptions options_;
     bool utf8_;
@@ -265,15 +297,20 @@ private:
     std::string pending_;    // N, when narrow
     TReadBack readBack_;
     int readBackError_ = 0;
+    TSpillMaker spillMaker_;
+    std::unique_ptr<TSpill> nameSpill_, timeSpill_;
 
-    // N, when wide: the name's first bytes (held) or its place in the input,
-    // then the separator after a cut, then spaces, then the time field.
+    // N, when wide (or, in UTF-8, when a field has more bytes than are held):
+    // the name's first bytes (held) and the rest of them (stored), then the
+    // separator after a cut, then spaces, then the time field (held, or
+    // stored).
     bool wideSet_ = false;
     std::string wideHeld_;
-    std::uint64_t wideAt_ = 0, wideFromInput_ = 0;
+    TStored wideName_;
     bool wideSeparator_ = false;
     std::uint64_t wideSpaces_ = 0;
     std::string wideTime_;
+    TStored wideTimeStored_;
 
     // A speaker line arriving in parts.
     std::size_t headLimit_ = 0;  // how many of its first bytes are kept
@@ -288,6 +325,13 @@ private:
     // In UTF-8: the name's columns and cut, followed while the line arrives.
     TUtf8NameWalk nameWalk_;
     bool walking_ = false;  // the name has not ended yet
+    // In UTF-8 with the time kept: where the line's last 10 columns start,
+    // followed over the whole line, and the bytes from there on (held up to
+    // a bound, then stored).
+    TUtf8ColumnWalk lineWalk_;
+    std::uint64_t tailAt_ = 0;       // where tail_ starts in the line
+    bool tailStored_ = false;        // the tail is in the input or timeSpill_
+    std::uint64_t tailSpillAt_ = 0;  // where timeSpill_ starts in the line
     // The cuts of the names seen last: a log's speakers come back again and
     // again, and a cut in UTF-8 must decode the name.
     struct TCachedCut {
@@ -354,12 +398,18 @@ void LogConverter::WriteSpaces(Out& out, std::uint64_t count) {
 }
 
 template <class Out>
-void LogConverter::WriteFromInput(Out& out, std::uint64_t offset, std::uint64_t size) {
+void LogConverter::WriteStored(Out& out, const TStored& stored) {
+    if (stored.Size == 0) return;
     constexpr std::size_t kBuffer = std::size_t{64} << 10;
     const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    std::uint64_t offset = stored.At;
+    std::uint64_t size = stored.Size;
+    TSpill* const spill = stored.Where == TStore::NameSpill   ? nameSpill_.get()
+                          : stored.Where == TStore::TimeSpill ? timeSpill_.get()
+                                                              : nullptr;
     while (size > 0 && readBackError_ == 0) {
         const std::size_t n = size < kBuffer ? static_cast<std::size_t>(size) : kBuffer;
-        readBackError_ = readBack_(offset, buffer.get(), n);
+        readBackError_ = spill != nullptr ? spill->Read(offset, buffer.get(), n) : readBack_(offset, buffer.get(), n);
         if (readBackError_ == 0) out.Append(std::string_view(buffer.get(), n));
         offset += n;
         size -= n;
@@ -372,10 +422,11 @@ void LogConverter::WriteWidePrefix(Out& out) {
         WriteSpaces(out, width_ + (options_.DropTime ? 0 : kTimeFieldBytes));
     } else {
         out.Append(std::string_view(wideHeld_));
-        if (wideFromInput_ > 0) WriteFromInput(out, wideAt_, wideFromInput_);
+        WriteStored(out, wideName_);
         if (wideSeparator_) out.Append(separator_);
         WriteSpaces(out, wideSpaces_);
         out.Append(std::string_view(wideTime_));
+        WriteStored(out, wideTimeStored_);
     }
     out.Append(separator_);
     wideSet_ = false;

@@ -41,10 +41,11 @@ class TLogStream {
 public:
     // measuredWidth: with names not shortened, W as measured over the whole
     // input beforehand; ignored when names are shortened. readBack: see
-    // TReadBack; offsets count from the first byte given to Take().
+    // TReadBack; offsets count from the first byte given to Take(). spill:
+    // see TSpill, for a stream without readBack.
     TLogStream(const TConvertOptions& options, std::size_t measuredWidth, std::string_view lineEnd, Out& out,
-               TReadBack readBack = {})
-        : converter_(options, measuredWidth, std::move(readBack)),
+               TReadBack readBack = {}, TSpillMaker spill = {})
+        : converter_(options, measuredWidth, std::move(readBack), std::move(spill)),
           encoding_(options.Encoding),
           lineEnd_(lineEnd),
           out_(out) {}

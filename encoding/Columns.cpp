@@ -162,7 +162,34 @@ void AppendUtf8TimeField(std::string& out, std::string_view line) {
     out.append(line.substr(tail.From));
 }
 
+void TUtf8ColumnWalk::TailUnit(unsigned columns) noexcept {
+    // A unit of no width joins the cluster before it; one at the very start
+    // makes a cluster of its own, as LastColumns reads it.
+    if (columns == 0 && clusterCount_ != 0) return;
+    clusters_[(clusterFirst_ + clusterCount_) % std::size(clusters_)] = {bytes_, columns};
+    ++clusterCount_;
+    clusterColumns_ += columns;
+    // The oldest cluster cannot be in the tail once the clusters after it
+    // and it take more than the tail's columns.
+    while (clusterColumns_ > kTimeFieldColumns) {
+        const TCluster& first = clusters_[clusterFirst_];
+        clusterColumns_ -= first.Columns;
+        droppedColumns_ = first.Columns;
+        dropped_ = true;
+        clusterFirst_ = (clusterFirst_ + 1) % std::size(clusters_);
+        --clusterCount_;
+    }
+}
+
+TUtf8ColumnWalk::TTail TUtf8ColumnWalk::Tail() const noexcept {
+    TTail tail;
+    tail.From = clusterCount_ == 0 ? bytes_ : clusters_[clusterFirst_].From;
+    tail.Split = dropped_ && droppedColumns_ == 2 && clusterColumns_ + 1 == kTimeFieldColumns;
+    return tail;
+}
+
 void TUtf8ColumnWalk::Unit(std::size_t size, unsigned columns) noexcept {
+    if (followTail_) TailUnit(columns);
     // As CutToColumns: a unit of no width joins the cluster before it.
     if (!decided_) {
         if (columns != 0 && cut_.Columns + columns > width_) {

@@ -62,6 +62,10 @@ struct TColumnTail {
 };
 TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept;
 
+// How many columns the time field of a speaker line takes: the last 10, as
+// code page 932 takes its last 10 bytes.
+inline constexpr std::size_t kTimeFieldColumns = 10;
+
 // Follows a UTF-8 text given in parts of any size, counting its columns and
 // finding the cut at `width` columns that CutToColumns would find in the
 // whole text, without holding the text: a character cut off by the end of a
@@ -83,8 +87,20 @@ public:
     const TColumnCut& Cut() const noexcept { return cut_; }
     bool Decided() const noexcept { return decided_; }
 
+    // Also follows where the last kTimeFieldColumns columns of the text
+    // taken so far start, as LastColumns would find them in the whole text,
+    // holding only the few clusters they may begin at: the time field of a
+    // line of any length. Call before the first Take.
+    void FollowTail() noexcept { followTail_ = true; }
+    struct TTail {
+        std::uint64_t From = 0;  // the tail is the text from this byte on
+        bool Split = false;      // as TColumnTail::Split
+    };
+    TTail Tail() const noexcept;
+
 private:
     void Unit(std::size_t size, unsigned columns) noexcept;
+    void TailUnit(unsigned columns) noexcept;
 
     std::size_t width_;
     bool decided_;
@@ -93,11 +109,20 @@ private:
     std::uint64_t bytes_ = 0;
     char held_[4] = {};
     std::size_t heldSize_ = 0;
-};
 
-// How many columns the time field of a speaker line takes: the last 10, as
-// code page 932 takes its last 10 bytes.
-inline constexpr std::size_t kTimeFieldColumns = 10;
+    // The clusters the tail may start at, oldest first, in a ring: their
+    // columns add up to at most kTimeFieldColumns.
+    struct TCluster {
+        std::uint64_t From;
+        unsigned Columns;
+    };
+    bool followTail_ = false;
+    TCluster clusters_[16] = {};
+    std::size_t clusterFirst_ = 0, clusterCount_ = 0;
+    std::size_t clusterColumns_ = 0;
+    unsigned droppedColumns_ = 0;  // of the last cluster dropped; it did not fit
+    bool dropped_ = false;
+};
 
 // How a name is made to fit its column: its first `Keep` bytes, the separator
 // when a double-width character was cut at the width, then `Spaces` spaces.

@@ -124,6 +124,64 @@ TEST(Encodings, Cp932LogWrittenInUtf8) {
     }
 }
 
+// UTF-16 bytes of UTF-8 text, by hand: each character's code units, little-
+// or big-endian; "\xED\xA0\x80"-style bytes stand for a lone surrogate.
+std::string Utf16Of(const std::string& utf8, bool big) {
+    std::string out;
+    const auto unit = [&](unsigned u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[at]);
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned c = n == 1 ? b : b & (0xFFu >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3Fu);
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+        at += n;
+    }
+    return out;
+}
+
+// A UTF-16 log (Windows Notepad's "Unicode", either byte order) converts by
+// the UTF-8 rules and is written back in UTF-16 with its mark; an unpaired
+// surrogate (here in a name, so that its columns count) comes back as it
+// was. Taken as code page 932, every line of it would be a speaker line and
+// the output empty.
+TEST(Encodings, Utf16LogConvertsAsItsUtf8Form) {
+    const std::string lone = "\xED\xA0\x80";  // U+D800 alone
+    const std::string log = Utf8SampleLog() + "名" + lone + "の発言:(00:00:01)\r\n 𐐷です\r\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--no-shorten", "--keep-time", "--space"}}) {
+        std::vector<std::string> utf8Args = args;
+        utf8Args.insert(utf8Args.end(), {"--encoding", "utf-8"});
+        const TRunResult utf8 = RunOn(utf8Args, log, TSource::Pipe);
+        ASSERT_EQ(utf8.ExitCode, 0);
+        ASSERT_NE(utf8.Stdout.find(lone), std::string::npos);
+        for (const bool big : {false, true}) {
+            const std::string mark = big ? "\xFE\xFF" : "\xFF\xFE";
+            for (const TSource source : {TSource::File, TSource::Pipe}) {
+                SCOPED_TRACE(testing::Message() << "big-endian " << big << ", pipe " << (source == TSource::Pipe));
+                const TRunResult result = RunOn(args, mark + Utf16Of(log, big), source);
+                EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+                EXPECT_TRUE(result.Stdout == mark + Utf16Of(utf8.Stdout, big));
+                EXPECT_EQ(result.Stderr, "");
+            }
+            // Named instead of marked; and written in UTF-8.
+            std::vector<std::string> named = args;
+            named.insert(named.end(), {"--encoding", big ? "utf-16be" : "utf-16le"});
+            EXPECT_TRUE(RunOn(named, Utf16Of(log, big), TSource::Pipe).Stdout == mark + Utf16Of(utf8.Stdout, big));
+            named.insert(named.end(), {"--output-encoding", "utf-8"});
+            EXPECT_TRUE(RunOn(named, mark + Utf16Of(log, big), TSource::File).Stdout == utf8.Stdout);
+        }
+    }
+}
+
 TEST(Encodings, Utf8LogWrittenInCp932ReplacesWhatCp932CannotHold) {
     const std::string log = Utf8SampleLog() + "ふたりの発言:(00:00:01)\r\n 絵文字😀とユーロ€\r\n";
     for (const TSource source : {TSource::File, TSource::Pipe}) {

@@ -39,6 +39,14 @@ constexpr bool kCheckPeak = true;
 #endif
 
 const std::string kMarker(kSpeechMarker);
+const std::string kUtf8Marker(kSpeechMarkerUtf8);
+
+// Characters of no width: U+200B ZERO WIDTH SPACE, 1365 of them.
+std::string ZeroWidth() {
+    std::string run;
+    for (int i = 0; i < 1365; ++i) run += "\u200B";
+    return run;
+}
 
 // An input made of a head, a body repeated up to a byte count, and a tail,
 // handed out a block at a time.
@@ -126,6 +134,36 @@ const std::vector<TShape> kShapes = {
      kUtf8Lines,
      "",
      [](std::size_t in) { return in / kUtf8Lines.size() * (5 + 1 + 11 + 2); }},
+    // A UTF-8 name of characters of no width as long as the input: it never
+    // reaches the width, so all of it stays in the name field ("A" and 11
+    // spaces of padding), read only once.
+    {"HugeZeroWidthName",
+     {"--encoding", "utf-8"},
+     "A",
+     ZeroWidth(),
+     kUtf8Marker + "12:34:56)\r\n x\r\n",
+     [](std::size_t in) { return in - 10; }},
+    {"HugeZeroWidthNameTimeKept",
+     {"--encoding", "utf-8", "--keep-time"},
+     "A",
+     ZeroWidth(),
+     kUtf8Marker + "12:34:56)\r\n x\r\n",
+     [](std::size_t in) { return in; }},
+    // Measured first, then read again: one column of padding.
+    {"HugeZeroWidthNameNotShortened",
+     {"--encoding", "utf-8", "--no-shorten"},
+     "A",
+     ZeroWidth(),
+     kUtf8Marker + "12:34:56)\r\n x\r\n",
+     [](std::size_t in) { return in - 20; }},
+    // The line's last 10 columns are all of it: the time field is as long
+    // as the input.
+    {"HugeZeroWidthTimeField",
+     {"--encoding", "utf-8", "--keep-time"},
+     "n" + kUtf8Marker + "1",
+     ZeroWidth(),
+     "\r\n x\r\n",
+     [](std::size_t in) { return in + 11; }},
     // ASCII, so code page 932 once the end is seen; one line as long as the
     // input, transcoded on its way out.
     {"EndlessMessageLineInUtf8",

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +298,77 @@ TEST(Utf8Differential, NamesTooWideToHold) {
             for (std::size_t at = 0; at < log.size(); at += piece) stream.Take(log.substr(at, piece));
             EXPECT_EQ(stream.Finish().ReadBackError, 0);
             EXPECT_TRUE(converted == whole) << "time dropped " << dropTime << ", read back " << withReadBack;
+        }
+    }
+}
+
+// Puts aside in memory, counting what it was given.
+class TMemorySpill final : public TSpill {
+public:
+    explicit TMemorySpill(std::size_t& given) : given_(given) {}
+    int Append(std::string_view bytes) override {
+        bytes_.append(bytes);
+        given_ += bytes.size();
+        return 0;
+    }
+    int Read(std::uint64_t at, char* into, std::size_t size) override {
+        if (at + size > bytes_.size()) return EIO;
+        std::memcpy(into, bytes_.data() + at, size);
+        return 0;
+    }
+    int Clear() override {
+        bytes_.clear();
+        return 0;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t& given_;
+};
+
+// Names and time fields of characters of no width, more bytes than a field
+// holds though narrow in columns: in pieces they give what the whole text
+// gives, with the bytes read again from the input, or put aside when the
+// input cannot be read again, or (no way given) held.
+TEST(Utf8Differential, FieldsOfCharactersOfNoWidthBeyondWhatIsHeld) {
+    const std::string marker(kSpeechMarkerUtf8);
+    const std::string zeroWidth = Repeat("\u200B", 70000) + Repeat("\u0301", 3000);
+    const std::string log = "A" + zeroWidth + marker + "12:34:56)\n first\nn" + marker + "1" + zeroWidth +
+                            "\r\n second\r\n" + "\u200B" + Repeat("x", 20) + zeroWidth + "界" + zeroWidth + marker +
+                            "x)\n third\n";
+    for (const bool dropTime : {true, false}) {
+        for (const bool shorten : {true, false}) {
+            TConvertOptions o{dropTime, shorten, 11, true};
+            o.Encoding = TEncoding::Utf8;
+            const std::size_t width = shorten ? 0 : MeasureNameWidth(log, TEncoding::Utf8);
+            std::string whole;
+            TStringOut wholeOut{whole};
+            (void)ConvertText(log, o, kLf, wholeOut);
+            ASSERT_NE(whole.find("A" + zeroWidth), std::string::npos);
+
+            const TReadBack readBack = [&log](std::uint64_t offset, char* into, std::size_t size) {
+                if (offset + size > log.size()) return EIO;
+                std::memcpy(into, log.data() + offset, size);
+                return 0;
+            };
+            for (const int road : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << "time dropped " << dropTime << ", shortened " << shorten << ", "
+                                                << (road == 0   ? "held"
+                                                    : road == 1 ? "read back"
+                                                                : "spill"));
+                std::size_t spilled = 0;
+                const TSpillMaker spill = [&spilled] { return std::make_unique<TMemorySpill>(spilled); };
+                std::string converted;
+                TStringOut out{converted};
+                TLogStream stream(o, width, kLf, out, road == 1 ? readBack : TReadBack{},
+                                  road == 2 ? spill : TSpillMaker{});
+                for (std::size_t at = 0; at < log.size(); at += 4093) stream.Take(log.substr(at, 4093));
+                EXPECT_EQ(stream.Finish().ReadBackError, 0);
+                EXPECT_TRUE(converted == whole);
+                if (road == 2) {
+                    EXPECT_GT(spilled, std::size_t{64} << 10);
+                }
+            }
         }
     }
 }
