@@ -83,6 +83,7 @@ if [ -n "$editor" ]; then
   fi
   # The window opens (under a virtual display) and is closed again.
   if command -v xvfb-run >/dev/null; then
+    # shellcheck disable=SC2016  # the inner script takes its own arguments
     xvfb-run -a bash -c '
       wine "$1" </dev/null >/dev/null 2>&1 &
       for ((i = 0; i < 60; i++)); do
