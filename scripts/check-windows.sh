@@ -7,7 +7,9 @@
 # Windows' own code page are the same as those built from glibc's, code by
 # code, and that mirelo-log-convert.exe gives the same bytes as the Linux
 # converter and replaces files under the same contract
-# (scripts/compare-windows-convert.sh). Wine runs unattended: a scratch
+# (scripts/compare-windows-convert.sh); then builds the release artifacts
+# (scripts/build-windows.sh) and installs, runs and uninstalls the installer
+# (scripts/check-windows-installer.sh). Wine runs unattended: a scratch
 # prefix made before the tests, no display, no console input, no log, and
 # none of the .NET and browser installers that would otherwise ask to be
 # downloaded.
@@ -21,7 +23,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 linux_convert=${2:-}
 
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb python3
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip xvfb xdotool python3
 # A Japanese locale, so that Wine can be started as a Japanese system (code
 # page 932) for the converter's names and messages.
 scripts/install-deps.sh locales
@@ -78,4 +80,16 @@ if ! diff -u --label glibc --label windows "$scratch/tables-glibc.txt" "$scratch
 fi
 echo "code page 932 tables: $(wc -l <"$scratch/tables-glibc.txt") lines, the same on Windows as from glibc"
 
+seconds() { echo "time: $1: $(($(date +%s) - $2)) s"; }
+started=$(date +%s)
 scripts/compare-windows-convert.sh "$linux_convert" "$build/cli/mirelo-log-convert.exe"
+seconds "the converter under Wine" "$started"
+
+# The release artifacts from this build, and the installer run silently in
+# this run's prefix, then its uninstaller.
+started=$(date +%s)
+scripts/build-windows.sh "$scratch/release" "$build"
+seconds "the release artifacts" "$started"
+started=$(date +%s)
+scripts/check-windows-installer.sh "$scratch"/release/mirelo-log-editor-*-setup.exe "$linux_convert"
+seconds "the installer under Wine" "$started"

@@ -209,12 +209,13 @@ for ((i = 0; i < 300; i++)); do
   sleep 0.1
 done
 [ -e race.txt ] || fail "$context: run A did not start"
-wine_convert --keep-time -o race.txt sample.txt 3>&- || fail "$context: run B: exit status $?"
+wine_convert --keep-time -o race.txt sample.txt 3>&- 2>../stderr-b ||
+  fail "$context: run B: exit status $?: $(cat ../stderr-b)"
 rm -f ./~ml*.tmp
 cat sample.txt >&3
 exec 3>&-
 wait
-[ "$(cat ../status-a)" = 1 ] || fail "$context: run A: exit status $(cat ../status-a), not 1"
+[ "$(cat ../status-a)" = 1 ] || fail "$context: run A: exit status $(cat ../status-a), not 1: $(cat ../stderr-a)"
 cmp -s ../expected race.txt || fail "$context: run B's output is gone or changed"
 only_files sample.txt large.txt empty.txt out.txt race.txt
 rm -f race.txt ../input.fifo
