@@ -140,17 +140,23 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     const TLogEncoding encoding = DetectLogEncoding(bytes);
     const TWindowMemory window = Memory(panes);
     const std::size_t fileBytes = bytes.size();
-    const std::size_t mark = ByteOrderMarkBytes(encoding).size();
+    std::size_t mark = ByteOrderMarkBytes(encoding).size();
+    // A UTF-16 log is held as UTF-8 (every character and lone surrogate comes
+    // back as it was on Save).
+    if (IsUtf16(encoding.Encoding)) {
+        bytes = EngineBytesOfFile(std::string_view(bytes).substr(mark), encoding.Encoding);
+        mark = 0;
+    }
+    const TEncoding engine = EngineEncoding(encoding.Encoding);
     // First from the bytes alone, with the fewest units they can decode to,
     // so that a file far too large is refused before its text is made.
-    if (!FitsInBudget(LoadPeak(window, fileBytes,
-                               LeastSizeOfFile(std::string_view(bytes).substr(mark), encoding.Encoding), costs_),
-                      costs_))
+    if (!FitsInBudget(
+            LoadPeak(window, fileBytes, LeastSizeOfFile(std::string_view(bytes).substr(mark), engine), costs_), costs_))
         return {TCommandStatus::TooLargeForPane, {}};
     // The pane and the engine take the text without the mark.
     bytes.erase(0, mark);
     char16_t* const begin = text.Reserve(MaxViewUnits(bytes.size()));
-    char16_t* const end = DecodeViewText(bytes, encoding.Encoding, breaks_, begin);
+    char16_t* const end = DecodeViewText(bytes, engine, breaks_, begin);
     const auto units = static_cast<std::size_t>(end - begin);
     if (!FitsInBudget(LoadPeak(window, fileBytes, SizeOfText({begin, units}), costs_), costs_)) {
         text.Finish(0);
@@ -167,7 +173,7 @@ bool TDocument::InputTextNeeded() const noexcept { return input_ == nullptr; }
 TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16string_view typedInput,
                                    const TPaneSizes& panes, TTextSink& text) {
     TConvertOptions inEncoding = options;
-    inEncoding.Encoding = encoding_.Encoding;
+    inEncoding.Encoding = EngineEncoding(encoding_.Encoding);
     const TWindowMemory window = Memory(panes);
     const bool encoded = input_ == nullptr;
     const std::shared_ptr<const std::string> input =
@@ -203,7 +209,7 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
     text.Finish(static_cast<std::size_t>(end - begin));
 
     output_ = std::make_shared<const TByteBlocks>(std::move(out.Blocks));
-    outputEncoding_ = inEncoding.Encoding;
+    outputEncoding_ = encoding_.Encoding;
     return {TCommandStatus::Done, converted.NoData, out.Size.Lines};
 }
 
@@ -243,8 +249,14 @@ TSaveResult TDocument::Save(const std::filesystem::path& file, std::u16string_vi
     if (typedNeeded) {
         if (const TFileResult written = saver.Write(typed); !written.Ok()) return Saved(written);
     } else {
-        for (const std::string& block : *output_)
-            if (const TFileResult written = saver.Write(block); !written.Ok()) return Saved(written);
+        for (const std::string& block : *output_) {
+            // Each block holds whole lines, so each transcodes alone.
+            const std::string bytes =
+                IsUtf16(encoding.Encoding) ? FileBytesOfEngineBytes(block, encoding.Encoding) : std::string();
+            const std::string_view toWrite =
+                IsUtf16(encoding.Encoding) ? std::string_view(bytes) : std::string_view(block);
+            if (const TFileResult written = saver.Write(toWrite); !written.Ok()) return Saved(written);
+        }
     }
     if (const TFileResult committed = saver.Commit(); !committed.Ok()) return Saved(committed);
     return {};

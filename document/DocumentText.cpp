@@ -4,12 +4,16 @@
 
 #include "Cp932Utf16.h"
 #include "Utf8.h"
+#include "Utf16Bytes.h"
 #include "Utf8Utf16.h"
 
 static_assert(MaxViewUnits(1) >= MaxDecodedUnits(1));
 
 TLogEncoding DetectLogEncoding(std::string_view bytes) noexcept {
     TLogEncoding found;
+    // UTF-16 only by its mark: without one, its bytes read as code page 932.
+    if (bytes.starts_with(kUtf16LeMark)) return {TEncoding::Utf16Le, true};
+    if (bytes.starts_with(kUtf16BeMark)) return {TEncoding::Utf16Be, true};
     found.Encoding = DetectEncoding(bytes);
     found.ByteOrderMark = found.Encoding == TEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark);
     return found;
@@ -20,6 +24,10 @@ std::string_view ByteOrderMarkBytes(const TLogEncoding& encoding) noexcept {
     switch (encoding.Encoding) {
     case TEncoding::Utf8:
         return kUtf8ByteOrderMark;
+    case TEncoding::Utf16Le:
+        return kUtf16LeMark;
+    case TEncoding::Utf16Be:
+        return kUtf16BeMark;
     case TEncoding::Cp932:
         break;
     }
@@ -29,7 +37,9 @@ std::string_view ByteOrderMarkBytes(const TLogEncoding& encoding) noexcept {
 namespace {
 
 char16_t* Decode(std::string_view bytes, TEncoding encoding, TLineBreaks breaks, char16_t* out) {
-    switch (encoding) {
+    switch (EngineEncoding(encoding)) {
+    case TEncoding::Utf16Le:
+    case TEncoding::Utf16Be:
     case TEncoding::Utf8:
         return DecodeUtf8ToUtf16(bytes, out, breaks);
     case TEncoding::Cp932:
@@ -39,7 +49,9 @@ char16_t* Decode(std::string_view bytes, TEncoding encoding, TLineBreaks breaks,
 }
 
 std::string Encode(std::u16string_view text, TEncoding encoding, TLineBreaks breaks) {
-    switch (encoding) {
+    switch (EngineEncoding(encoding)) {
+    case TEncoding::Utf16Le:
+    case TEncoding::Utf16Be:
     case TEncoding::Utf8:
         return EncodeUtf16ToUtf8(text, breaks);
     case TEncoding::Cp932:
@@ -79,5 +91,26 @@ std::string EncodeForConversion(std::u16string_view text, TEncoding encoding) {
 
 std::string EncodeForFile(std::u16string_view text, TEncoding encoding, TViewBreaks breaks) {
     // A view of CR LF breaks holds the file's breaks already.
-    return Encode(text, encoding, breaks == TViewBreaks::Lf ? TLineBreaks::Translate : TLineBreaks::Keep);
+    std::string bytes = Encode(text, encoding, breaks == TViewBreaks::Lf ? TLineBreaks::Translate : TLineBreaks::Keep);
+    return IsUtf16(encoding) ? FileBytesOfEngineBytes(bytes, encoding) : bytes;
+}
+
+std::string EngineBytesOfFile(std::string_view bytes, TEncoding encoding) {
+    if (!IsUtf16(encoding)) return std::string(bytes);
+    std::string utf8;
+    utf8.reserve(bytes.size() / 2 * 3);
+    TUtf16ToUtf8 transcoder(encoding == TEncoding::Utf16Be);
+    transcoder.Take(bytes, utf8);
+    transcoder.Finish(utf8);
+    return utf8;
+}
+
+std::string FileBytesOfEngineBytes(std::string_view bytes, TEncoding encoding) {
+    if (!IsUtf16(encoding)) return std::string(bytes);
+    std::string utf16;
+    utf16.reserve(bytes.size() * 2);
+    TUtf8ToUtf16 transcoder(encoding == TEncoding::Utf16Be);
+    transcoder.Take(bytes, utf16);
+    transcoder.Finish(utf16);
+    return utf16;
 }

@@ -31,6 +31,15 @@ struct TLogEncoding {
 
 TLogEncoding DetectLogEncoding(std::string_view bytes) noexcept;
 
+// The encoding the engine and the kept bytes are in: a UTF-16 log is held
+// and converted as UTF-8, by the same rules, and only its file is UTF-16.
+constexpr TEncoding EngineEncoding(TEncoding encoding) noexcept {
+    return IsUtf16(encoding) ? TEncoding::Utf8 : encoding;
+}
+// A file's bytes (without the mark) as the engine takes them, and back.
+std::string EngineBytesOfFile(std::string_view bytes, TEncoding encoding);
+std::string FileBytesOfEngineBytes(std::string_view bytes, TEncoding encoding);
+
 // The mark's bytes as they are written first, empty when there is none.
 std::string_view ByteOrderMarkBytes(const TLogEncoding& encoding) noexcept;
 

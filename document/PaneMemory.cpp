@@ -38,6 +38,8 @@ namespace {
 // valid becomes two.
 std::size_t LeastUnits(std::string_view line, TEncoding encoding) {
     switch (encoding) {
+    case TEncoding::Utf16Le:  // held as UTF-8 (EngineEncoding)
+    case TEncoding::Utf16Be:
     case TEncoding::Utf8:
         return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);

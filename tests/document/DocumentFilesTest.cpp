@@ -64,6 +64,38 @@ std::string Cp932Output() {
     return bytes;
 }
 
+// UTF-16 bytes of text, little- or big-endian; `units` may hold a lone
+// surrogate, which a file can hold too.
+std::string Utf16Bytes(std::u16string_view units, bool big) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// A log that Notepad saved as "Unicode" or "Unicode big endian" is read,
+// converted by the UTF-8 rules and saved in its own encoding with its mark,
+// a lone surrogate kept as it was.
+TEST_F(DocumentFiles, AUtf16LogIsSavedInUtf16WithItsMark) {
+    const std::u16string log = u"太郎の発言:(12:34:56)\r\n こんにちは\xD800\r\n";
+    const std::u16string expected = u"太郎        \t こんにちは\xD800\r\n";
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        const std::string mark = big ? "\xFE\xFF" : "\xFF\xFE";
+        WriteFile(Path("utf16.txt"), mark + Utf16Bytes(log, big));
+        ASSERT_TRUE(Load("utf16.txt").Ok());
+        EXPECT_TRUE(input.starts_with(u"太郎の発言:(12:34:56)\n こんにちは"));
+        EXPECT_EQ(document.Encoding().Encoding, big ? TEncoding::Utf16Be : TEncoding::Utf16Le);
+        Convert();
+        EXPECT_TRUE(output.starts_with(u"太郎        \t こんにちは"));
+        EXPECT_EQ(Save(), mark + Utf16Bytes(expected, big)) << "from the kept bytes";
+        document.OutputEdited();
+        EXPECT_EQ(Save(), mark + Utf16Bytes(expected, big)) << "from the pane's text";
+    }
+}
+
 // Convert and Save work in the encoding of the file last loaded: a failed or
 // refused Load changes nothing, typed text is taken in the loaded file's
 // encoding, and output converted under one encoding is saved in the other
@@ -86,7 +118,7 @@ TEST_F(DocumentFiles, TheEncodingFollowsTheFileLastLoaded) {
     EXPECT_EQ(input, u"太郎の発言:(12:34:56)\n こんにちは\n");
     Convert();
     EXPECT_EQ(Save(), utf8);
-    EXPECT_EQ(document.InputBytes(), nullptr) << "Save empties the panes";
+    EXPECT_NE(document.InputBytes(), nullptr) << "Save leaves the panes, and so their bytes, as they were";
 
     // Converted as UTF-8, saved after a code page 932 file was loaded: the
     // output's UTF-8 bytes are not written as code page 932; its text is.

@@ -373,8 +373,10 @@ TEST(DocumentText, EveryByteComesBackAndEveryBreakIsTheViews) {
     const Case cases[] = {
         {"every kind of break", "a\rb\nc\r\nd", TEncoding::Cp932, u"a\nb\nc\nd", "a\r\nb\r\nc\r\nd"},
         {"CR CR LF is two breaks", "a\r\r\nb", TEncoding::Cp932, u"a\n\nb", "a\r\n\r\nb"},
-        {"NUL and invalid bytes", "\0\x80\xFF\x82\r\n"s, TEncoding::Cp932, u"\0\U000F0080\U000F00FF\U000F0082\n"s,
-         "\0\x80\xFF\x82\r\n"s},
+        // 0x80 and 0xFF are characters as Windows reads them; a lead byte
+        // with no trail is kept as a byte.
+        {"NUL, single bytes and an invalid byte", "\0\x80\xFF\x82\r\n"s, TEncoding::Cp932,
+         u"\0\u0080\uF8F3\U000F0082\n"s, "\0\x80\xFF\x82\r\n"s},
         {"あ in code page 932", "\x82\xA0\n", TEncoding::Cp932, u"あ\n", "\x82\xA0\r\n"},
         {"あ in UTF-8, cut short at the end", "\xE3\x81\x82\n\xE3\x81", TEncoding::Utf8, u"あ\n\U000F00E3\U000F0081",
          "\xE3\x81\x82\r\n\xE3\x81"},
