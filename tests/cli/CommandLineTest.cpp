@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& d) {
                         return WithLog(d, {"--output-encoding", "sjis"});
                     },
-                    2, "--output-encoding には cp932 か utf-8 が要ります: sjis\n詳しくは"}),
+                    2, "--output-encoding には cp932、utf-8、utf-16le、utf-16be のどれかが要ります: sjis\n詳しくは"}),
     CaseName());
 
 TEST_F(CommandLine, WriteFailingPartWayLeavesTheOldOutput) {

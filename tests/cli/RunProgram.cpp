@@ -125,9 +125,23 @@ std::string ReachableByAnyone(const std::string& program) {
             std::filesystem::remove_all(folder, ignored);
         });
     }
-    const std::string copy =
-        folder + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(program).filename().string();
-    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    // As the build lays it out, so that the program finds its message
+    // catalogues beside it: N/bin/PROGRAM and N/share/locale.
+    const std::filesystem::path source(program);
+    const std::filesystem::path root = std::filesystem::path(folder) / std::to_string(copies.size());
+    std::filesystem::create_directories(root / "bin");
+    const std::string copy = (root / "bin" / source.filename()).string();
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path catalogues = source.parent_path().parent_path() / "share" / "locale";
+    std::error_code error;
+    if (std::filesystem::is_directory(catalogues, error)) {
+        std::filesystem::create_directories(root / "share");
+        std::filesystem::copy(catalogues, root / "share" / "locale", std::filesystem::copy_options::recursive);
+    }
+    // Every folder and file readable by anyone, whatever the umask.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        Check(::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644) == 0, "chmod");
+    Check(::chmod(root.c_str(), 0755) == 0, "chmod");
     Check(::chmod(copy.c_str(), 0755) == 0, "chmod");
     return copies[program] = copy;
 }
