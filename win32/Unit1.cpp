@@ -396,8 +396,8 @@ void TForm1::Button2Click() {
     std::string bytes(ByteOrderMarkBytes(document_.Encoding()));
     if (document_.OutputTextNeeded())
         bytes += EncodeForFile(typed, document_.Encoding().Encoding, TViewBreaks::CrLf);
-    else
-        bytes += JoinBlocks(*document_.OutputBytes());
+    else  // held as UTF-8 for a UTF-16 log
+        bytes += FileBytesOfEngineBytes(JoinBlocks(*document_.OutputBytes()), document_.Encoding().Encoding);
     const TSaveOutcome saved = SaveFileWide(*path, bytes);
     switch (saved.Status) {
     case TSaveOutcome::Ok:
@@ -407,12 +407,8 @@ void TForm1::Button2Click() {
     case TSaveOutcome::CannotCreate:
         throw TUserError(L"ファイル " + FullPathName(*path) + L" を作成できません\n" + SystemReason(saved.Error));
     }
-    ::SetWindowTextW(Control(TControl::Memo1), L"");
-    ::SetWindowTextW(Control(TControl::Memo2), L"");
-    document_.InputEdited();
-    document_.OutputEdited();
-    ::EnableWindow(Control(TControl::Button2), FALSE);
-    ::EnableWindow(Control(TControl::Button4), FALSE);
+    // The panes stay as they are, as in the Qt window: the person may save
+    // again elsewhere or copy the output.
 }
 
 void TForm1::Button4Click() {

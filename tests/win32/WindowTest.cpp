@@ -22,6 +22,7 @@
 #include "SampleLog.h"
 #include "Sjis.h"
 #include "TestFiles.h"
+#include "Utf16Bytes.h"
 #include "Unit1.h"
 
 namespace {
@@ -239,6 +240,14 @@ std::vector<TBytesCase> BytesCases() {
                      11,
                      false,
                      {"--keep-time", "--no-shorten", "--space"}});
+    // Notepad's "Unicode": UTF-16 little-endian with its mark.
+    std::string sampleCrLf;
+    for (const std::string& line : kSampleLogLines) sampleCrLf += line + "\r\n";
+    std::string utf16le = "\xFF\xFE";
+    TUtf8ToUtf16 toUtf16(false);
+    toUtf16.Take(sampleCrLf, utf16le);
+    toUtf16.Finish(utf16le);
+    cases.push_back({"Utf16LittleEndian", utf16le, true, true, 11, true, {}});
     cases.push_back({"EveryDoubleByteCode", EveryDoubleByteCode(), true, true, 11, true, {}});
     cases.push_back({"LoneCrAndLfAndNul", Sjis("太郎の発言:(12:34:56)") + "\r a\0b\n c\r\r", true, true, 11, true, {}});
     return cases;
@@ -292,10 +301,10 @@ TEST_F(Win32Window, LoadConvertSelectAllAndSaveGiveTheCommandLinesBytes) {
         Save(saved);
         ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
         EXPECT_EQ(ReadFile(saved), ReadFile(expected));
-        EXPECT_EQ(Text(TControl::Memo1), L"");
-        EXPECT_EQ(Text(TControl::Memo2), L"");
-        EXPECT_FALSE(Enabled(TControl::Button2));
-        EXPECT_FALSE(Enabled(TControl::Button4));
+        // As in the Qt window: the panes stay, to save again or copy.
+        EXPECT_EQ(Text(TControl::Memo2), output);
+        EXPECT_TRUE(Enabled(TControl::Button2));
+        EXPECT_TRUE(Enabled(TControl::Button4));
     }
 }
 
