@@ -1,5 +1,7 @@
 #include "WinFiles.h"
 
+#include "WideNames.h"
+
 #include <algorithm>
 #include <cwctype>
 #include <vector>
@@ -76,22 +78,6 @@ std::wstring LongPathName(const std::wstring& path) {
     if (full.starts_with(L"\\\\.\\")) return full;  // a device namespace name: as it is
     if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
-}
-
-bool IsDeviceName(std::wstring_view fileName) {
-    // Windows ignores trailing spaces and dots and anything after the first
-    // dot or colon when it looks for a device.
-    std::wstring base(fileName.substr(0, fileName.find_first_of(L".:")));
-    while (!base.empty() && base.back() == L' ') base.pop_back();
-    std::transform(base.begin(), base.end(), base.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" || base == L"CONOUT$")
-        return true;
-    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT"))) {
-        const wchar_t digit = base[3];
-        return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
-    }
-    return false;
 }
 
 std::wstring SystemReason(DWORD error) {

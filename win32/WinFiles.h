@@ -38,9 +38,7 @@ struct TSaveOutcome {
 // regular file at the name are refused as CannotCreate.
 TSaveOutcome SaveFileWide(const std::wstring& path, std::string_view bytes);
 
-// True for the names Windows gives to devices in every folder: CON, PRN, AUX,
-// NUL, COM1-9, LPT1-9 (also with ¹²³), with or without an extension.
-bool IsDeviceName(std::wstring_view fileName);
+// Device names are told by IsDeviceName (files/WideNames.h).
 
 // The system's own reason for an error code, in the user's language, without
 // the trailing line break.
