@@ -7,6 +7,10 @@
 #include <clocale>
 #include <filesystem>
 #include <system_error>
+#else
+#include <windows.h>
+
+#include <cstring>
 #endif
 
 namespace {
@@ -26,6 +30,18 @@ std::string CatalogueFolder() {
     }
     return MIRELO_LOCALEDIR;
 }
+#else
+// po/ja.po, compiled in (no gettext here).
+struct TTranslation {
+    const char* English;
+    const char* Japanese;
+};
+constexpr TTranslation kJapanese[] = {
+#include "JapaneseMessages.inc"
+};
+
+// Japanese when the user's Windows speaks Japanese.
+bool japanese = false;
 #endif
 
 }  // namespace
@@ -36,6 +52,8 @@ void UseUserLanguage() {
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
     ::bindtextdomain(kDomain, CatalogueFolder().c_str());
+#else
+    japanese = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
 #endif
 }
 
@@ -43,7 +61,9 @@ const char* Translate(const char* english) {
 #ifndef _WIN32
     return ::dgettext(kDomain, english);
 #else
-    // No gettext in the Windows build: its messages stay English.
+    if (japanese)
+        for (const TTranslation& entry : kJapanese)
+            if (std::strcmp(entry.English, english) == 0) return entry.Japanese;
     return english;
 #endif
 }

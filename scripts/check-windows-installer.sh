@@ -81,7 +81,10 @@ if [ -n "$editor" ]; then
   if grep -A3 -F '[Software\\Classes\\.txt]' "$scratch/installed.registry" | grep -q '^@='; then
     fail "the installer set the default program of .txt"
   fi
-  # The window opens (under a virtual display) and is closed again.
+  # The window opens (under a virtual display) and is closed again. The
+  # server that ran the converter, started without a display, must be gone
+  # first, or the window would find no display driver.
+  wineserver -w
   if command -v xvfb-run >/dev/null; then
     # shellcheck disable=SC2016  # the inner script takes its own arguments
     xvfb-run -a bash -c '

@@ -174,7 +174,9 @@ for name in nul.txt NUL.TXT AUX aux.log.txt 'con .txt' PRN com1.txt COM9 lpt1 Lp
   'CONOUT$'; do
   context="-o '$name'"
   expect_failure -o "$name" sample.txt
-  grep -qF "ファイル $name を作成できません" ../stderr || fail "$context: message: $(cat ../stderr)"
+  # In the user's language: English here, Japanese on a Japanese system.
+  grep -qF -e "ファイル $name を作成できません" -e "cannot create the file $name" ../stderr ||
+    fail "$context: message: $(cat ../stderr)"
   cmp -s ../old out.txt || fail "$context: out.txt changed"
   only_files sample.txt large.txt empty.txt out.txt sub
   [ -z "$(ls -A sub)" ] || fail "$context: files in sub: $(ls -A sub)"
@@ -182,7 +184,8 @@ done
 for name in nul.txt CON 'CONIN$'; do
   context="'$name' as input"
   expect_failure -o out.txt "$name"
-  grep -qF "ファイル $name は開けません" ../stderr || fail "$context: message: $(cat ../stderr)"
+  grep -qF -e "ファイル $name は開けません" -e "cannot open the file $name" ../stderr ||
+    fail "$context: message: $(cat ../stderr)"
   cmp -s ../old out.txt || fail "$context: out.txt changed"
 done
 rmdir sub
