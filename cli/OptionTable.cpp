@@ -22,17 +22,20 @@ constexpr std::array kOptions{
     TOptionSpec{TOptionId::Space, "space", 's', nullptr, nullptr,
                 N_("put a space between the columns instead of a TAB"), "", "区切り文字をＴＡＢにする unchecked",
                 nullptr},
-    TOptionSpec{TOptionId::Encoding, "encoding", 0, "E", N_("--encoding needs auto, cp932, utf-8, utf-16le or utf-16be"),
+    TOptionSpec{TOptionId::Encoding, "encoding", 0, "E",
+                N_("--encoding needs auto, cp932, utf-8, utf-16le or utf-16be"),
                 N_("the input's encoding: auto (the default), cp932, utf-8, utf-16le or utf-16be"),
                 "With auto, the input is UTF-16 when it starts with a UTF-16 byte-order mark, UTF-8 when it starts "
                 "with the UTF-8 byte-order mark or is valid UTF-8 and holds a byte of 0x80 or above; anything else "
                 "is code page 932.",
                 "", "auto cp932 utf-8 utf-16le utf-16be"},
-    TOptionSpec{TOptionId::OutputEncoding, "output-encoding", 0, "E", N_("--output-encoding needs cp932, utf-8, utf-16le or utf-16be"),
-                N_("the output's encoding: cp932, utf-8, utf-16le or utf-16be (by default the input's)"),
-                "A character the output cannot hold becomes U+FFFD in UTF-8 and UTF-16 or ? in code page 932, and a message "
-                "on standard error says how many there were; the exit status stays 0.",
-                "", "cp932 utf-8 utf-16le utf-16be"},
+    TOptionSpec{
+        TOptionId::OutputEncoding, "output-encoding", 0, "E",
+        N_("--output-encoding needs cp932, utf-8, utf-16le or utf-16be"),
+        N_("the output's encoding: cp932, utf-8, utf-16le or utf-16be (by default the input's)"),
+        "A character the output cannot hold becomes U+FFFD in UTF-8 and UTF-16 or ? in code page 932, and a message "
+        "on standard error says how many there were; the exit status stays 0.",
+        "", "cp932 utf-8 utf-16le utf-16be"},
     TOptionSpec{TOptionId::Output, "output", 'o', "OUT", N_("--output needs the name of a file"),
                 N_("write to the file OUT instead of standard output (- is standard output)"),
                 "OUT is replaced only once the whole output is written; a failure leaves it as it was "

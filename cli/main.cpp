@@ -61,7 +61,8 @@ std::string Message(const TFileResult& error, const std::string& input, const st
                           {error.KeptOldBytes});
     // The temporary folder, not the input or output, when it failed there.
     if (!error.ScratchFolder.empty())
-        return Fill(Translate(N_("cannot write to the temporary folder %s: %s")), {error.ScratchFolder, Reason(error)}) +
+        return Fill(Translate(N_("cannot write to the temporary folder %s: %s")),
+                    {error.ScratchFolder, Reason(error)}) +
                kept;
     switch (error.Status) {
     case TFileStatus::CannotOpen:
@@ -130,7 +131,8 @@ int Main(int argc, char** argv) {
         return WriteUserText(stdout, answer) && std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
     case TCommandLine::TAction::BadUsage:
-        WriteUserText(stderr, "mirelo-log-convert: " + UsageProblemText(command.Problem) + "\n" + MoreHelpText() + "\n");
+        WriteUserText(stderr,
+                      "mirelo-log-convert: " + UsageProblemText(command.Problem) + "\n" + MoreHelpText() + "\n");
         return kExitBadUsage;
     case TCommandLine::TAction::Convert:
         break;
