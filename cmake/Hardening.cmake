@@ -18,10 +18,12 @@ add_link_options(-Wl,-z,relro -Wl,-z,now)
 
 # The source and build folders leave no trace in the objects (debug
 # information, __FILE__), so the folder a build runs in cannot change them.
-# The build folder first: GCC takes the first map that matches, and the
-# build folder usually lies inside the source folder.
-add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=
-                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# GCC tries the maps last given first, and the build folder usually lies
+# inside the source folder: the build folder's map comes last. It is given
+# without its final slash, so that the folder itself (the compilation folder
+# of every object) becomes "." too.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
 # Installed programs find their libraries where the system keeps them: no
 # RUNPATH (qt_standard_project_setup would set $ORIGIN ones).
