@@ -52,13 +52,13 @@ struct TGetoptTables {
     std::vector<option> Long;
 
     TGetoptTables() {
-        for (const TOptionSpec& spec : OptionTable()) {
-            const int hasArg = spec.Value != nullptr ? required_argument : no_argument;
-            if (spec.Short != 0) {
-                Short += spec.Short;
-                if (spec.Value != nullptr) Short += ':';
+        for (const TOptionSpec& entry : OptionTable()) {
+            const int hasArg = entry.Value != nullptr ? required_argument : no_argument;
+            if (entry.Short != 0) {
+                Short += entry.Short;
+                if (entry.Value != nullptr) Short += ':';
             }
-            Long.push_back(option{spec.Long, hasArg, nullptr, GetoptValue(spec)});
+            Long.push_back(option{entry.Long, hasArg, nullptr, GetoptValue(entry)});
         }
         Long.push_back(option{nullptr, 0, nullptr, 0});
     }
@@ -76,17 +76,17 @@ TCommandLine BadUsage(TUsageProblem::TKind kind, std::string option, std::string
 // several, or a long option without a value given one.
 TCommandLine Refused(std::string_view written, int shortOption) {
     if (shortOption != 0) {
-        if (const TOptionSpec* spec = OptionOfValue(shortOption)) {
-            return BadUsage(TUsageProblem::TKind::UnexpectedValue, NameOf(*spec));
+        if (const TOptionSpec* entry = OptionOfValue(shortOption)) {
+            return BadUsage(TUsageProblem::TKind::UnexpectedValue, NameOf(*entry));
         }
         return BadUsage(TUsageProblem::TKind::UnknownOption, std::string("-") + static_cast<char>(shortOption));
     }
     const std::string_view name = written.substr(2, written.find('=') - 2);
     std::string candidates;
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (std::string_view(spec.Long).starts_with(name)) {
+    for (const TOptionSpec& entry : OptionTable()) {
+        if (std::string_view(entry.Long).starts_with(name)) {
             if (!candidates.empty()) candidates += ", ";
-            candidates += NameOf(spec);
+            candidates += NameOf(entry);
         }
     }
     if (!name.empty() && candidates.find(',') != std::string::npos)
@@ -170,22 +170,22 @@ TCommandLine ParseArguments(std::span<const std::string_view> args) {
         if (got == ':') {
             // glibc answers ':' for a missing value only; the BSD parser of
             // MinGW also for a value given to an option that takes none.
-            const TOptionSpec* spec = OptionOfValue(optopt);
-            if (spec == nullptr) return BadUsage(TUsageProblem::TKind::MissingValue, {});
+            const TOptionSpec* entry = OptionOfValue(optopt);
+            if (entry == nullptr) return BadUsage(TUsageProblem::TKind::MissingValue, {});
             return BadUsage(
-                spec->Value != nullptr ? TUsageProblem::TKind::MissingValue : TUsageProblem::TKind::UnexpectedValue,
-                NameOf(*spec));
+                entry->Value != nullptr ? TUsageProblem::TKind::MissingValue : TUsageProblem::TKind::UnexpectedValue,
+                NameOf(*entry));
         }
-        const TOptionSpec* spec = OptionOfValue(got);
-        if (spec == nullptr) continue;
-        if (spec->Id == TOptionId::Help || spec->Id == TOptionId::Version) {
+        const TOptionSpec* entry = OptionOfValue(got);
+        if (entry == nullptr) continue;
+        if (entry->Id == TOptionId::Help || entry->Id == TOptionId::Version) {
             TCommandLine answer;
-            answer.Action = spec->Id == TOptionId::Help ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
+            answer.Action = entry->Id == TOptionId::Help ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
             return answer;
         }
         const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
-        if (!Apply(line, spec->Id, value))
-            return BadUsage(TUsageProblem::TKind::BadValue, NameOf(*spec), std::string(value));
+        if (!Apply(line, entry->Id, value))
+            return BadUsage(TUsageProblem::TKind::BadValue, NameOf(*entry), std::string(value));
     }
 
     // What is left is the input: none, or one name ("-" is standard input).

@@ -70,15 +70,15 @@ void TFontSet::Release() {
 
 namespace {
 
-HFONT MakeFont(const TSpecFont& spec, int pixels) {
+HFONT MakeFont(const TSpecFont& wanted, int pixels) {
     LOGFONTW font{};
     // A negative height asks for the character height in pixels.
     font.lfHeight = -pixels;
-    font.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
-    font.lfItalic = spec.Italic ? TRUE : FALSE;
+    font.lfWeight = wanted.Bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = wanted.Italic ? TRUE : FALSE;
     font.lfCharSet = SHIFTJIS_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
-    const std::wstring family = ResolveFontFamily(spec.Family);
+    const std::wstring family = ResolveFontFamily(wanted.Family);
     family.copy(font.lfFaceName, std::min<std::size_t>(family.size(), LF_FACESIZE - 1));
     return ::CreateFontIndirectW(&font);
 }
@@ -99,16 +99,16 @@ void TFontSet::Build(UINT dpi) {
     HDC dc = ::GetDC(nullptr);
     for (std::size_t i = 0; i < kControlCount; ++i) {
         const TControlSpec& control = kControls[i];
-        const TSpecFont& spec = control.Font;
+        const TSpecFont& wanted = control.Font;
         // A label keeps its stored place and size, made for the original
         // fonts: where a stand-in font would draw its text past the label,
         // the font is made a pixel smaller until nothing is cut off.
         if (control.Kind == TControlKind::Label && *control.Text != L'\0') {
-            int pixels = scale(spec.PixelSize);
-            HFONT font = MakeFont(spec, pixels);
+            int pixels = scale(wanted.PixelSize);
+            HFONT font = MakeFont(wanted, pixels);
             while (pixels > 6 && !TextFits(dc, font, control.Text, scale(control.Rect.Width))) {
                 ::DeleteObject(font);
-                font = MakeFont(spec, --pixels);
+                font = MakeFont(wanted, --pixels);
             }
             fonts_[i] = font;
             continue;
@@ -116,13 +116,14 @@ void TFontSet::Build(UINT dpi) {
         // The same font as an earlier control other than a label: shared.
         for (std::size_t j = 0; j < i; ++j) {
             const TSpecFont& earlier = kControls[j].Font;
-            if (kControls[j].Kind != TControlKind::Label && std::wstring_view(earlier.Family) == spec.Family &&
-                earlier.PixelSize == spec.PixelSize && earlier.Bold == spec.Bold && earlier.Italic == spec.Italic) {
+            if (kControls[j].Kind != TControlKind::Label && std::wstring_view(earlier.Family) == wanted.Family &&
+                earlier.PixelSize == wanted.PixelSize && earlier.Bold == wanted.Bold &&
+                earlier.Italic == wanted.Italic) {
                 fonts_[i] = fonts_[j];
                 break;
             }
         }
-        if (fonts_[i] == nullptr) fonts_[i] = MakeFont(spec, scale(spec.PixelSize));
+        if (fonts_[i] == nullptr) fonts_[i] = MakeFont(wanted, scale(wanted.PixelSize));
     }
     ::ReleaseDC(nullptr, dc);
 }

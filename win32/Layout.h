@@ -49,4 +49,4 @@ struct TFormSpec {
 
 inline constexpr std::size_t kControlCount = static_cast<std::size_t>(TControl::Count);
 
-inline constexpr const TControlSpec& Spec(TControl control) { return kControls[static_cast<std::size_t>(control)]; }
+inline constexpr const TControlSpec& Stored(TControl control) { return kControls[static_cast<std::size_t>(control)]; }

@@ -143,12 +143,12 @@ void TForm1::CreateControls() {
     std::stable_sort(order.begin(), order.end(),
                      [](std::size_t a, std::size_t b) { return kControls[a].TabIndex < kControls[b].TabIndex; });
     for (const std::size_t i : order) {
-        const TControlSpec& spec = kControls[i];
+        const TControlSpec& stored = kControls[i];
         const wchar_t* windowClass = L"BUTTON";
-        DWORD style = WS_CHILD | WS_VISIBLE | (spec.TabIndex >= 0 ? WS_TABSTOP : 0);
+        DWORD style = WS_CHILD | WS_VISIBLE | (stored.TabIndex >= 0 ? WS_TABSTOP : 0);
         DWORD exStyle = 0;
-        const wchar_t* text = spec.Text;
-        switch (spec.Kind) {
+        const wchar_t* text = stored.Text;
+        switch (stored.Kind) {
         case TControlKind::Memo:
             windowClass = L"EDIT";
             style |=
@@ -173,21 +173,21 @@ void TForm1::CreateControls() {
             exStyle, windowClass, text, style, 0, 0, 10, 10, hwnd_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(i))), instance, nullptr);
         controls_[i] = control;
-        if (spec.Kind == TControlKind::Memo) {
+        if (stored.Kind == TControlKind::Memo) {
             // No 32 K limit: as much text as memory holds.
             ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
             // Tab stops every 8 columns of the fixed-pitch font (32 quarter
             // characters), so TAB-separated output lines up.
             const int tabStop = 32;
             ::SendMessageW(control, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
-            KeepColumnsOnCopy(control, ResolveFontFamily(spec.Font.Family));
+            KeepColumnsOnCopy(control, ResolveFontFamily(stored.Font.Family));
         }
-        if (spec.Kind == TControlKind::CheckBox)
-            ::SendMessageW(control, BM_SETCHECK, spec.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
-        if (spec.Kind == TControlKind::ComboBox) {
-            for (int item = 0; item < spec.ItemCount; ++item)
-                ::SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(spec.Items[item]));
-            ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(spec.CurrentIndex), 0);
+        if (stored.Kind == TControlKind::CheckBox)
+            ::SendMessageW(control, BM_SETCHECK, stored.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (stored.Kind == TControlKind::ComboBox) {
+            for (int item = 0; item < stored.ItemCount; ++item)
+                ::SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(stored.Items[item]));
+            ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(stored.CurrentIndex), 0);
         }
     }
 }
@@ -294,8 +294,8 @@ int TForm1::ShownEntryIndex() const {
     const int length = ::GetWindowTextLengthW(box);
     std::wstring field(static_cast<std::size_t>(length) + 1, L'\0');
     field.resize(static_cast<std::size_t>(::GetWindowTextW(box, field.data(), length + 1)));
-    for (int i = 0; i < Spec(TControl::ComboBox1).ItemCount; ++i)
-        if (field == Spec(TControl::ComboBox1).Items[i]) return i;
+    for (int i = 0; i < Stored(TControl::ComboBox1).ItemCount; ++i)
+        if (field == Stored(TControl::ComboBox1).Items[i]) return i;
     return -1;
 }
 
@@ -477,10 +477,10 @@ void TForm1::Paint(HDC dc, const RECT& client) {
     ::DeleteObject(formBrush);
     ::SetBkMode(memory, TRANSPARENT);
     for (std::size_t i = 0; i < kControlCount; ++i) {
-        const TControlSpec& spec = kControls[i];
-        RECT r{Scale(spec.Rect.Left), Scale(spec.Rect.Top), Scale(spec.Rect.Left + spec.Rect.Width),
-               Scale(spec.Rect.Top + spec.Rect.Height)};
-        switch (spec.Kind) {
+        const TControlSpec& stored = kControls[i];
+        RECT r{Scale(stored.Rect.Left), Scale(stored.Rect.Top), Scale(stored.Rect.Left + stored.Rect.Width),
+               Scale(stored.Rect.Top + stored.Rect.Height)};
+        switch (stored.Kind) {
         case TControlKind::Picture:
             // Aligned to the top edge: it spans the client width.
             r.right = width;
@@ -500,8 +500,8 @@ void TForm1::Paint(HDC dc, const RECT& client) {
             break;
         case TControlKind::Label: {
             HGDIOBJ old = ::SelectObject(memory, fonts_.Get(ControlAt(i)));
-            ::SetTextColor(memory, ColourOf(spec.TextColour, ::GetSysColor(COLOR_WINDOWTEXT)));
-            ::DrawTextW(memory, spec.Text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            ::SetTextColor(memory, ColourOf(stored.TextColour, ::GetSysColor(COLOR_WINDOWTEXT)));
+            ::DrawTextW(memory, stored.Text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             ::SelectObject(memory, old);
             break;
         }

@@ -135,7 +135,9 @@ protected:
         ::SendMessageW(Control(box), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
     }
     // The width field as a person leaves it: the entry's text, or nothing.
-    void ChooseWidth(int index) { Type(TControl::ComboBox1, index < 0 ? L"" : Spec(TControl::ComboBox1).Items[index]); }
+    void ChooseWidth(int index) {
+        Type(TControl::ComboBox1, index < 0 ? L"" : Stored(TControl::ComboBox1).Items[index]);
+    }
 
     void Load(const fs::path& path) {
         choices.push_back(path.wstring());
@@ -172,21 +174,21 @@ TEST_F(Win32Window, StartsWithTheStoredLayoutAndTheStartUpState) {
     EXPECT_EQ(client.bottom, scale(kForm.ClientHeight));
     // Every control where ui/Unit1.ui puts it, with its text.
     for (std::size_t i = 0; i < kControlCount; ++i) {
-        const TControlSpec& spec = kControls[i];
+        const TControlSpec& stored = kControls[i];
         HWND control = Control(static_cast<TControl>(i));
         if (control == nullptr) continue;  // drawn by the form: the picture, labels, bevel
-        SCOPED_TRACE(std::string(spec.Name, spec.Name + std::wcslen(spec.Name)));
+        SCOPED_TRACE(std::string(stored.Name, stored.Name + std::wcslen(stored.Name)));
         RECT r{};
         ::GetWindowRect(control, &r);
         ::MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, scale(spec.Rect.Left));
-        EXPECT_EQ(r.top, scale(spec.Rect.Top));
-        EXPECT_EQ(r.right - r.left, scale(spec.Rect.Width));
-        if (spec.Kind != TControlKind::ComboBox) {
-            EXPECT_EQ(r.bottom - r.top, scale(spec.Rect.Height));
+        EXPECT_EQ(r.left, scale(stored.Rect.Left));
+        EXPECT_EQ(r.top, scale(stored.Rect.Top));
+        EXPECT_EQ(r.right - r.left, scale(stored.Rect.Width));
+        if (stored.Kind != TControlKind::ComboBox) {
+            EXPECT_EQ(r.bottom - r.top, scale(stored.Rect.Height));
         }
-        if (spec.Kind == TControlKind::Button || spec.Kind == TControlKind::CheckBox) {
-            EXPECT_EQ(WindowText(control), spec.Text);
+        if (stored.Kind == TControlKind::Button || stored.Kind == TControlKind::CheckBox) {
+            EXPECT_EQ(WindowText(control), stored.Text);
         }
     }
 }
@@ -532,14 +534,14 @@ TEST_F(Win32Window, PixelsShowThePictureAndTheOptionsColours) {
     for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3}) {
         SCOPED_TRACE(static_cast<int>(box));
         const TShot control = Shoot(Control(box));
-        const TSpecRect& r = Spec(box).Rect;
+        const TSpecRect& r = Stored(box).Rect;
         const TSpecRect rightEnd{r.Width - 4, 2, 3, r.Height - 4};
         EXPECT_GT(CountNear(control, rightEnd, dpi, RGB(182, 223, 225), 6), 0);
         EXPECT_EQ(CountNear(control, {0, 0, r.Width, r.Height}, dpi, RGB(166, 202, 240), 6), 0);
     }
     // The title in lime and the signature in red.
-    EXPECT_GT(CountNear(shot, Spec(TControl::Label3).Rect, dpi, RGB(0, 255, 0), 60), 20);
-    EXPECT_GT(CountNear(shot, Spec(TControl::Label5).Rect, dpi, RGB(255, 0, 0), 60), 10);
+    EXPECT_GT(CountNear(shot, Stored(TControl::Label3).Rect, dpi, RGB(0, 255, 0), 60), 20);
+    EXPECT_GT(CountNear(shot, Stored(TControl::Label5).Rect, dpi, RGB(255, 0, 0), 60), 10);
 }
 
 }  // namespace
