@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "QtJapanese.h"
+
 #include <exception>
 #include <new>
 #include <utility>
@@ -66,21 +68,28 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-bool TApplication::LoadJapaneseTranslations() {
+bool TApplication::LoadJapaneseTranslations(const QString& qtTranslations) {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     // Qt's texts that follow the default locale rather than a translation
     // (the file types in the file dialog's list) are Japanese too. Nothing of
     // the window's own reads the locale: widths count bytes, the options'
     // numbers are fixed texts.
     QLocale::setDefault(japanese);
+    if (qtTexts_ != nullptr) {
+        removeTranslator(qtTexts_);
+        delete qtTexts_;
+        qtTexts_ = nullptr;
+    }
     auto* translator = new QTranslator(this);
     // The locale is passed explicitly: CI and many desktops run in "C".
-    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    const bool qtsOwn = translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), qtTranslations);
+    if (!qtsOwn) {
         delete translator;
-        return false;
+        translator = new TQtJapanese(this);
     }
-    return installTranslator(translator);
+    qtTexts_ = translator;
+    installTranslator(translator);
+    return qtsOwn;
 }
 
 QString TApplication::Title() { return ApplicationTitleFromPath(QCoreApplication::applicationFilePath()); }

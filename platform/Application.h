@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QString>
+
+class QTranslator;
 
 #include <exception>
 #include <functional>
@@ -53,11 +56,13 @@ public:
     // the error box and lets the program go on.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Loads Qt's Japanese texts for its standard dialogs and context menus
-    // and makes Japanese the default locale, whatever the system locale.
-    // Returns false when the texts are not installed (the English texts then
-    // stay). Call before any widget exists.
-    bool LoadJapaneseTranslations();
+    // Makes Japanese the default locale, whatever the system's, and gives
+    // Qt's standard dialogs and context menus Japanese texts: Qt's own
+    // translation from the folder `qtTranslations` where it is installed,
+    // else the window's own table of the texts it shows (TQtJapanese).
+    // Returns whether Qt's own was loaded. Call before any widget exists; a
+    // later call replaces the texts an earlier one installed.
+    bool LoadJapaneseTranslations(const QString& qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
     // The caption of the error box: the title made from the executable's name.
     static QString Title();
@@ -67,4 +72,7 @@ public:
     static void ShowError(const QString& message);
 
     static void SetErrorPresenter(TErrorPresenter presenter);
+
+private:
+    QTranslator* qtTexts_ = nullptr;  // the Japanese for Qt's texts, installed
 };

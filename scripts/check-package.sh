@@ -10,7 +10,9 @@
 #      installs the converter alone, then the window, without their
 #      Recommends; the converter converts a sample log to the bytes of the
 #      build's own; the window, given the log as FILE under Xvfb, draws its
-#      text; purging both leaves none of their files.
+#      text, and its open dialog is Japanese without Qt's translations; the
+#      root's fonts hold every code page 932 character without the CJK fonts
+#      that are only recommended; purging both leaves none of their files.
 # Prints how long each part took.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -188,9 +190,45 @@ shot /tmp/log.txt
 changed=$(compare-im6.q16 -metric AE -fuzz 10% "$scratch/shot-0.png" "$scratch/shot-1.png" null: 2>&1 || true)
 echo "the window with the log differs from the empty one in $changed pixels"
 [ "${changed%%.*}" -gt 500 ] || { echo "the log's text was not drawn" >&2; exit 1; }
+# Qt's translations are left out here: the file dialog (Ctrl+O) still comes
+# up with its Japanese title, from the window's own texts.
+chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="$display" HOME=/root QT_QPA_PLATFORM=xcb \
+  mirelo-log-editor >"$scratch/window.log" 2>&1 &
+editor=$!
+window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --class mirelo-log-editor | head -1)
+sleep 1
+DISPLAY=$display xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+o
+DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '^開く$' >/dev/null ||
+  { cat "$scratch/window.log"; echo "no Japanese open dialog without Qt's translations" >&2; exit 1; }
+kill "$editor"
+wait "$editor" 2>/dev/null || true
+echo "without qt6-translations-l10n the open dialog is Japanese"
 kill "$xvfb"
 xvfb=
 lap "window"
+
+# Without fonts-noto-cjk, every character of code page 932 (but the
+# user-defined area, which no font draws) is still in a font the root has.
+in_root fc-list --format '%{charset}\n' | python3 -c '
+import sys
+held = set()
+for line in sys.stdin:
+    for part in line.split():
+        first, _, last = part.partition("-")
+        held.update(range(int(first, 16), int(last or first, 16) + 1))
+missing = []
+for lead in range(0x81, 0x100):
+    for trail in range(0x40, 0x100):
+        try:
+            text = bytes([lead, trail]).decode("cp932")
+        except UnicodeDecodeError:
+            continue
+        if len(text) == 1 and not 0xE000 <= ord(text) <= 0xF8FF and ord(text) not in held:
+            missing.append("U+%04X" % ord(text))
+if missing:
+    sys.exit("no font in the root draws " + " ".join(missing))
+'
+echo "without fonts-noto-cjk a font holds every code page 932 character"
 
 in_root apt-get purge -y -qq mirelo-log-editor mirelo-log-convert >/dev/null
 in_root apt-get autoremove --purge -y -qq >/dev/null

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMap>
@@ -21,10 +25,12 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "Application.h"
 #include "FileDialog.h"
 
 namespace {
@@ -129,7 +135,37 @@ std::function<std::string(QFileDialog&)> AnswerDialog(SeenDialog& seen, const QS
 
 const QStringList kFilters{QStringLiteral("txt (*.txt)"), QStringLiteral("すべてのファイル (*)")};
 
-TEST(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
+// Qt's texts in Japanese come from Qt's own translation where it is
+// installed, and from the window's own table where it is not (a system
+// without the recommended translations package): each test of the dialogs
+// runs with both.
+enum class TQtTexts { QtsOwn, WindowsOwn };
+
+class JapaneseDialogs : public testing::TestWithParam<TQtTexts> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TQtTexts::QtsOwn) {
+            ASSERT_TRUE(App().LoadJapaneseTranslations()) << "Qt's Japanese translation is not installed";
+        } else {
+            ASSERT_TRUE(noTranslations_.isValid());
+            ASSERT_FALSE(App().LoadJapaneseTranslations(noTranslations_.path()));
+        }
+    }
+    void TearDown() override { App().LoadJapaneseTranslations(); }
+
+private:
+    static TApplication& App() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+    QTemporaryDir noTranslations_;
+};
+
+class OpenDialog : public JapaneseDialogs {};
+class SaveDialog : public JapaneseDialogs {};
+
+std::string NameOf(const testing::TestParamInfo<TQtTexts>& info) {
+    return info.param == TQtTexts::QtsOwn ? "QtsTranslation" : "WindowsOwnTexts";
+}
+
+TEST_P(OpenDialog, IsQtsJapaneseOpenDialogThatTakesANewNameAndRemembersIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TOpenDialog dialog;
@@ -210,7 +246,7 @@ std::function<std::string(QFileDialog&)> DeclineToReplace(SeenDialog& seen, Seen
     };
 }
 
-TEST(SaveDialog, SuggestsTheNameAndAsksBeforeReplacingAFile) {
+TEST_P(SaveDialog, SuggestsTheNameAndAsksBeforeReplacingAFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString existing = dir.filePath(QStringLiteral("ログ.txt"));
@@ -279,7 +315,7 @@ std::function<std::string(QFileDialog&)> LookAtTheList(SeenList& seen, const QSt
     };
 }
 
-TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
+TEST_P(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile log(dir.filePath(QStringLiteral("log.txt")));
@@ -325,5 +361,68 @@ TEST(OpenDialog, ListShowsJapaneseDatesSizesAndTypesUnderWholeTitles) {
         }
     }
 }
+
+// Every text a person can meet in the dialogs and the panes' context menus:
+// titles, labels, buttons and their tips, the actions of the menus, the
+// list's column titles. None is English (a shortcut's keys after a TAB are
+// the keyboard's own names).
+QStringList ShownTexts(QWidget& top) {
+    QStringList texts{top.windowTitle()};
+    for (QLabel* label : top.findChildren<QLabel*>()) texts << label->text();
+    for (QAbstractButton* button : top.findChildren<QAbstractButton*>()) texts << button->text() << button->toolTip();
+    for (QAction* action : top.findChildren<QAction*>()) texts << action->text().section(u'\t', 0, 0);
+    for (QHeaderView* header : top.findChildren<QHeaderView*>())
+        for (int column = 0; column < header->count(); ++column)
+            texts << header->model()->headerData(column, Qt::Horizontal).toString();
+    return texts;
+}
+
+QStringList EnglishAmong(const QStringList& texts) {
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList english;
+    for (const QString& text : texts)
+        if (text.contains(latinWord) && text != QStringLiteral("OK")) english << text;
+    return english;
+}
+
+std::function<std::string(QFileDialog&)> CollectTexts(QStringList& texts) {
+    return [&texts](QFileDialog& dialog) -> std::string {
+        texts << ShownTexts(dialog);
+        dialog.reject();
+        return {};
+    };
+}
+
+TEST_P(JapaneseDialogs, NoTextOfTheDialogsOrContextMenusIsEnglish) {
+    QStringList texts;
+    TOpenDialog dialog;
+    for (const bool save : {false, true}) {
+        DialogAnswer answer(CollectTexts(texts));
+        const std::optional<QString> chosen = save ? dialog.ExecuteSave(QStringLiteral("a.txt")) : dialog.Execute();
+        ASSERT_EQ(answer.Finish(), "");
+        EXPECT_EQ(chosen, std::nullopt);
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    texts << ShownTexts(box);
+    QPlainTextEdit pane(QStringLiteral("text"));
+    pane.selectAll();
+    std::unique_ptr<QMenu> paneMenu(pane.createStandardContextMenu());
+    texts << ShownTexts(*paneMenu);
+    QLineEdit field(QStringLiteral("text"));
+    field.selectAll();
+    std::unique_ptr<QMenu> fieldMenu(field.createStandardContextMenu());
+    texts << ShownTexts(*fieldMenu);
+    texts.removeAll(QString());
+    ASSERT_GT(texts.size(), 20);
+    EXPECT_EQ(EnglishAmong(texts), QStringList());
+    EXPECT_TRUE(texts.contains(QStringLiteral("はい(&Y)"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("コピー(&C)"))) << texts.join(u'|').toStdString();
+}
+
+const auto kBoth = testing::Values(TQtTexts::QtsOwn, TQtTexts::WindowsOwn);
+INSTANTIATE_TEST_SUITE_P(BothTranslations, OpenDialog, kBoth, NameOf);
+INSTANTIATE_TEST_SUITE_P(BothTranslations, SaveDialog, kBoth, NameOf);
+INSTANTIATE_TEST_SUITE_P(BothTranslations, JapaneseDialogs, kBoth, NameOf);
 
 }  // namespace
