@@ -197,9 +197,24 @@ chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="$display" HOME=/root QT_QPA_PL
 editor=$!
 window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --class mirelo-log-editor | head -1)
 sleep 1
-DISPLAY=$display xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+o
-DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '^開く$' >/dev/null ||
-  { cat "$scratch/window.log"; echo "no Japanese open dialog without Qt's translations" >&2; exit 1; }
+DISPLAY=$display xdotool windowfocus --sync "$window" key ctrl+o
+# (Each name is read whole: a search by a pattern does not match Japanese.)
+shown_names() {
+  local shown
+  for shown in $(DISPLAY=$display xdotool search --onlyvisible --name '.*'); do
+    DISPLAY=$display xdotool getwindowname "$shown" 2>/dev/null || true
+  done
+}
+for _ in $(seq 60); do
+  shown_names | grep -x '開く' >/dev/null && break
+  sleep 0.5
+done
+shown_names | grep -x '開く' >/dev/null || {
+  cat "$scratch/window.log"
+  echo "no Japanese open dialog without Qt's translations; the windows shown:" >&2
+  shown_names >&2
+  exit 1
+}
 kill "$editor"
 wait "$editor" 2>/dev/null || true
 echo "without qt6-translations-l10n the open dialog is Japanese"
