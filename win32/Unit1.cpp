@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 #include "Clipboard.h"
 #include "Picture.h"
 #include "WinFiles.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr int kFirstControlId = 100;
 // Posted to load a file from the message loop (command line, drop).
 constexpr UINT kLoadLater = WM_APP + 1;
+// The timer that takes the save confirmation away.
+constexpr UINT_PTR kSaveNoticeTimer = 1;
+// The id of the paste check among Memo1's subclasses.
+constexpr UINT_PTR kPasteCheck = 2;
 
 // The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
 // order), replacing the sky blue the layout stores.
@@ -49,13 +55,41 @@ std::uint64_t HashOf(std::u16string_view text) {
 std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
 
 // A command the panes cannot hold is refused with one of these; each says
-// what to do instead.
+// what to do instead, in the Qt window's words.
 const std::wstring kTooLargeForPane =
-    L"文字列の大きさが メモ の制限を越えました\n"
-    L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+    L"ファイルが大きすぎて、この画面には読み込めません\n"
+    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
 const std::wstring kOutputTooLarge =
-    L"変換結果の大きさが メモ の制限を越えます\n"
-    L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+    L"変換結果が大きすぎて、この画面には出せません\n"
+    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
+// A paste this large could not be loaded either: the way out is the command
+// line, from the file the text came from.
+const std::wstring kPasteTooLarge =
+    L"貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+    L"文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 保存したファイル.txt";
+
+std::wstring Wide(std::u16string_view text) { return {text.begin(), text.end()}; }
+std::u16string Utf16(std::wstring_view text) { return {text.begin(), text.end()}; }
+
+// The width box's text with compatibility forms folded ("①", "５" to their
+// digits), as the Qt window folds it; as typed when the system cannot.
+std::u16string FoldedForWidth(const std::wstring& field) {
+    if (field.empty()) return {};
+    const int size = ::NormalizeString(NormalizationKC, field.c_str(), static_cast<int>(field.size()), nullptr, 0);
+    if (size > 0) {
+        std::wstring folded(static_cast<std::size_t>(size), L'\0');
+        const int length =
+            ::NormalizeString(NormalizationKC, field.c_str(), static_cast<int>(field.size()), folded.data(), size);
+        if (length > 0) {
+            folded.resize(static_cast<std::size_t>(length));
+            return Utf16(folded);
+        }
+    }
+    return Utf16(field);
+}
 
 // An EDIT control's text ends at its first NUL: a NUL is shown as the
 // character that stands for byte 0x00 (U+F0000, as a byte the encoding does
@@ -181,6 +215,8 @@ void TForm1::CreateControls() {
             const int tabStop = 32;
             ::SendMessageW(control, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
             KeepColumnsOnCopy(control, ResolveFontFamily(stored.Font.Family));
+            if (static_cast<TControl>(i) == TControl::Memo1)
+                ::SetWindowSubclass(control, &TForm1::CheckedPaste, kPasteCheck, reinterpret_cast<DWORD_PTR>(this));
         }
         if (stored.Kind == TControlKind::CheckBox)
             ::SendMessageW(control, BM_SETCHECK, stored.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -289,14 +325,12 @@ std::u16string TForm1::PaneText(TControl pane) const {
     return text;
 }
 
-int TForm1::ShownEntryIndex() const {
+std::wstring TForm1::WidthFieldText() const {
     HWND box = Control(TControl::ComboBox1);
     const int length = ::GetWindowTextLengthW(box);
     std::wstring field(static_cast<std::size_t>(length) + 1, L'\0');
     field.resize(static_cast<std::size_t>(::GetWindowTextW(box, field.data(), length + 1)));
-    for (int i = 0; i < Stored(TControl::ComboBox1).ItemCount; ++i)
-        if (field == Stored(TControl::ComboBox1).Items[i]) return i;
-    return -1;
+    return field;
 }
 
 std::wstring TForm1::SuggestedSaveName() const {
@@ -342,17 +376,13 @@ TPaneSizes TForm1::PaneSizes(const std::u16string& input, const std::u16string& 
 }
 
 void TForm1::LoadFile(const std::wstring& path) {
-    // Read here with the wide APIs (any name, long paths); the document
-    // takes the bytes.
-    TReadOutcome read = ReadWholeFileWide(path, kMaxLoadBytes);
-    if (read.TooLarge) throw TUserError(kTooLargeForPane);
-    if (read.Error != ERROR_SUCCESS)
-        throw TUserError(L"ファイル " + FullPathName(path) + L" は開けません\n" + SystemReason(read.Error));
     std::u16string text;
     TStringSink sink(text);
-    const TLoadResult loaded = document_.LoadBytes(
-        std::move(read.Bytes), PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
-    // Refused: the panes and the document stay as they were.
+    // The document reads the file (wide names, long paths, no device) and
+    // keeps its bytes; refused, the panes and the document stay as they were.
+    const TLoadResult loaded = document_.Load(std::filesystem::path(path),
+                                              PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
+    if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
     if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
     ShowNulsAsBytes(text);
     SetPaneText(TControl::Memo1, text);
@@ -368,9 +398,25 @@ void TForm1::Button3Click() {
     TConvertOptions options;
     options.DropTime = ::SendMessageW(Control(TControl::CheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
     options.ShortenNames = ::SendMessageW(Control(TControl::CheckBox2), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    options.WidthIndex = ShownEntryIndex();
+    const std::wstring field = WidthFieldText();
+    const std::optional<int> width = WidthIndexOfText(FoldedForWidth(field));
+    if (!width) throw TUserError(Wide(WidthRefusalText(Utf16(field))));
+    options.WidthIndex = *width;
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
     const std::u16string typed = CurrentPaneText(TControl::Memo1);
+    // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
+    // nothing is converted: never turned into "?" unasked.
+    if (document_.InputTextNeeded()) {
+        switch (AskBeforeLosing(typed)) {
+        case TUnencodable::NoneLost:
+            break;
+        case TUnencodable::KeepAsUtf8:
+            document_.UseEncoding(TLogEncoding{TEncoding::Utf8, false});
+            break;
+        case TUnencodable::Stop:
+            return;
+        }
+    }
     std::u16string text;
     TStringSink sink(text);
     const TConvertOutcome outcome = document_.Convert(options, document_.InputTextNeeded() ? typed : std::u16string(),
@@ -386,29 +432,86 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button2Click() {
+    // In the encoding of the file last loaded: the conversion's own bytes,
+    // while the pane is as Convert left it and they are in that encoding.
+    const std::u16string typed = CurrentPaneText(TControl::Memo2);
+    // Asked before the name: characters typed into the output that code
+    // page 932 lacks are saved as UTF-8, or nothing is saved.
+    std::optional<TLogEncoding> as;
+    if (document_.OutputTextNeeded()) {
+        switch (AskBeforeLosing(typed)) {
+        case TUnencodable::NoneLost:
+            break;
+        case TUnencodable::KeepAsUtf8:
+            as = TLogEncoding{TEncoding::Utf8, false};
+            break;
+        case TUnencodable::Stop:
+            return;
+        }
+    }
     const std::optional<std::wstring> path = seams_.ChooseSave(hwnd_, SuggestedSaveName());
     if (!path) return;
     lastName_ = *path;
-    const std::u16string typed = CurrentPaneText(TControl::Memo2);
-    // The bytes TDocument::Save writes (the mark, then the kept output or
-    // the edited text), saved here with the wide APIs: the file unit takes
-    // names in the ANSI code page on Windows.
-    std::string bytes(ByteOrderMarkBytes(document_.Encoding()));
-    if (document_.OutputTextNeeded())
-        bytes += EncodeForFile(typed, document_.Encoding().Encoding, TViewBreaks::CrLf);
-    else  // held as UTF-8 for a UTF-16 log
-        bytes += FileBytesOfEngineBytes(JoinBlocks(*document_.OutputBytes()), document_.Encoding().Encoding);
-    const TSaveOutcome saved = SaveFileWide(*path, bytes);
-    switch (saved.Status) {
-    case TSaveOutcome::Ok:
-        break;
-    case TSaveOutcome::WriteFailed:
-        throw TUserError(L"ストリームへの書き込みエラー\n" + FullPathName(*path) + L"\n" + SystemReason(saved.Error));
-    case TSaveOutcome::CannotCreate:
-        throw TUserError(L"ファイル " + FullPathName(*path) + L" を作成できません\n" + SystemReason(saved.Error));
-    }
+    // Under the save contract of files/, as the Qt window saves: on failure
+    // the old file keeps every byte.
+    const TSaveResult saved =
+        document_.Save(std::filesystem::path(*path), document_.OutputTextNeeded() ? typed : std::u16string(), as);
+    if (!saved.Ok()) throw TUserError(SaveFailureText(saved.File, *path));
     // The panes stay as they are, as in the Qt window: the person may save
-    // again elsewhere or copy the output.
+    // again elsewhere or copy the output, and the confirmation says the
+    // file is written.
+    ShowSaveNotice(*path);
+}
+
+TForm1::TUnencodable TForm1::AskBeforeLosing(const std::u16string& text) {
+    if (document_.Encoding().Encoding != TEncoding::Cp932) return TUnencodable::NoneLost;
+    const std::size_t lost = CountNotInCp932(text);
+    if (lost == 0) return TUnencodable::NoneLost;
+    const TQuestion question{Title(), Wide(KeepAsUtf8Question(lost)), {Wide(kKeepAsUtf8Button), Wide(kStopButton)}};
+    return seams_.Ask(hwnd_, question) == 0 ? TUnencodable::KeepAsUtf8 : TUnencodable::Stop;
+}
+
+void TForm1::ShowSaveNotice(const std::wstring& path) {
+    saveNotice_ = Wide(SavedNoticeText(Utf16(FileNameOf(path))));
+    const RECT area = NoticeArea();
+    ::InvalidateRect(hwnd_, &area, FALSE);
+    ::SetTimer(hwnd_, kSaveNoticeTimer, kSaveNoticeMs, nullptr);
+}
+
+RECT TForm1::NoticeArea() const {
+    return {Scale(kSaveNoticeRect.Left), Scale(kSaveNoticeRect.Top),
+            Scale(kSaveNoticeRect.Left + kSaveNoticeRect.Width), Scale(kSaveNoticeRect.Top + kSaveNoticeRect.Height)};
+}
+
+bool TForm1::PasteFits() {
+    std::u16string pasted;
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(hwnd_)) return true;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const char16_t*>(::GlobalLock(data))) {
+            // The pane takes the text up to its first NUL.
+            const std::size_t limit = ::GlobalSize(data) / sizeof(char16_t);
+            std::size_t length = 0;
+            while (length < limit && units[length] != u'\0') ++length;
+            pasted.assign(units, length);
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return document_.PasteFits(pasted, PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)));
+}
+
+LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
+    // Ctrl+V, Shift+Insert and the context menu all send WM_PASTE.
+    if (message == WM_PASTE) {
+        auto& self = *reinterpret_cast<TForm1*>(form);
+        bool fits = true;
+        self.RunCommand([&] { fits = self.PasteFits(); });
+        if (!fits) {
+            self.ShowError(kPasteTooLarge);
+            return 0;
+        }
+    }
+    return ::DefSubclassProc(edit, message, wParam, lParam);
 }
 
 void TForm1::Button4Click() {
@@ -509,6 +612,16 @@ void TForm1::Paint(HDC dc, const RECT& client) {
             break;
         }
     }
+    if (!saveNotice_.empty()) {
+        // In the labels' font and colour, its middle left out when the name
+        // is too long for the room.
+        RECT area = NoticeArea();
+        HGDIOBJ old = ::SelectObject(memory, fonts_.Get(TControl::Label1));
+        ::SetTextColor(memory, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::DrawTextW(memory, saveNotice_.c_str(), -1, &area,
+                    DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+        ::SelectObject(memory, old);
+    }
     ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, oldCanvas);
     ::DeleteObject(canvas);
@@ -577,6 +690,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_TIMER:
+        if (wParam == kSaveNoticeTimer) {
+            ::KillTimer(hwnd_, kSaveNoticeTimer);
+            saveNotice_.clear();
+            const RECT area = NoticeArea();
+            ::InvalidateRect(hwnd_, &area, FALSE);
+            return 0;
+        }
+        break;
     case kLoadLater: {
         std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
         RunCommand([&] { LoadFile(*path); });
