@@ -522,7 +522,36 @@ void TForm1::Button4Click() {
     ::SendMessageW(pane, EM_SCROLLCARET, 0, 0);
 }
 
-void TForm1::Button6Click() { ::SetWindowTextW(Control(TControl::Memo1), L""); }
+void TForm1::Button6Click() {
+    // Emptied as one edit of the pane, so that Ctrl+Z in it brings the text
+    // back; the focus goes where the next log is pasted or Ctrl+Z pressed.
+    HWND pane = Control(TControl::Memo1);
+    ::SendMessageW(pane, EM_SETSEL, 0, -1);
+    ::SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    ::SetFocus(pane);
+}
+
+bool TForm1::TranslateCommandKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || hwnd_ == nullptr || ::GetKeyState(VK_CONTROL) >= 0) return false;
+    if (message.hwnd != hwnd_ && !::IsChild(hwnd_, message.hwnd)) return false;
+    TControl button;
+    switch (message.wParam) {
+    case 'O':
+        button = TControl::Button1;
+        break;
+    case 'S':
+        button = TControl::Button2;
+        break;
+    case VK_RETURN:  // either Enter key
+        button = TControl::Button3;
+        break;
+    default:
+        return false;
+    }
+    // A disabled button stays unpressed, as it does for a click.
+    if (::IsWindowEnabled(Control(button))) ::SendMessageW(Control(button), BM_CLICK, 0, 0);
+    return true;
+}
 
 void TForm1::Command(int id, int code) {
     const int index = id - kFirstControlId;

@@ -89,7 +89,12 @@ public:
     void Button3Click();  // Convert: Memo1 and the options into Memo2
     void Button2Click();  // Save: Memo2 into a file
     void Button4Click();  // Select all of Memo2, for Ctrl+C
-    void Button6Click();  // Clear input: Memo1
+    void Button6Click();  // Clear input: Memo1, undoable
+
+    // Ctrl+O presses Load, Ctrl+S Save and Ctrl+Enter Convert, wherever the
+    // focus is in the window; true when the message was such a key. The
+    // message loop asks before anything else sees the key.
+    bool TranslateCommandKey(const MSG& message);
 
     // Loads a file from the message loop, as Load does once it is chosen: a
     // file given on the command line or dropped on the window.

@@ -691,6 +691,58 @@ TEST_F(Win32Window, SaveConfirmsWithTheFilesNameBesideTheButton) {
     EXPECT_EQ(changedPixels(before, Shoot(form->Handle())), 0);
 }
 
+// Holds Ctrl down in this thread's key state while it lives.
+class TCtrlHeld {
+public:
+    TCtrlHeld() { Set(0x80); }
+    ~TCtrlHeld() { Set(0); }
+
+private:
+    static void Set(BYTE down) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = down;
+        ::SetKeyboardState(keys);
+    }
+};
+
+TEST_F(Win32Window, CommandKeysPressTheirButtonsAndClearInputCanBeUndone) {
+    const auto press = [this](TControl focus, WPARAM key) {
+        const MSG message{Control(focus), WM_KEYDOWN, key, 0, 0, {}};
+        const bool taken = form->TranslateCommandKey(message);
+        Pump();
+        return taken;
+    };
+    const std::wstring log = L"太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    Type(TControl::Memo1, log);
+    // Without Ctrl the keys are the panes' own.
+    EXPECT_FALSE(press(TControl::Memo1, VK_RETURN));
+    EXPECT_EQ(Text(TControl::Memo2), L"");
+    {
+        const TCtrlHeld ctrl;
+        // Save is disabled before a conversion: no dialog.
+        EXPECT_TRUE(press(TControl::Memo1, 'S'));
+        EXPECT_TRUE(saveSuggestions.empty());
+        EXPECT_TRUE(press(TControl::Memo1, VK_RETURN));
+        EXPECT_FALSE(Text(TControl::Memo2).empty());
+        choices.push_back(dir.Path() / L"keys.txt");
+        EXPECT_TRUE(press(TControl::Memo2, 'S'));
+        EXPECT_TRUE(fs::exists(dir.Path() / L"keys.txt"));
+        choices.push_back(dir.Path() / L"keys.txt");
+        EXPECT_TRUE(press(TControl::CheckBox1, 'O'));
+        EXPECT_EQ(openStarts.size(), 1u);
+    }
+    ASSERT_TRUE(errors.empty());
+
+    const std::wstring loaded = Text(TControl::Memo1);
+    EXPECT_FALSE(loaded.empty());
+    Click(TControl::Button6);
+    EXPECT_EQ(Text(TControl::Memo1), L"");
+    EXPECT_EQ(::GetFocus(), Control(TControl::Memo1));
+    ::SendMessageW(Control(TControl::Memo1), WM_UNDO, 0, 0);
+    EXPECT_EQ(Text(TControl::Memo1), loaded);
+}
+
 // Puts text on the clipboard as Unicode text.
 void SetClipboardText(HWND owner, const std::wstring& text) {
     ASSERT_TRUE(::OpenClipboard(owner));
