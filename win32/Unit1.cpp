@@ -504,9 +504,11 @@ LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LP
     // Ctrl+V, Shift+Insert and the context menu all send WM_PASTE.
     if (message == WM_PASTE) {
         auto& self = *reinterpret_cast<TForm1*>(form);
-        bool fits = true;
+        // Not measured (out of memory, told already): not pasted either.
+        std::optional<bool> fits;
         self.RunCommand([&] { fits = self.PasteFits(); });
-        if (!fits) {
+        if (!fits) return 0;
+        if (!*fits) {
             self.ShowError(kPasteTooLarge);
             return 0;
         }
