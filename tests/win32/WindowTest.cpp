@@ -25,6 +25,7 @@
 #include "TestFiles.h"
 #include "Utf16Bytes.h"
 #include "Unit1.h"
+#include "WinFiles.h"
 
 namespace {
 
@@ -369,15 +370,19 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         bool save;
         fs::path path;
         std::wstring message;  // how the error box's text starts
+        DWORD reason;          // the system's error the box gives the words of, 0: not from the system
     };
     const std::vector<TFailure> failures = {
-        {"LoadMissing", false, dir.Path() / "missing.txt", L"ファイル " + (dir.Path() / "missing.txt").wstring()},
-        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring()},
-        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring()},
-        {"SaveToDevice", true, dir.Path() / "nul.txt", L"ファイル " + (dir.Path() / "nul.txt").wstring()},
+        {"LoadMissing", false, dir.Path() / "missing.txt", L"ファイル " + (dir.Path() / "missing.txt").wstring(),
+         ERROR_FILE_NOT_FOUND},
+        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0},
+        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0},
+        {"SaveToDevice", true, dir.Path() / "nul.txt", L"ファイル " + (dir.Path() / "nul.txt").wstring(), 0},
+        // The system's own code, not one rebuilt from errno (which would
+        // say "file" not found).
         {"SaveIntoMissingFolder", true, dir.Path() / "none" / "out.txt",
-         L"ファイル " + (dir.Path() / "none" / "out.txt").wstring()},
-        {"SaveOverReadOnly", true, old, L"ファイル " + old.wstring()},
+         L"ファイル " + (dir.Path() / "none" / "out.txt").wstring(), ERROR_PATH_NOT_FOUND},
+        {"SaveOverReadOnly", true, old, L"ファイル " + old.wstring(), ERROR_ACCESS_DENIED},
     };
     for (const TFailure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -391,6 +396,9 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         EXPECT_NE(errors[0].find(f.save ? L"を作成できません\n" : L"は開けません\n"), std::wstring::npos);
         // The system's reason follows on its own line.
         EXPECT_GT(errors[0].size(), errors[0].find(L'\n') + 2);
+        if (f.reason != 0) {
+            EXPECT_NE(errors[0].find(L"\n" + SystemReason(f.reason)), std::wstring::npos);
+        }
         EXPECT_EQ(captions[0], TForm1::Title());
         EXPECT_EQ(Text(TControl::Memo1), input);
         EXPECT_EQ(Text(TControl::Memo2), output);
