@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Clipboard.h"
+#include "PaneRoom.h"
 #include "Picture.h"
 #include "WinFiles.h"
 #include "WindowRules.h"
@@ -228,19 +229,60 @@ void TForm1::CreateControls() {
     }
 }
 
-void TForm1::ApplyLayout() {
-    fonts_.Build(dpi_);
-    RECT frame{0, 0, Scale(kForm.ClientWidth), Scale(kForm.ClientHeight)};
+SIZE TForm1::FrameExtra() const {
+    RECT frame{0, 0, 100, 100};
     const DWORD style = static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_EXSTYLE));
     ::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return {frame.right - frame.left - 100, frame.bottom - frame.top - 100};
+}
+
+void TForm1::ApplyLayout() {
+    fonts_.Build(dpi_);
+    for (std::size_t i = 0; i < kControlCount; ++i)
+        if (controls_[i] != nullptr)
+            ::SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
+    // The stored size where the screen's free area holds it, else as much as
+    // it holds, the panes giving the room (never below the smallest size);
+    // the window moved in as far as it needs to be all on that area.
+    const SIZE extra = FrameExtra();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT window{};
+    ::GetWindowRect(hwnd_, &window);
+    LONG width = Scale(kForm.ClientWidth), height = Scale(kForm.ClientHeight);
+    if (::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        width = std::max<LONG>(std::min<LONG>(width, area.right - area.left - extra.cx), Scale(SmallestClient().Width));
+        height =
+            std::max<LONG>(std::min<LONG>(height, area.bottom - area.top - extra.cy), Scale(SmallestClient().Height));
+        window.left = std::clamp(window.left, area.left, std::max(area.left, area.right - width - extra.cx));
+        window.top = std::clamp(window.top, area.top, std::max(area.top, area.bottom - height - extra.cy));
+    }
+    ::SetWindowPos(hwnd_, nullptr, window.left, window.top, width + extra.cx, height + extra.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceControls();
+}
+
+TRoom TForm1::Room(int* clientWidth) const {
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const int width = MulDiv(client.right, 96, static_cast<int>(dpi_));
+    if (clientWidth != nullptr) *clientWidth = width;
+    return RoomFor(width, MulDiv(client.bottom, 96, static_cast<int>(dpi_)));
+}
+
+RECT TForm1::Scaled(const TSpecRect& r) const {
+    return {Scale(r.Left), Scale(r.Top), Scale(r.Left + r.Width), Scale(r.Top + r.Height)};
+}
+
+void TForm1::PlaceControls() {
+    int clientWidth = 0;
+    const TRoom room = Room(&clientWidth);
     for (std::size_t i = 0; i < kControlCount; ++i) {
         HWND control = controls_[i];
         if (control == nullptr) continue;
-        const TSpecRect& r = kControls[i].Rect;
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
+        const TSpecRect r = Placed(ControlAt(i), room, clientWidth);
         int height = Scale(r.Height);
         if (kControls[i].Kind == TControlKind::ComboBox) {
             // The field keeps the layout's height; the list drops below it.
@@ -478,10 +520,7 @@ void TForm1::ShowSaveNotice(const std::wstring& path) {
     ::SetTimer(hwnd_, kSaveNoticeTimer, kSaveNoticeMs, nullptr);
 }
 
-RECT TForm1::NoticeArea() const {
-    return {Scale(kSaveNoticeRect.Left), Scale(kSaveNoticeRect.Top),
-            Scale(kSaveNoticeRect.Left + kSaveNoticeRect.Width), Scale(kSaveNoticeRect.Top + kSaveNoticeRect.Height)};
-}
+RECT TForm1::NoticeArea() const { return Scaled(PlacedRect(kSaveNoticeRect, Room())); }
 
 bool TForm1::PasteFits() {
     std::u16string pasted;
@@ -610,10 +649,11 @@ void TForm1::Paint(HDC dc, const RECT& client) {
     ::FillRect(memory, &client, formBrush);
     ::DeleteObject(formBrush);
     ::SetBkMode(memory, TRANSPARENT);
+    int clientWidth = 0;
+    const TRoom room = Room(&clientWidth);
     for (std::size_t i = 0; i < kControlCount; ++i) {
         const TControlSpec& stored = kControls[i];
-        RECT r{Scale(stored.Rect.Left), Scale(stored.Rect.Top), Scale(stored.Rect.Left + stored.Rect.Width),
-               Scale(stored.Rect.Top + stored.Rect.Height)};
+        RECT r = Scaled(Placed(ControlAt(i), room, clientWidth));
         switch (stored.Kind) {
         case TControlKind::Picture:
             // Aligned to the top edge: it spans the client width.
@@ -721,6 +761,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) PlaceControls();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // No smaller than the panes keep a usable size.
+        const SIZE extra = FrameExtra();
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {Scale(SmallestClient().Width) + extra.cx, Scale(SmallestClient().Height) + extra.cy};
+        return 0;
+    }
     case WM_TIMER:
         if (wParam == kSaveNoticeTimer) {
             ::KillTimer(hwnd_, kSaveNoticeTimer);

@@ -32,6 +32,7 @@
 #include "Layout.h"
 #include "Document.h"
 #include "PaneCosts.h"
+#include "PaneRoom.h"
 
 // A failure the user is told about, in the user's words.
 class TUserError : public std::runtime_error {
@@ -123,6 +124,11 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void ApplyLayout();
+    // The controls placed for the client area's size (PaneRoom).
+    void PlaceControls();
+    SIZE FrameExtra() const;
+    TRoom Room(int* clientWidth = nullptr) const;
+    RECT Scaled(const TSpecRect& r) const;
     void Paint(HDC dc, const RECT& client);
     void Command(int id, int code);
     void RunCommand(const std::function<void()>& command);

@@ -699,6 +699,47 @@ TEST_F(Win32Window, SaveConfirmsWithTheFilesNameBesideTheButton) {
     EXPECT_EQ(changedPixels(before, Shoot(form->Handle())), 0);
 }
 
+TEST_F(Win32Window, AGrownWindowGivesTheRoomToThePanes) {
+    const auto scale = [this](int pixels) { return MulDiv(pixels, static_cast<int>(form->Dpi()), 96); };
+    const auto placeOf = [this](TControl control) {
+        RECT r{};
+        ::GetWindowRect(Control(control), &r);
+        ::MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT left = placeOf(TControl::Memo1), right = placeOf(TControl::Memo2), button = placeOf(TControl::Button3),
+               option = placeOf(TControl::CheckBox1);
+    RECT window{};
+    ::GetWindowRect(form->Handle(), &window);
+    const int dx = scale(200), dy = scale(100);
+    ::SetWindowPos(form->Handle(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    // The width shared in proportion to the panes' stored widths, the height
+    // to both; what lies below the panes moves down with them.
+    const RECT grownLeft = placeOf(TControl::Memo1), grownRight = placeOf(TControl::Memo2);
+    const int leftDx = grownLeft.right - left.right;
+    EXPECT_NEAR(leftDx,
+                dx * Stored(TControl::Memo1).Rect.Width /
+                    (Stored(TControl::Memo1).Rect.Width + Stored(TControl::Memo2).Rect.Width),
+                2);
+    EXPECT_EQ(grownLeft.left, left.left);
+    EXPECT_NEAR(grownLeft.bottom - left.bottom, dy, 2);
+    EXPECT_EQ(grownRight.left, right.left + leftDx);
+    EXPECT_NEAR(grownRight.right, right.right + dx, 2);
+    // Convert, above the panes between them, moves with the right pane; an
+    // option, below the left pane, moves down only.
+    EXPECT_EQ(placeOf(TControl::Button3).top, button.top);
+    EXPECT_EQ(placeOf(TControl::Button3).left - button.left, leftDx);
+    EXPECT_NEAR(placeOf(TControl::CheckBox1).top, option.top + dy, 2);
+    EXPECT_EQ(placeOf(TControl::CheckBox1).left, option.left);
+    // The red signature, drawn by the form, moved with them.
+    TSpecRect signature = Stored(TControl::Label5).Rect;
+    signature.Left += MulDiv(leftDx, 96, static_cast<int>(form->Dpi()));
+    signature.Top += 100;
+    EXPECT_GT(CountNear(Shoot(form->Handle()), signature, form->Dpi(), RGB(255, 0, 0), 60), 10);
+}
+
 // Holds Ctrl down in this thread's key state while it lives.
 class TCtrlHeld {
 public:
