@@ -1,23 +1,22 @@
 // The main window of the log editor on Windows, written with the Win32 API.
 //
 // Pieces: the control table (Layout.h, made at build time from the stored
-// layout ui/Unit1.ui) says what TForm1 creates and where, and PaneRoom
-// where it goes at other sizes; Fonts picks the
-// installed faces for the layout's fonts; Picture decodes the background
-// JPEG with WIC; Clipboard gives the panes a Ctrl+C that keeps the columns;
-// FileDialogs are the Explorer dialogs of Load and Save and the question;
-// WinFiles words file failures; PaneCosts are what the EDIT panes cost.
-// TDocument (document/, shared with the Qt window) holds the bytes the
-// commands work on, reads and saves the files and has the rules of Load,
-// Convert and Save; WindowRules (document/ too)
-// has the rules of typed widths and of characters code page 932 cannot
-// hold, with their texts. This window is a view over them, with CR LF
-// breaks, and its words are the Qt window's.
+// layout ui/Unit1.ui) says what TForm1 creates and where, and PaneRoom where it
+// goes at other sizes; Fonts picks the installed faces for the layout's fonts;
+// Picture decodes the background JPEG with WIC; Clipboard gives the panes a
+// Ctrl+C that keeps the columns; FileDialogs are the Explorer dialogs of Load
+// and Save and the question; WinFiles words file failures; PaneCosts are what
+// the EDIT panes cost. TDocument (document/, shared with the Qt window) holds
+// the bytes the commands work on, reads and saves the files and has the rules
+// of Load, Convert and Save; WindowRules (document/ too) has the rules of typed
+// widths and of characters code page 932 cannot hold, with their texts. This
+// window is a view over them, with CR LF breaks, and its words are the Qt
+// window's.
 //
 // Data flows one way per command: a handler reads the controls, calls one
-// operation of the document, and writes the controls. Handlers
-// catch nothing: a TUserError they throw reaches the window procedure, which
-// shows it in the error box, and the program goes on.
+// operation of the document, and writes the controls. Handlers catch nothing: a
+// TUserError they throw reaches the window procedure, which shows it in the
+// error box, and the program goes on.
 #pragma once
 
 #include <windows.h>
