@@ -103,7 +103,8 @@ public:
     void LoadFileLater(const std::wstring& path);
 
     // The name the save dialog suggests: beside the loaded file, never the
-    // loaded file itself.
+    // loaded file itself; with none loaded, 変換結果.txt in the folder used
+    // last.
     std::wstring SuggestedSaveName() const;
 
     // The error box's caption: the program's file name cut before its first

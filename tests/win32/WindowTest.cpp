@@ -332,6 +332,10 @@ TEST_F(Win32Window, TypedInputConvertsAsTheSameLogLoaded) {
     const fs::path saved = dir.Path() / "edited.txt";
     Save(saved);
     EXPECT_EQ(ReadFile(saved), Sjis("編集した") + "\r\n");
+    // With no log loaded, the Qt window's name, then in the folder used last.
+    choices.push_back(std::nullopt);
+    Click(TControl::Button2);
+    EXPECT_EQ(saveSuggestions, (std::vector<std::wstring>{L"変換結果.txt", (dir.Path() / L"変換結果.txt").wstring()}));
 }
 
 TEST_F(Win32Window, AnEmptyInputShowsTheNoticeAndLeavesTheButtons) {
