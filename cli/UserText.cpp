@@ -38,10 +38,14 @@ bool WriteUserText(std::FILE* stream, std::string_view utf8) {
         while (!rest.empty()) {
             DWORD written = 0;
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
-            if (!::WriteConsoleW(handle, rest.data(), piece, &written, nullptr) || written == 0) return false;
+            if (!::WriteConsoleW(handle, rest.data(), piece, &written, nullptr) || written == 0) break;
             rest.remove_prefix(written);
         }
-        return true;
+        if (rest.empty()) return true;
+        // The console took no more (its host gone, or a handle that only
+        // looked like a console's): the rest as bytes, so that a message is
+        // never lost on the way.
+        return WriteAllBytes(handle, Utf8Name(rest));
     }
     // Redirected: what the console would show, so that `2> err.txt` or a
     // pipe into another console program reads as that console's text.

@@ -69,7 +69,7 @@ enum class TFileStatus : unsigned char {
 };
 
 // What an operation gave: a status and the system's reason (an errno value,
-// 0 when there is none).
+// 0 when there is none, and on Windows the system's code too).
 struct [[nodiscard]] TFileResult {
     TFileStatus Status = TFileStatus::Ok;
     int Errno = 0;
@@ -80,6 +80,10 @@ struct [[nodiscard]] TFileResult {
     // could not be put back: the file then holds neither, and the user must
     // be told this name.
     std::string KeptOldBytes = {};
+    // On Windows, the system's own error code (GetLastError) when the
+    // failure came from a system call, so that a window can give the
+    // system's own words for it; 0 otherwise, and always elsewhere.
+    std::uint32_t SystemError = 0;
 
     bool Ok() const noexcept { return Status == TFileStatus::Ok; }
 };

@@ -73,7 +73,33 @@ int ErrnoOf(DWORD error) {
     }
 }
 
-int LastErrno() { return ErrnoOf(::GetLastError()); }
+// A failure with the system's code kept beside its errno value: the
+// window words it with the system's own text (FormatMessageW).
+TFileResult Failure(TFileStatus status, DWORD error) {
+    TFileResult result{status, ErrnoOf(error)};
+    result.SystemError = error;
+    return result;
+}
+
+TFileResult LastFailure(TFileStatus status) { return Failure(status, ::GetLastError()); }
+
+// The name as the wide calls take it: a name whose full form is longer than
+// the system's classic limit (MAX_PATH, less the room CreateDirectory keeps
+// for a file name) gets the \\?\ prefix, so that no limit applies whether
+// or not the system lets long names through by itself. Shorter names stay
+// as they are, relative ones too. A name already in the \\?\ or \\.\ form
+// is what it says.
+std::wstring SystemName(const std::wstring& name) {
+    if (name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\")) return name;
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0 || size < MAX_PATH - 12) return name;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return name;
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
 
 // The name with its folder: ReplaceFileW makes its own temporary file in the
 // replaced file's folder, which a bare name ("out.txt") does not give on
@@ -110,12 +136,13 @@ bool IdentityOf(HANDLE handle, TFileIdentity& identity, DWORD* links = nullptr, 
     return true;
 }
 
-int WriteAll(HANDLE handle, const char* data, std::uint64_t size) {
+// The system's code of a failure, else 0.
+DWORD WriteAll(HANDLE handle, const char* data, std::uint64_t size) {
     while (size > 0) {
         const DWORD piece = static_cast<DWORD>(std::min<std::uint64_t>(size, 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle, data, piece, &written, nullptr)) return LastErrno();
-        if (written == 0) return ENOSPC;
+        if (!::WriteFile(handle, data, piece, &written, nullptr)) return ::GetLastError();
+        if (written == 0) return ERROR_DISK_FULL;
         data += written;
         size -= written;
     }
@@ -130,18 +157,19 @@ bool Seek(HANDLE handle, std::uint64_t at) {
 
 bool Resize(HANDLE handle, std::uint64_t size) { return Seek(handle, size) && ::SetEndOfFile(handle); }
 
-// Copies size bytes from the start of one file to the start of another.
-int CopyStart(HANDLE from, HANDLE to, std::uint64_t size) {
+// Copies size bytes from the start of one file to the start of another;
+// the system's code of a failure, else 0.
+DWORD CopyStart(HANDLE from, HANDLE to, std::uint64_t size) {
     constexpr DWORD kPiece = 1u << 20;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
-    if (!buffer) return ENOMEM;
-    if (!Seek(from, 0) || !Seek(to, 0)) return LastErrno();
+    if (!buffer) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!Seek(from, 0) || !Seek(to, 0)) return ::GetLastError();
     while (size > 0) {
         DWORD got = 0;
         if (!::ReadFile(from, buffer.get(), static_cast<DWORD>(std::min<std::uint64_t>(kPiece, size)), &got, nullptr))
-            return LastErrno();
-        if (got == 0) return EIO;
-        if (const int error = WriteAll(to, buffer.get(), got)) return error;
+            return ::GetLastError();
+        if (got == 0) return ERROR_HANDLE_EOF;
+        if (const DWORD error = WriteAll(to, buffer.get(), got)) return error;
         size -= got;
     }
     return 0;
@@ -149,17 +177,17 @@ int CopyStart(HANDLE from, HANDLE to, std::uint64_t size) {
 
 // A scratch file that the system deletes when the process lets go of it,
 // however the process ends.
-HANDLE MakeScratchFile(int& error) {
+HANDLE MakeScratchFile(DWORD& error) {
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
     if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"mlc", 0, name) == 0) {
-        error = LastErrno();
+        error = ::GetLastError();
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = LastErrno();
+        error = ::GetLastError();
         ::DeleteFileW(name);
     }
     return handle;
@@ -201,15 +229,15 @@ TFileResult OpenRegular(const std::string& path, DWORD share, HANDLE& handle, TF
     if (path.empty()) return {TFileStatus::CannotOpen, ENOENT};
     const std::optional<std::wstring> wide = WideName(path);
     if (!wide) return {TFileStatus::CannotOpen, EILSEQ};
-    const std::wstring& name = *wide;
     // A console or port would be read until someone typed the end.
-    if (IsDeviceName(name)) return {TFileStatus::NotRegularFile, 0};
+    if (IsDeviceName(*wide)) return {TFileStatus::NotRegularFile, 0};
+    const std::wstring name = SystemName(*wide);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return {TFileStatus::CannotOpen, LastErrno()};
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastFailure(TFileStatus::CannotOpen);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {TFileStatus::NotRegularFile, EISDIR};
     handle = ::CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {TFileStatus::CannotOpen, LastErrno()};
+    if (handle == INVALID_HANDLE_VALUE) return LastFailure(TFileStatus::CannotOpen);
     if (::GetFileType(handle) != FILE_TYPE_DISK || !IdentityOf(handle, identity, nullptr, &size)) {
         ::CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
@@ -244,7 +272,7 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
             DWORD got = 0;
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(result.Bytes.size() - filled, 1u << 30));
             if (!::ReadFile(handle, result.Bytes.data() + filled, want, &got, nullptr))
-                return {{TFileStatus::CannotOpen, LastErrno()}, {}};
+                return {LastFailure(TFileStatus::CannotOpen), {}};
             if (got == 0) break;
             filled += got;
         }
@@ -310,8 +338,10 @@ public:
     TFileResult Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
                      TFileIdentity& identity) override;
     int WriteAll(int descriptor, std::string_view bytes) override {
-        return ::WriteAll(HandleOf(descriptor), bytes.data(), bytes.size());
+        writeError_ = ::WriteAll(HandleOf(descriptor), bytes.data(), bytes.size());
+        return writeError_ == 0 ? 0 : ErrnoOf(writeError_);
     }
+    std::uint32_t LastWriteError() const noexcept override { return writeError_; }
     TFileResult CloseDirect() override {
         if (::_close(std::exchange(Target, -1)) != 0) return {TFileStatus::WriteFailed, errno};
         return {};
@@ -319,7 +349,8 @@ public:
     TFileResult Replace() override { return Rename(); }
 
     std::wstring TargetName;
-    int Target = -1;  // the target opened for writing (a descriptor owning its handle)
+    DWORD writeError_ = 0;  // the system's code of the last failed WriteAll
+    int Target = -1;        // the target opened for writing (a descriptor owning its handle)
     bool Created = false;
     TFileIdentity Identity;  // the target as opened, so that only the file made here is ever removed
     std::wstring TemporaryName;
@@ -409,7 +440,7 @@ public:
     }
 
     TFileResult Rename() {
-        if (!::FlushFileBuffers(HandleOf(Temporary))) return {TFileStatus::WriteFailed, LastErrno()};
+        if (!::FlushFileBuffers(HandleOf(Temporary))) return LastFailure(TFileStatus::WriteFailed);
         CloseFd(Temporary);
         CloseFd(Target);
         // ReplaceFileW keeps the target's ACL, attributes and creation time.
@@ -417,7 +448,7 @@ public:
                                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
                                       : ::ReplaceFileW(TargetName.c_str(), TemporaryName.c_str(), nullptr,
                                                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-        if (!replaced) return {TFileStatus::WriteFailed, LastErrno()};
+        if (!replaced) return LastFailure(TFileStatus::WriteFailed);
         Forget(TemporaryName);
         TemporaryName.clear();
         return {};
@@ -426,13 +457,13 @@ public:
     TFileResult RewriteInPlace(const std::string_view* bytes) override {
         const HANDLE target = HandleOf(Target);
         LARGE_INTEGER oldSize{};
-        if (!::GetFileSizeEx(target, &oldSize)) return {TFileStatus::WriteFailed, LastErrno()};
+        if (!::GetFileSizeEx(target, &oldSize)) return LastFailure(TFileStatus::WriteFailed);
         std::uint64_t newSize = 0;
         if (bytes != nullptr) {
             newSize = bytes->size();
         } else {
             LARGE_INTEGER scratchSize{};
-            if (!::GetFileSizeEx(HandleOf(Scratch), &scratchSize)) return {TFileStatus::WriteFailed, LastErrno()};
+            if (!::GetFileSizeEx(HandleOf(Scratch), &scratchSize)) return LastFailure(TFileStatus::WriteFailed);
             newSize = static_cast<std::uint64_t>(scratchSize.QuadPart);
         }
         // Reserve the room first: a full disk then fails before any old
@@ -446,28 +477,28 @@ public:
             const DWORD error = ::GetLastError();
             if (error != ERROR_CALL_NOT_IMPLEMENTED && error != ERROR_NOT_SUPPORTED &&
                 error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
-                return {TFileStatus::WriteFailed, ErrnoOf(error)};
+                return Failure(TFileStatus::WriteFailed, error);
         }
         // The old bytes, read through a second handle (the target is open
         // for writing only).
         const HANDLE old =
             ::ReOpenFile(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-        if (old == INVALID_HANDLE_VALUE) return {TFileStatus::WriteFailed, LastErrno()};
-        int error = 0;
+        if (old == INVALID_HANDLE_VALUE) return LastFailure(TFileStatus::WriteFailed);
+        DWORD error = 0;
         const HANDLE backup = MakeScratchFile(error);
         if (backup == INVALID_HANDLE_VALUE) {
             ::CloseHandle(old);
-            return {TFileStatus::WriteFailed, error};
+            return Failure(TFileStatus::WriteFailed, error);
         }
         error = CopyStart(old, backup, static_cast<std::uint64_t>(oldSize.QuadPart));
         ::CloseHandle(old);
         if (error == 0) {
             if (bytes != nullptr)
-                error = Seek(target, 0) ? ::WriteAll(target, bytes->data(), bytes->size()) : LastErrno();
+                error = Seek(target, 0) ? ::WriteAll(target, bytes->data(), bytes->size()) : ::GetLastError();
             else
                 error = CopyStart(HandleOf(Scratch), target, newSize);
-            if (error == 0 && !Resize(target, newSize)) error = LastErrno();
-            if (error == 0 && !::FlushFileBuffers(target)) error = LastErrno();
+            if (error == 0 && !Resize(target, newSize)) error = ::GetLastError();
+            if (error == 0 && !::FlushFileBuffers(target)) error = ::GetLastError();
             if (error != 0) {
                 CopyStart(backup, target, static_cast<std::uint64_t>(oldSize.QuadPart));
                 Resize(target, static_cast<std::uint64_t>(oldSize.QuadPart));
@@ -475,7 +506,7 @@ public:
             }
         }
         ::CloseHandle(backup);
-        return error == 0 ? TFileResult{} : TFileResult{TFileStatus::WriteFailed, error};
+        return error == 0 ? TFileResult{} : Failure(TFileStatus::WriteFailed, error);
     }
 };
 
@@ -488,17 +519,22 @@ TFileResult TWindowsSaver::Open(const std::string& path, TSpecialTarget special,
     if (IsDeviceName(*wide) && !(nullDevice && special == TSpecialTarget::WriteInto))
         return {special == TSpecialTarget::Refuse ? TFileStatus::NotRegularFile : TFileStatus::CannotCreate, 0};
     const bool devicePath = wide->starts_with(L"\\\\.\\") || wide->starts_with(L"//./");
-    s.TargetName = FullPath(*wide);
+    s.TargetName = SystemName(FullPath(*wide));
     const DWORD attributes = ::GetFileAttributesW(s.TargetName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return {special == TSpecialTarget::Refuse ? TFileStatus::NotRegularFile : TFileStatus::CannotCreate, EISDIR};
+    // A read-only file is refused as Windows refuses to open it for writing.
+    // Said here too: Wine run by root opens it, and only the later
+    // ReplaceFileW would fail, after the new file was written.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return Failure(TFileStatus::CannotCreate, ERROR_ACCESS_DENIED);
 
     // Opened for writing as a redirection opens it, less the truncation:
     // the user's right to write decides.
     const HANDLE target =
         ::CreateFileW(s.TargetName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (target == INVALID_HANDLE_VALUE) return {TFileStatus::CannotCreate, LastErrno()};
+    if (target == INVALID_HANDLE_VALUE) return LastFailure(TFileStatus::CannotCreate);
     s.Created = ::GetLastError() != ERROR_ALREADY_EXISTS;
     s.Target = DescriptorOf(target, 0);
     if (s.Target < 0) return {TFileStatus::CannotCreate, EMFILE};
@@ -519,9 +555,9 @@ TFileResult TWindowsSaver::Open(const std::string& path, TSpecialTarget special,
         return {};
     }
     s.DropTemporary();
-    int error = 0;
+    DWORD error = 0;
     const HANDLE scratch = MakeScratchFile(error);
-    if (scratch == INVALID_HANDLE_VALUE) return {TFileStatus::CannotCreate, error};
+    if (scratch == INVALID_HANDLE_VALUE) return Failure(TFileStatus::CannotCreate, error);
     s.Scratch = DescriptorOf(scratch, 0);
     mode = TSaveMode::InPlace;
     return {};

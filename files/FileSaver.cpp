@@ -58,7 +58,11 @@ TFileResult TFileSaver::Write(std::string_view bytes) {
     TState& s = *state_;
     if (!s.Failure.Ok()) return s.Failure;
     if (s.Mode == TSaveMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
-    if (const int error = s.System->WriteAll(s.System->Output(s.Mode), bytes)) return s.Failure = WriteFailure(error);
+    if (const int error = s.System->WriteAll(s.System->Output(s.Mode), bytes)) {
+        s.Failure = WriteFailure(error);
+        s.Failure.SystemError = s.System->LastWriteError();
+        return s.Failure;
+    }
     return {};
 }
 

@@ -4,6 +4,7 @@
 // everything as it was are the system's own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ public:
     // The folder of the scratch file that Output() is in InPlace mode, where
     // a failure to write the new bytes is that folder's.
     virtual std::string ScratchFolder() const { return {}; }
+    // The system's own code of the last failure WriteAll reported (Windows'
+    // GetLastError), 0 where the system has none beyond errno.
+    virtual std::uint32_t LastWriteError() const noexcept { return 0; }
     // Leaves everything as it was before Open unless committed; closes all.
     virtual void Discard(bool committed) noexcept = 0;
 };

@@ -197,31 +197,35 @@ only_files sample.txt large.txt empty.txt out.txt
 # Two runs on one new name: run A makes race.txt and waits for its input; run
 # B replaces race.txt with its output; then A fails at its end (its new
 # file's name is taken away). A removes only what it made: B's output stays.
-context="two runs racing on one new name"
+# A few rounds, so that a failure that comes only with some timing shows with
+# its message.
 "$linux" --keep-time sample.txt >../expected
-rm -f ../input.fifo
-mkfifo ../input.fifo
-exec 3<>../input.fifo
-(
-  status=0
-  wine "$windows" -o race.txt <../input.fifo 2>../stderr-a || status=$?
-  echo "$status" >../status-a
-) 3>&- &
-for ((i = 0; i < 300; i++)); do
-  [ -e race.txt ] && compgen -G './~ml*.tmp' >/dev/null && break
-  sleep 0.1
+for round in 1 2 3; do
+  context="two runs racing on one new name, round $round"
+  rm -f ../input.fifo
+  mkfifo ../input.fifo
+  exec 3<>../input.fifo
+  (
+    status=0
+    wine "$windows" -o race.txt <../input.fifo 2>../stderr-a || status=$?
+    echo "$status" >../status-a
+  ) 3>&- &
+  for ((i = 0; i < 300; i++)); do
+    [ -e race.txt ] && compgen -G './~ml*.tmp' >/dev/null && break
+    sleep 0.1
+  done
+  [ -e race.txt ] || fail "$context: run A did not start"
+  wine_convert --keep-time -o race.txt sample.txt 3>&- 2>../stderr-b ||
+    fail "$context: run B: exit status $?: $(cat ../stderr-b)"
+  rm -f ./~ml*.tmp
+  cat sample.txt >&3
+  exec 3>&-
+  wait
+  [ "$(cat ../status-a)" = 1 ] || fail "$context: run A: exit status $(cat ../status-a), not 1: $(cat ../stderr-a)"
+  cmp -s ../expected race.txt || fail "$context: run B's output is gone or changed"
+  only_files sample.txt large.txt empty.txt out.txt race.txt
+  rm -f race.txt ../input.fifo
 done
-[ -e race.txt ] || fail "$context: run A did not start"
-wine_convert --keep-time -o race.txt sample.txt 3>&- 2>../stderr-b ||
-  fail "$context: run B: exit status $?: $(cat ../stderr-b)"
-rm -f ./~ml*.tmp
-cat sample.txt >&3
-exec 3>&-
-wait
-[ "$(cat ../status-a)" = 1 ] || fail "$context: run A: exit status $(cat ../status-a), not 1: $(cat ../stderr-a)"
-cmp -s ../expected race.txt || fail "$context: run B's output is gone or changed"
-only_files sample.txt large.txt empty.txt out.txt race.txt
-rm -f race.txt ../input.fifo
 
 # Messages as a Japanese console (code page 932) shows them: written as
 # characters to the console itself, in its code page when redirected, and

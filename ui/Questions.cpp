@@ -4,15 +4,19 @@
 #include <QPushButton>
 
 #include "Application.h"
+#include "WindowRules.h"
+
+namespace {
+
+QString Text(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
 
 bool AskKeepAsUtf8(QWidget* parent, std::size_t count) {
-    QMessageBox box(QMessageBox::Warning, TApplication::Title(),
-                    QStringLiteral("%1 文字がシフト JIS (コードページ 932) では表せず、「?」になります。\n"
-                                   "UTF-8 にすれば、すべての文字がそのまま残ります。")
-                        .arg(count),
-                    QMessageBox::NoButton, parent);
-    QPushButton* keep = box.addButton(QStringLiteral("UTF-8 で続ける"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Warning, TApplication::Title(), Text(KeepAsUtf8Question(count)), QMessageBox::NoButton,
+                    parent);
+    QPushButton* keep = box.addButton(Text(kKeepAsUtf8Button), QMessageBox::AcceptRole);
+    box.addButton(Text(kStopButton), QMessageBox::RejectRole);
     // Enter takes the choice that loses nothing.
     box.setDefaultButton(keep);
     box.exec();

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "WindowRules.h"
+
 QString SuggestedSaveName(const QString& loadedPath, const QString& folder) {
     if (loadedPath.isEmpty()) return QDir(folder).filePath(QStringLiteral("変換結果.txt"));
     const QFileInfo loaded(loadedPath);
@@ -14,5 +16,8 @@ QString SuggestedSaveName(const QString& loadedPath, const QString& folder) {
 }
 
 QString SavedNotice(const QString& path) {
-    return QStringLiteral("「%1」に保存しました").arg(QFileInfo(path).fileName());
+    const QString name = QFileInfo(path).fileName();
+    const std::u16string notice =
+        SavedNoticeText({reinterpret_cast<const char16_t*>(name.utf16()), static_cast<std::size_t>(name.size())});
+    return QString::fromUtf16(notice.data(), static_cast<qsizetype>(notice.size()));
 }

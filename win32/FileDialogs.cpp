@@ -1,30 +1,25 @@
 // The system's side of the window's seams: the Explorer open and save
-// dialogs (IFileOpenDialog, IFileSaveDialog) and the message box.
+// dialogs (IFileOpenDialog, IFileSaveDialog), the message box and the
+// question (a task dialog, whose buttons say what they do).
+#include <windows.h>
+
+#include <commctrl.h>
 #include <shobjidl.h>
 
+#include <iterator>
+#include <vector>
+
+#include "ComPtr.h"
 #include "Unit1.h"
 
 namespace {
 
-template <class T>
-class TComPtr {
-public:
-    TComPtr() = default;
-    TComPtr(const TComPtr&) = delete;
-    TComPtr& operator=(const TComPtr&) = delete;
-    ~TComPtr() {
-        if (p_ != nullptr) p_->Release();
-    }
-    T** Out() { return &p_; }
-    T* operator->() const { return p_; }
-    T* Get() const { return p_; }
+// The types in the list, as the Qt window offers them: text files first,
+// then every file (a log saved without the .txt suffix).
+constexpr COMDLG_FILTERSPEC kTextFiles[] = {{L"txt", L"*.txt"}, {L"すべてのファイル (*)", L"*"}};
 
-private:
-    T* p_ = nullptr;
-};
-
-// One type in the list: description "txt", pattern *.txt.
-constexpr COMDLG_FILTERSPEC kTextFiles[] = {{L"txt", L"*.txt"}};
+// The task dialog's ids of the answers, past the system's own (IDOK ...).
+constexpr int kFirstAnswer = 1000;
 
 // Starts the dialog in the folder of `start` with its file name filled in.
 void StartAt(IFileDialog& dialog, const std::wstring& start) {
@@ -45,7 +40,7 @@ std::optional<std::wstring> Run(IFileDialog& dialog, HWND owner, const std::wstr
     dialog.GetOptions(&options);
     // File system names only; no extension is added to a typed name.
     dialog.SetOptions(options | add | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-    dialog.SetFileTypes(1, kTextFiles);
+    dialog.SetFileTypes(static_cast<UINT>(std::size(kTextFiles)), kTextFiles);
     StartAt(dialog, start);
     if (FAILED(dialog.Show(owner))) return std::nullopt;  // cancelled
     TComPtr<IShellItem> chosen;
@@ -62,21 +57,40 @@ std::optional<std::wstring> Run(IFileDialog& dialog, HWND owner, const std::wstr
 TWindowSeams SystemSeams() {
     TWindowSeams seams;
     seams.ChooseOpen = [](HWND owner, const std::wstring& start) -> std::optional<std::wstring> {
-        TComPtr<IFileOpenDialog> dialog;
-        if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                      reinterpret_cast<void**>(dialog.Out()))))
-            throw TUserError(L"ファイルを選ぶ画面を開けません");
+        const auto dialog = CreateComObject<IFileOpenDialog>(CLSID_FileOpenDialog, IID_IFileOpenDialog);
+        if (!dialog) throw TUserError(L"ファイルを選ぶ画面を開けません");
         return Run(*dialog.Get(), owner, start, FOS_FILEMUSTEXIST);
     };
     seams.ChooseSave = [](HWND owner, const std::wstring& suggested) -> std::optional<std::wstring> {
-        TComPtr<IFileSaveDialog> dialog;
-        if (FAILED(::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
-                                      reinterpret_cast<void**>(dialog.Out()))))
-            throw TUserError(L"ファイルを選ぶ画面を開けません");
+        const auto dialog = CreateComObject<IFileSaveDialog>(CLSID_FileSaveDialog, IID_IFileSaveDialog);
+        if (!dialog) throw TUserError(L"ファイルを選ぶ画面を開けません");
         return Run(*dialog.Get(), owner, suggested, FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN);
     };
     seams.ShowError = [](HWND owner, const std::wstring& caption, const std::wstring& text) {
         ::MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+    };
+    seams.Ask = [](HWND owner, const TQuestion& question) -> int {
+        std::vector<TASKDIALOG_BUTTON> buttons;
+        for (std::size_t i = 0; i < question.Buttons.size(); ++i)
+            buttons.push_back({kFirstAnswer + static_cast<int>(i), question.Buttons[i].c_str()});
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof(config);
+        config.hwndParent = owner;
+        // Closed with Esc or its close box: the last answer, which leaves
+        // everything as it was.
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+        config.pszWindowTitle = question.Caption.c_str();
+        config.pszMainIcon = TD_WARNING_ICON;
+        config.pszContent = question.Text.c_str();
+        config.cButtons = static_cast<UINT>(buttons.size());
+        config.pButtons = buttons.data();
+        // Enter takes the first answer, the one that loses nothing.
+        config.nDefaultButton = kFirstAnswer;
+        int pressed = 0;
+        if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr)))
+            throw TUserError(L"確認の画面を開けません");
+        if (pressed < kFirstAnswer || pressed >= kFirstAnswer + static_cast<int>(buttons.size())) return -1;
+        return pressed - kFirstAnswer;
     };
     return seams;
 }

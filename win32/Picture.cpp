@@ -2,26 +2,7 @@
 
 #include <wincodec.h>
 
-namespace {
-
-template <class T>
-class TComPtr {
-public:
-    TComPtr() = default;
-    TComPtr(const TComPtr&) = delete;
-    TComPtr& operator=(const TComPtr&) = delete;
-    ~TComPtr() {
-        if (p_ != nullptr) p_->Release();
-    }
-    T** Out() { return &p_; }
-    T* operator->() const { return p_; }
-    T* Get() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
-
-}  // namespace
+#include "ComPtr.h"
 
 std::string_view ResourceBytes(const wchar_t* name) {
     HMODULE module = ::GetModuleHandleW(nullptr);
@@ -34,10 +15,8 @@ std::string_view ResourceBytes(const wchar_t* name) {
 
 TPicture DecodePicture(std::string_view bytes) {
     TPicture picture;
-    TComPtr<IWICImagingFactory> factory;
-    if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                  reinterpret_cast<void**>(factory.Out()))))
-        return picture;
+    const auto factory = CreateComObject<IWICImagingFactory>(CLSID_WICImagingFactory, IID_IWICImagingFactory);
+    if (!factory) return picture;
     TComPtr<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.Out())) ||
         FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 #include "Clipboard.h"
+#include "PaneRoom.h"
 #include "Picture.h"
 #include "WinFiles.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr int kFirstControlId = 100;
 // Posted to load a file from the message loop (command line, drop).
 constexpr UINT kLoadLater = WM_APP + 1;
+// The timer that takes the save confirmation away.
+constexpr UINT_PTR kSaveNoticeTimer = 1;
+// The id of the paste check among Memo1's subclasses.
+constexpr UINT_PTR kPasteCheck = 2;
 
 // The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
 // order), replacing the sky blue the layout stores.
@@ -49,13 +56,41 @@ std::uint64_t HashOf(std::u16string_view text) {
 std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
 
 // A command the panes cannot hold is refused with one of these; each says
-// what to do instead.
+// what to do instead, in the Qt window's words.
 const std::wstring kTooLargeForPane =
-    L"文字列の大きさが メモ の制限を越えました\n"
-    L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+    L"ファイルが大きすぎて、この画面には読み込めません\n"
+    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
 const std::wstring kOutputTooLarge =
-    L"変換結果の大きさが メモ の制限を越えます\n"
-    L"大きさの制限がないコマンドラインの変換プログラム mirelo-log-convert で変換してください";
+    L"変換結果が大きすぎて、この画面には出せません\n"
+    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
+// A paste this large could not be loaded either: the way out is the command
+// line, from the file the text came from.
+const std::wstring kPasteTooLarge =
+    L"貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+    L"文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 保存したファイル.txt";
+
+std::wstring Wide(std::u16string_view text) { return {text.begin(), text.end()}; }
+std::u16string Utf16(std::wstring_view text) { return {text.begin(), text.end()}; }
+
+// The width box's text with compatibility forms folded ("①", "５" to their
+// digits), as the Qt window folds it; as typed when the system cannot.
+std::u16string FoldedForWidth(const std::wstring& field) {
+    if (field.empty()) return {};
+    const int size = ::NormalizeString(NormalizationKC, field.c_str(), static_cast<int>(field.size()), nullptr, 0);
+    if (size > 0) {
+        std::wstring folded(static_cast<std::size_t>(size), L'\0');
+        const int length =
+            ::NormalizeString(NormalizationKC, field.c_str(), static_cast<int>(field.size()), folded.data(), size);
+        if (length > 0) {
+            folded.resize(static_cast<std::size_t>(length));
+            return Utf16(folded);
+        }
+    }
+    return Utf16(field);
+}
 
 // An EDIT control's text ends at its first NUL: a NUL is shown as the
 // character that stands for byte 0x00 (U+F0000, as a byte the encoding does
@@ -181,6 +216,8 @@ void TForm1::CreateControls() {
             const int tabStop = 32;
             ::SendMessageW(control, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
             KeepColumnsOnCopy(control, ResolveFontFamily(stored.Font.Family));
+            if (static_cast<TControl>(i) == TControl::Memo1)
+                ::SetWindowSubclass(control, &TForm1::CheckedPaste, kPasteCheck, reinterpret_cast<DWORD_PTR>(this));
         }
         if (stored.Kind == TControlKind::CheckBox)
             ::SendMessageW(control, BM_SETCHECK, stored.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -192,19 +229,60 @@ void TForm1::CreateControls() {
     }
 }
 
-void TForm1::ApplyLayout() {
-    fonts_.Build(dpi_);
-    RECT frame{0, 0, Scale(kForm.ClientWidth), Scale(kForm.ClientHeight)};
+SIZE TForm1::FrameExtra() const {
+    RECT frame{0, 0, 100, 100};
     const DWORD style = static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(::GetWindowLongW(hwnd_, GWL_EXSTYLE));
     ::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return {frame.right - frame.left - 100, frame.bottom - frame.top - 100};
+}
+
+void TForm1::ApplyLayout() {
+    fonts_.Build(dpi_);
+    for (std::size_t i = 0; i < kControlCount; ++i)
+        if (controls_[i] != nullptr)
+            ::SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
+    // The stored size where the screen's free area holds it, else as much as
+    // it holds, the panes giving the room (never below the smallest size);
+    // the window moved in as far as it needs to be all on that area.
+    const SIZE extra = FrameExtra();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT window{};
+    ::GetWindowRect(hwnd_, &window);
+    LONG width = Scale(kForm.ClientWidth), height = Scale(kForm.ClientHeight);
+    if (::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        width = std::max<LONG>(std::min<LONG>(width, area.right - area.left - extra.cx), Scale(SmallestClient().Width));
+        height =
+            std::max<LONG>(std::min<LONG>(height, area.bottom - area.top - extra.cy), Scale(SmallestClient().Height));
+        window.left = std::clamp(window.left, area.left, std::max(area.left, area.right - width - extra.cx));
+        window.top = std::clamp(window.top, area.top, std::max(area.top, area.bottom - height - extra.cy));
+    }
+    ::SetWindowPos(hwnd_, nullptr, window.left, window.top, width + extra.cx, height + extra.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceControls();
+}
+
+TRoom TForm1::Room(int* clientWidth) const {
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const int width = MulDiv(client.right, 96, static_cast<int>(dpi_));
+    if (clientWidth != nullptr) *clientWidth = width;
+    return RoomFor(width, MulDiv(client.bottom, 96, static_cast<int>(dpi_)));
+}
+
+RECT TForm1::Scaled(const TSpecRect& r) const {
+    return {Scale(r.Left), Scale(r.Top), Scale(r.Left + r.Width), Scale(r.Top + r.Height)};
+}
+
+void TForm1::PlaceControls() {
+    int clientWidth = 0;
+    const TRoom room = Room(&clientWidth);
     for (std::size_t i = 0; i < kControlCount; ++i) {
         HWND control = controls_[i];
         if (control == nullptr) continue;
-        const TSpecRect& r = kControls[i].Rect;
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
+        const TSpecRect r = Placed(ControlAt(i), room, clientWidth);
         int height = Scale(r.Height);
         if (kControls[i].Kind == TControlKind::ComboBox) {
             // The field keeps the layout's height; the list drops below it.
@@ -289,28 +367,27 @@ std::u16string TForm1::PaneText(TControl pane) const {
     return text;
 }
 
-int TForm1::ShownEntryIndex() const {
+std::wstring TForm1::WidthFieldText() const {
     HWND box = Control(TControl::ComboBox1);
     const int length = ::GetWindowTextLengthW(box);
     std::wstring field(static_cast<std::size_t>(length) + 1, L'\0');
     field.resize(static_cast<std::size_t>(::GetWindowTextW(box, field.data(), length + 1)));
-    for (int i = 0; i < Stored(TControl::ComboBox1).ItemCount; ++i)
-        if (field == Stored(TControl::ComboBox1).Items[i]) return i;
-    return -1;
+    return field;
 }
 
 std::wstring TForm1::SuggestedSaveName() const {
-    const std::wstring base = loadedName_.empty() ? lastName_ : loadedName_;
+    const std::wstring& base = loadedName_.empty() ? lastName_ : loadedName_;
     const std::size_t slash = base.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1);
+    // With no log loaded (typed or pasted), the Qt window's name, in the
+    // folder used last.
+    if (loadedName_.empty()) return folder + L"変換結果.txt";
     std::wstring stem = base.substr(folder.size());
     const std::size_t dot = stem.find_last_of(L'.');
     if (dot != std::wstring::npos && dot > 0) stem.resize(dot);
-    if (stem.empty()) stem = L"ログ";
     std::wstring suggested = folder + stem + L"_変換.txt";
     // Never the loaded file, whatever its name was.
-    while (!loadedName_.empty() && Lower(suggested) == Lower(loadedName_))
-        suggested = suggested.substr(0, suggested.size() - 4) + L"_変換.txt";
+    while (Lower(suggested) == Lower(loadedName_)) suggested = suggested.substr(0, suggested.size() - 4) + L"_変換.txt";
     return suggested;
 }
 
@@ -342,17 +419,13 @@ TPaneSizes TForm1::PaneSizes(const std::u16string& input, const std::u16string& 
 }
 
 void TForm1::LoadFile(const std::wstring& path) {
-    // Read here with the wide APIs (any name, long paths); the document
-    // takes the bytes.
-    TReadOutcome read = ReadWholeFileWide(path, kMaxLoadBytes);
-    if (read.TooLarge) throw TUserError(kTooLargeForPane);
-    if (read.Error != ERROR_SUCCESS)
-        throw TUserError(L"ファイル " + FullPathName(path) + L" は開けません\n" + SystemReason(read.Error));
     std::u16string text;
     TStringSink sink(text);
-    const TLoadResult loaded = document_.LoadBytes(
-        std::move(read.Bytes), PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
-    // Refused: the panes and the document stay as they were.
+    // The document reads the file (wide names, long paths, no device) and
+    // keeps its bytes; refused, the panes and the document stay as they were.
+    const TLoadResult loaded = document_.Load(std::filesystem::path(path),
+                                              PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
+    if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
     if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
     ShowNulsAsBytes(text);
     SetPaneText(TControl::Memo1, text);
@@ -368,9 +441,25 @@ void TForm1::Button3Click() {
     TConvertOptions options;
     options.DropTime = ::SendMessageW(Control(TControl::CheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
     options.ShortenNames = ::SendMessageW(Control(TControl::CheckBox2), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    options.WidthIndex = ShownEntryIndex();
+    const std::wstring field = WidthFieldText();
+    const std::optional<int> width = WidthIndexOfText(FoldedForWidth(field));
+    if (!width) throw TUserError(Wide(WidthRefusalText(Utf16(field))));
+    options.WidthIndex = *width;
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
     const std::u16string typed = CurrentPaneText(TControl::Memo1);
+    // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
+    // nothing is converted: never turned into "?" unasked.
+    if (document_.InputTextNeeded()) {
+        switch (AskBeforeLosing(typed)) {
+        case TUnencodable::NoneLost:
+            break;
+        case TUnencodable::KeepAsUtf8:
+            document_.UseEncoding(TLogEncoding{TEncoding::Utf8, false});
+            break;
+        case TUnencodable::Stop:
+            return;
+        }
+    }
     std::u16string text;
     TStringSink sink(text);
     const TConvertOutcome outcome = document_.Convert(options, document_.InputTextNeeded() ? typed : std::u16string(),
@@ -386,29 +475,85 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button2Click() {
+    // In the encoding of the file last loaded: the conversion's own bytes,
+    // while the pane is as Convert left it and they are in that encoding.
+    const std::u16string typed = CurrentPaneText(TControl::Memo2);
+    // Asked before the name: characters typed into the output that code
+    // page 932 lacks are saved as UTF-8, or nothing is saved.
+    std::optional<TLogEncoding> as;
+    if (document_.OutputTextNeeded()) {
+        switch (AskBeforeLosing(typed)) {
+        case TUnencodable::NoneLost:
+            break;
+        case TUnencodable::KeepAsUtf8:
+            as = TLogEncoding{TEncoding::Utf8, false};
+            break;
+        case TUnencodable::Stop:
+            return;
+        }
+    }
     const std::optional<std::wstring> path = seams_.ChooseSave(hwnd_, SuggestedSaveName());
     if (!path) return;
     lastName_ = *path;
-    const std::u16string typed = CurrentPaneText(TControl::Memo2);
-    // The bytes TDocument::Save writes (the mark, then the kept output or
-    // the edited text), saved here with the wide APIs: the file unit takes
-    // names in the ANSI code page on Windows.
-    std::string bytes(ByteOrderMarkBytes(document_.Encoding()));
-    if (document_.OutputTextNeeded())
-        bytes += EncodeForFile(typed, document_.Encoding().Encoding, TViewBreaks::CrLf);
-    else  // held as UTF-8 for a UTF-16 log
-        bytes += FileBytesOfEngineBytes(JoinBlocks(*document_.OutputBytes()), document_.Encoding().Encoding);
-    const TSaveOutcome saved = SaveFileWide(*path, bytes);
-    switch (saved.Status) {
-    case TSaveOutcome::Ok:
-        break;
-    case TSaveOutcome::WriteFailed:
-        throw TUserError(L"ストリームへの書き込みエラー\n" + FullPathName(*path) + L"\n" + SystemReason(saved.Error));
-    case TSaveOutcome::CannotCreate:
-        throw TUserError(L"ファイル " + FullPathName(*path) + L" を作成できません\n" + SystemReason(saved.Error));
-    }
+    // Under the save contract of files/, as the Qt window saves: on failure
+    // the old file keeps every byte.
+    const TSaveResult saved =
+        document_.Save(std::filesystem::path(*path), document_.OutputTextNeeded() ? typed : std::u16string(), as);
+    if (!saved.Ok()) throw TUserError(SaveFailureText(saved.File, *path));
     // The panes stay as they are, as in the Qt window: the person may save
-    // again elsewhere or copy the output.
+    // again elsewhere or copy the output, and the confirmation says the
+    // file is written.
+    ShowSaveNotice(*path);
+}
+
+TForm1::TUnencodable TForm1::AskBeforeLosing(const std::u16string& text) {
+    if (document_.Encoding().Encoding != TEncoding::Cp932) return TUnencodable::NoneLost;
+    const std::size_t lost = CountNotInCp932(text);
+    if (lost == 0) return TUnencodable::NoneLost;
+    const TQuestion question{Title(), Wide(KeepAsUtf8Question(lost)), {Wide(kKeepAsUtf8Button), Wide(kStopButton)}};
+    return seams_.Ask(hwnd_, question) == 0 ? TUnencodable::KeepAsUtf8 : TUnencodable::Stop;
+}
+
+void TForm1::ShowSaveNotice(const std::wstring& path) {
+    saveNotice_ = Wide(SavedNoticeText(Utf16(FileNameOf(path))));
+    const RECT area = NoticeArea();
+    ::InvalidateRect(hwnd_, &area, FALSE);
+    ::SetTimer(hwnd_, kSaveNoticeTimer, kSaveNoticeMs, nullptr);
+}
+
+RECT TForm1::NoticeArea() const { return Scaled(PlacedRect(kSaveNoticeRect, Room())); }
+
+bool TForm1::PasteFits() {
+    std::u16string pasted;
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(hwnd_)) return true;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const char16_t*>(::GlobalLock(data))) {
+            // The pane takes the text up to its first NUL.
+            const std::size_t limit = ::GlobalSize(data) / sizeof(char16_t);
+            std::size_t length = 0;
+            while (length < limit && units[length] != u'\0') ++length;
+            pasted.assign(units, length);
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return document_.PasteFits(pasted, PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)));
+}
+
+LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
+    // Ctrl+V, Shift+Insert and the context menu all send WM_PASTE.
+    if (message == WM_PASTE) {
+        auto& self = *reinterpret_cast<TForm1*>(form);
+        // Not measured (out of memory, told already): not pasted either.
+        std::optional<bool> fits;
+        self.RunCommand([&] { fits = self.PasteFits(); });
+        if (!fits) return 0;
+        if (!*fits) {
+            self.ShowError(kPasteTooLarge);
+            return 0;
+        }
+    }
+    return ::DefSubclassProc(edit, message, wParam, lParam);
 }
 
 void TForm1::Button4Click() {
@@ -419,7 +564,36 @@ void TForm1::Button4Click() {
     ::SendMessageW(pane, EM_SCROLLCARET, 0, 0);
 }
 
-void TForm1::Button6Click() { ::SetWindowTextW(Control(TControl::Memo1), L""); }
+void TForm1::Button6Click() {
+    // Emptied as one edit of the pane, so that Ctrl+Z in it brings the text
+    // back; the focus goes where the next log is pasted or Ctrl+Z pressed.
+    HWND pane = Control(TControl::Memo1);
+    ::SendMessageW(pane, EM_SETSEL, 0, -1);
+    ::SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    ::SetFocus(pane);
+}
+
+bool TForm1::TranslateCommandKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || hwnd_ == nullptr || ::GetKeyState(VK_CONTROL) >= 0) return false;
+    if (message.hwnd != hwnd_ && !::IsChild(hwnd_, message.hwnd)) return false;
+    TControl button;
+    switch (message.wParam) {
+    case 'O':
+        button = TControl::Button1;
+        break;
+    case 'S':
+        button = TControl::Button2;
+        break;
+    case VK_RETURN:  // either Enter key
+        button = TControl::Button3;
+        break;
+    default:
+        return false;
+    }
+    // A disabled button stays unpressed, as it does for a click.
+    if (::IsWindowEnabled(Control(button))) ::SendMessageW(Control(button), BM_CLICK, 0, 0);
+    return true;
+}
 
 void TForm1::Command(int id, int code) {
     const int index = id - kFirstControlId;
@@ -476,10 +650,11 @@ void TForm1::Paint(HDC dc, const RECT& client) {
     ::FillRect(memory, &client, formBrush);
     ::DeleteObject(formBrush);
     ::SetBkMode(memory, TRANSPARENT);
+    int clientWidth = 0;
+    const TRoom room = Room(&clientWidth);
     for (std::size_t i = 0; i < kControlCount; ++i) {
         const TControlSpec& stored = kControls[i];
-        RECT r{Scale(stored.Rect.Left), Scale(stored.Rect.Top), Scale(stored.Rect.Left + stored.Rect.Width),
-               Scale(stored.Rect.Top + stored.Rect.Height)};
+        RECT r = Scaled(Placed(ControlAt(i), room, clientWidth));
         switch (stored.Kind) {
         case TControlKind::Picture:
             // Aligned to the top edge: it spans the client width.
@@ -508,6 +683,16 @@ void TForm1::Paint(HDC dc, const RECT& client) {
         default:
             break;
         }
+    }
+    if (!saveNotice_.empty()) {
+        // In the labels' font and colour, its middle left out when the name
+        // is too long for the room.
+        RECT area = NoticeArea();
+        HGDIOBJ old = ::SelectObject(memory, fonts_.Get(TControl::Label1));
+        ::SetTextColor(memory, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::DrawTextW(memory, saveNotice_.c_str(), -1, &area,
+                    DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+        ::SelectObject(memory, old);
     }
     ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, oldCanvas);
@@ -577,6 +762,25 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) PlaceControls();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // No smaller than the panes keep a usable size.
+        const SIZE extra = FrameExtra();
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {Scale(SmallestClient().Width) + extra.cx, Scale(SmallestClient().Height) + extra.cy};
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == kSaveNoticeTimer) {
+            ::KillTimer(hwnd_, kSaveNoticeTimer);
+            saveNotice_.clear();
+            const RECT area = NoticeArea();
+            ::InvalidateRect(hwnd_, &area, FALSE);
+            return 0;
+        }
+        break;
     case kLoadLater: {
         std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
         RunCommand([&] { LoadFile(*path); });

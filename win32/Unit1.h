@@ -1,18 +1,22 @@
 // The main window of the log editor on Windows, written with the Win32 API.
 //
 // Pieces: the control table (Layout.h, made at build time from the stored
-// layout ui/Unit1.ui) says what TForm1 creates and where; Fonts picks the
-// installed faces for the layout's fonts; Picture decodes the background
-// JPEG with WIC; Clipboard gives the panes a Ctrl+C that keeps the columns;
-// FileDialogs are the Explorer dialogs of Load and Save; WinFiles reads and
-// saves files with the wide APIs. TDocument (document/, shared with the Qt
-// window) holds the bytes the commands work on and the rules of Load,
-// Convert and Save; this window is a view over it, with CR LF breaks.
+// layout ui/Unit1.ui) says what TForm1 creates and where, and PaneRoom where it
+// goes at other sizes; Fonts picks the installed faces for the layout's fonts;
+// Picture decodes the background JPEG with WIC; Clipboard gives the panes a
+// Ctrl+C that keeps the columns; FileDialogs are the Explorer dialogs of Load
+// and Save and the question; WinFiles words file failures; PaneCosts are what
+// the EDIT panes cost. TDocument (document/, shared with the Qt window) holds
+// the bytes the commands work on, reads and saves the files and has the rules
+// of Load, Convert and Save; WindowRules (document/ too) has the rules of typed
+// widths and of characters code page 932 cannot hold, with their texts. This
+// window is a view over them, with CR LF breaks, and its words are the Qt
+// window's.
 //
 // Data flows one way per command: a handler reads the controls, calls one
-// operation of the document or the files, and writes the controls. Handlers
-// catch nothing: a TUserError they throw reaches the window procedure, which
-// shows it in the error box, and the program goes on.
+// operation of the document, and writes the controls. Handlers catch nothing: a
+// TUserError they throw reaches the window procedure, which shows it in the
+// error box, and the program goes on.
 #pragma once
 
 #include <windows.h>
@@ -23,10 +27,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Fonts.h"
 #include "Layout.h"
 #include "Document.h"
+#include "PaneCosts.h"
+#include "PaneRoom.h"
 
 // A failure the user is told about, in the user's words.
 class TUserError : public std::runtime_error {
@@ -38,6 +45,13 @@ private:
     std::wstring message_;
 };
 
+// A question with its answers, the first of which is the default.
+struct TQuestion {
+    std::wstring Caption;
+    std::wstring Text;
+    std::vector<std::wstring> Buttons;
+};
+
 // What a person does in the modal parts of the window; tests replace them.
 struct TWindowSeams {
     // The open dialog: starts at `start` (the name chosen last), returns the
@@ -47,6 +61,8 @@ struct TWindowSeams {
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& suggested)> ChooseSave;
     // The error box: caption and text.
     std::function<void(HWND owner, const std::wstring& caption, const std::wstring& text)> ShowError;
+    // A question: the index of the answer chosen, -1 when it was closed.
+    std::function<int(HWND owner, const TQuestion& question)> Ask;
 };
 
 // The Explorer dialogs and the system's message box.
@@ -75,25 +91,34 @@ public:
     void Button3Click();  // Convert: Memo1 and the options into Memo2
     void Button2Click();  // Save: Memo2 into a file
     void Button4Click();  // Select all of Memo2, for Ctrl+C
-    void Button6Click();  // Clear input: Memo1
+    void Button6Click();  // Clear input: Memo1, undoable
+
+    // Ctrl+O presses Load, Ctrl+S Save and Ctrl+Enter Convert, wherever the
+    // focus is in the window; true when the message was such a key. The
+    // message loop asks before anything else sees the key.
+    bool TranslateCommandKey(const MSG& message);
 
     // Loads a file from the message loop, as Load does once it is chosen: a
     // file given on the command line or dropped on the window.
     void LoadFileLater(const std::wstring& path);
 
     // The name the save dialog suggests: beside the loaded file, never the
-    // loaded file itself.
+    // loaded file itself; with none loaded, 変換結果.txt in the folder used
+    // last.
     std::wstring SuggestedSaveName() const;
 
     // The error box's caption: the program's file name cut before its first
     // ".", every character after the first in lower case.
     static std::wstring Title();
 
-    // The index of the entry whose text the combo box's field shows, -1 when
-    // the typed text matches none.
-    int ShownEntryIndex() const;
-
     const TDocument& Document() const { return document_; }
+
+    // The confirmation shown beside Save after a save, empty when none is
+    // shown; it goes after kSaveNoticeMs.
+    const std::wstring& SaveNotice() const { return saveNotice_; }
+    static constexpr UINT kSaveNoticeMs = 8000;
+    // Where it is drawn, in layout pixels: beside Save, over the picture.
+    static constexpr TSpecRect kSaveNoticeRect{594, 57, 335, 14};
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -101,6 +126,11 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void ApplyLayout();
+    // The controls placed for the client area's size (PaneRoom).
+    void PlaceControls();
+    SIZE FrameExtra() const;
+    TRoom Room(int* clientWidth = nullptr) const;
+    RECT Scaled(const TSpecRect& r) const;
     void Paint(HDC dc, const RECT& client);
     void Command(int id, int code);
     void RunCommand(const std::function<void()>& command);
@@ -108,6 +138,17 @@ private:
     void SetPaneText(TControl pane, const std::u16string& text);
     std::u16string PaneText(TControl pane) const;
     void DropFiles(HDROP drop);
+    // Before text is written in code page 932: whether it loses nothing,
+    // is to be kept as UTF-8 (the person's answer), or the command stops.
+    enum class TUnencodable { NoneLost, KeepAsUtf8, Stop };
+    TUnencodable AskBeforeLosing(const std::u16string& text);
+    void ShowSaveNotice(const std::wstring& path);
+    RECT NoticeArea() const;
+    std::wstring WidthFieldText() const;
+    // WM_PASTE into Memo1: refused when the window could not hold the text.
+    bool PasteFits();
+    static LRESULT CALLBACK CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR form);
     int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
     TWindowSeams seams_;
@@ -119,10 +160,12 @@ private:
     SIZE pictureSize_{};
     std::array<COLORREF, kControlCount> backgrounds_{};
     std::array<HBRUSH, kControlCount> backgroundBrushes_{};
-    // The panes break lines with CR LF, as EDIT controls draw them.
-    TDocument document_{TViewBreaks::CrLf};
+    // The panes break lines with CR LF, as EDIT controls draw them, and cost
+    // what EDIT controls cost.
+    TDocument document_{TViewBreaks::CrLf, kEditPaneCosts};
     std::wstring lastName_;     // the name chosen last in either dialog
     std::wstring loadedName_;   // the file loaded last
+    std::wstring saveNotice_;   // the confirmation shown after a save
     bool settingText_ = false;  // the panes' text is being set by a command
     // What a command last set in each pane (Memo1, Memo2): its length and
     // hash, so that text changed since without an EN_CHANGE (WM_SETTEXT from

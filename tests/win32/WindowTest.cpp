@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "Clipboard.h"
+#include "ConvertLog.h"
 #include "Picture.h"
 #include "SampleLog.h"
 #include "Sjis.h"
 #include "TestFiles.h"
 #include "Utf16Bytes.h"
 #include "Unit1.h"
+#include "WinFiles.h"
 
 namespace {
 
@@ -93,6 +95,13 @@ protected:
             errors.push_back(text);
             captions.push_back(caption);
         };
+        seams.Ask = [this](HWND, const TQuestion& question) {
+            questions.push_back(question);
+            if (answers.empty()) return -1;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
         form = std::make_unique<TForm1>(std::move(seams));
         form->EndsProgram = false;
         form->Show(SW_SHOWNOACTIVATE);
@@ -152,6 +161,8 @@ protected:
     std::unique_ptr<TForm1> form;
     std::deque<std::optional<std::wstring>> choices;
     std::vector<std::wstring> openStarts, saveSuggestions, errors, captions;
+    std::deque<int> answers;  // the index of the button pressed, per question
+    std::vector<TQuestion> questions;
 };
 
 TEST_F(Win32Window, StartsWithTheStoredLayoutAndTheStartUpState) {
@@ -321,6 +332,10 @@ TEST_F(Win32Window, TypedInputConvertsAsTheSameLogLoaded) {
     const fs::path saved = dir.Path() / "edited.txt";
     Save(saved);
     EXPECT_EQ(ReadFile(saved), Sjis("編集した") + "\r\n");
+    // With no log loaded, the Qt window's name, then in the folder used last.
+    choices.push_back(std::nullopt);
+    Click(TControl::Button2);
+    EXPECT_EQ(saveSuggestions, (std::vector<std::wstring>{L"変換結果.txt", (dir.Path() / L"変換結果.txt").wstring()}));
 }
 
 TEST_F(Win32Window, AnEmptyInputShowsTheNoticeAndLeavesTheButtons) {
@@ -359,15 +374,19 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         bool save;
         fs::path path;
         std::wstring message;  // how the error box's text starts
+        DWORD reason;          // the system's error the box gives the words of, 0: not from the system
     };
     const std::vector<TFailure> failures = {
-        {"LoadMissing", false, dir.Path() / "missing.txt", L"ファイル " + (dir.Path() / "missing.txt").wstring()},
-        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring()},
-        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring()},
-        {"SaveToDevice", true, dir.Path() / "nul.txt", L"ファイル " + (dir.Path() / "nul.txt").wstring()},
+        {"LoadMissing", false, dir.Path() / "missing.txt", L"ファイル " + (dir.Path() / "missing.txt").wstring(),
+         ERROR_FILE_NOT_FOUND},
+        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0},
+        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0},
+        {"SaveToDevice", true, dir.Path() / "nul.txt", L"ファイル " + (dir.Path() / "nul.txt").wstring(), 0},
+        // The system's own code, not one rebuilt from errno (which would
+        // say "file" not found).
         {"SaveIntoMissingFolder", true, dir.Path() / "none" / "out.txt",
-         L"ファイル " + (dir.Path() / "none" / "out.txt").wstring()},
-        {"SaveOverReadOnly", true, old, L"ファイル " + old.wstring()},
+         L"ファイル " + (dir.Path() / "none" / "out.txt").wstring(), ERROR_PATH_NOT_FOUND},
+        {"SaveOverReadOnly", true, old, L"ファイル " + old.wstring(), ERROR_ACCESS_DENIED},
     };
     for (const TFailure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -381,6 +400,9 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         EXPECT_NE(errors[0].find(f.save ? L"を作成できません\n" : L"は開けません\n"), std::wstring::npos);
         // The system's reason follows on its own line.
         EXPECT_GT(errors[0].size(), errors[0].find(L'\n') + 2);
+        if (f.reason != 0) {
+            EXPECT_NE(errors[0].find(L"\n" + SystemReason(f.reason)), std::wstring::npos);
+        }
         EXPECT_EQ(captions[0], TForm1::Title());
         EXPECT_EQ(Text(TControl::Memo1), input);
         EXPECT_EQ(Text(TControl::Memo2), output);
@@ -544,6 +566,319 @@ TEST_F(Win32Window, PixelsShowThePictureAndTheOptionsColours) {
     EXPECT_GT(CountNear(shot, Stored(TControl::Label5).Rect, dpi, RGB(255, 0, 0), 60), 10);
 }
 
+// A typed width: a number 1 to 20 with or without its leading zero, in
+// half- or full-width digits, means that width; empty means no name
+// column; anything else is refused with nothing converted.
+struct TWidthCase {
+    const char* name;
+    std::wstring typed;
+    int index;  // the entry index it means, -1 for none; -2: refused
+};
+
+TEST_F(Win32Window, TypedWidthsMeanTheirNumberOrAreRefusedWithNothingConverted) {
+    // A name longer than every width, in ASCII so that the expected bytes
+    // read as the pane's text.
+    const std::string speaker = "abcdefghijklmnopqrstuvwxyz" + Sjis("の発言:(12:34:56)");
+    Type(TControl::Memo1, L"abcdefghijklmnopqrstuvwxyzの発言:(12:34:56)\r\n hello\r\n");
+    const std::vector<TWidthCase> cases = {
+        {"OneDigit", L"5", 4},
+        {"LeadingZero", L"05", 4},
+        {"Twenty", L"20", 19},
+        {"One", L"1", 0},
+        {"FullWidthDigits", L"１５", 14},
+        {"CircledDigit", L"⑦", 6},
+        {"BlanksAround", L" 7\u3000", 6},
+        {"EmptyMeansNoName", L"", -1},
+        {"TooWide", L"25", -2},
+        {"Zero", L"0", -2},
+        {"ZeroZero", L"00", -2},
+        {"Letters", L"abc", -2},
+        {"Negative", L"-5", -2},
+        {"TwoZeros", L"005", -2},
+        {"Fraction", L"5.5", -2},
+    };
+    for (const TWidthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Type(TControl::Memo2, L"前の出力");
+        Type(TControl::ComboBox1, c.typed);
+        Click(TControl::Button3);
+        if (c.index == -2) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0],
+                      L"名前の幅「" + c.typed +
+                          L"」は使えません\n1 から 20 までの数を入れてください (空にすると名前を出しません)");
+            EXPECT_EQ(Text(TControl::Memo2), L"前の出力");
+            continue;
+        }
+        ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+        TConvertOptions options;
+        options.WidthIndex = c.index;
+        EXPECT_EQ(Text(TControl::Memo2), Wide(Joined(ConvertLog({speaker, " hello"}, options).Lines)));
+    }
+}
+
+// Characters code page 932 cannot hold, typed or pasted into a window with
+// no UTF-8 log loaded: Convert and Save ask, in the Qt window's words, and
+// either keep them as UTF-8 or do nothing.
+TEST_F(Win32Window, UnencodableCharactersAreKeptAsUtf8OrNothingHappens) {
+    // An emoji, three Hangul syllables and a combining accent: 5 characters.
+    const std::string log =
+        "太郎の発言:(12:34:56)\r\n \xF0\x9F\x98\x80 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 e\xCC\x81\r\n";
+    const auto expectQuestion = [&](const std::wstring& count) {
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].Caption, TForm1::Title());
+        EXPECT_EQ(questions[0].Text, count +
+                                         L" 文字がシフト JIS (コードページ 932) では表せず、「?」になります。\n"
+                                         L"UTF-8 にすれば、すべての文字がそのまま残ります。");
+        EXPECT_EQ(questions[0].Buttons, (std::vector<std::wstring>{L"UTF-8 で続ける", L"やめる"}));
+        questions.clear();
+    };
+
+    Type(TControl::Memo1, Wide(log));
+    Type(TControl::Memo2, L"前の出力");
+    answers.push_back(1);  // やめる
+    Click(TControl::Button3);
+    expectQuestion(L"5");
+    EXPECT_EQ(Text(TControl::Memo2), L"前の出力");
+    EXPECT_FALSE(Enabled(TControl::Button2));
+
+    answers.push_back(0);  // UTF-8 で続ける
+    Click(TControl::Button3);
+    expectQuestion(L"5");
+    const fs::path saved = dir.Path() / "kept.txt";
+    Save(saved);
+    EXPECT_TRUE(questions.empty());  // the output is UTF-8 now: nothing to ask
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    // The same bytes as the converter gives for the log saved as UTF-8.
+    WriteFile(dir.Path() / "input.txt", log);
+    ASSERT_EQ(RunConverter({}, dir.Path() / "input.txt", dir.Path() / "expected.txt"), 0u);
+    EXPECT_EQ(ReadFile(saved), ReadFile(dir.Path() / "expected.txt"));
+
+    // Save alone, with such characters typed into the output of a code
+    // page 932 document: asked before the dialog.
+    form.reset();
+    SetUp();
+    saveSuggestions.clear();
+    Type(TControl::Memo1, L"太郎の発言:(12:34:56)\r\n はい\r\n");
+    Click(TControl::Button3);
+    Type(TControl::Memo2, L"\U0001F600 はい\r\n");
+    const fs::path typed = dir.Path() / "typed.txt";
+    answers.push_back(1);
+    Save(typed);
+    expectQuestion(L"1");
+    EXPECT_TRUE(saveSuggestions.empty());
+    EXPECT_FALSE(fs::exists(typed));
+    choices.clear();
+    answers.push_back(0);
+    Save(typed);
+    expectQuestion(L"1");
+    EXPECT_EQ(ReadFile(typed), "\xF0\x9F\x98\x80 \xE3\x81\xAF\xE3\x81\x84\r\n");
+}
+
+TEST_F(Win32Window, SaveConfirmsWithTheFilesNameBesideTheButton) {
+    Type(TControl::Memo1, L"太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    Click(TControl::Button3);
+    const RECT area{
+        MulDiv(TForm1::kSaveNoticeRect.Left, static_cast<int>(form->Dpi()), 96),
+        MulDiv(TForm1::kSaveNoticeRect.Top, static_cast<int>(form->Dpi()), 96),
+        MulDiv(TForm1::kSaveNoticeRect.Left + TForm1::kSaveNoticeRect.Width, static_cast<int>(form->Dpi()), 96),
+        MulDiv(TForm1::kSaveNoticeRect.Top + TForm1::kSaveNoticeRect.Height, static_cast<int>(form->Dpi()), 96)};
+    const auto changedPixels = [&](const TShot& a, const TShot& b) {
+        int changed = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (a.At(x, y) != b.At(x, y)) ++changed;
+        return changed;
+    };
+    const TShot before = Shoot(form->Handle());
+    Save(dir.Path() / L"保存先.txt");
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(form->SaveNotice(), L"「保存先.txt」に保存しました");
+    // Drawn where the Qt window shows it, over the picture.
+    EXPECT_GT(changedPixels(before, Shoot(form->Handle())), 20);
+    // Gone when its time is up.
+    ::SendMessageW(form->Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(form->SaveNotice(), L"");
+    EXPECT_EQ(changedPixels(before, Shoot(form->Handle())), 0);
+}
+
+TEST_F(Win32Window, AGrownWindowGivesTheRoomToThePanes) {
+    const auto scale = [this](int pixels) { return MulDiv(pixels, static_cast<int>(form->Dpi()), 96); };
+    const auto placeOf = [this](TControl control) {
+        RECT r{};
+        ::GetWindowRect(Control(control), &r);
+        ::MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT left = placeOf(TControl::Memo1), right = placeOf(TControl::Memo2), button = placeOf(TControl::Button3),
+               option = placeOf(TControl::CheckBox1);
+    RECT window{};
+    ::GetWindowRect(form->Handle(), &window);
+    const int dx = scale(200), dy = scale(100);
+    ::SetWindowPos(form->Handle(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    // The width shared in proportion to the panes' stored widths, the height
+    // to both; what lies below the panes moves down with them.
+    const RECT grownLeft = placeOf(TControl::Memo1), grownRight = placeOf(TControl::Memo2);
+    const int leftDx = grownLeft.right - left.right;
+    EXPECT_NEAR(leftDx,
+                dx * Stored(TControl::Memo1).Rect.Width /
+                    (Stored(TControl::Memo1).Rect.Width + Stored(TControl::Memo2).Rect.Width),
+                2);
+    EXPECT_EQ(grownLeft.left, left.left);
+    EXPECT_NEAR(grownLeft.bottom - left.bottom, dy, 2);
+    EXPECT_EQ(grownRight.left, right.left + leftDx);
+    EXPECT_NEAR(grownRight.right, right.right + dx, 2);
+    // Convert, above the panes between them, moves with the right pane; an
+    // option, below the left pane, moves down only.
+    EXPECT_EQ(placeOf(TControl::Button3).top, button.top);
+    EXPECT_EQ(placeOf(TControl::Button3).left - button.left, leftDx);
+    EXPECT_NEAR(placeOf(TControl::CheckBox1).top, option.top + dy, 2);
+    EXPECT_EQ(placeOf(TControl::CheckBox1).left, option.left);
+    // The red signature, drawn by the form, moved with them.
+    TSpecRect signature = Stored(TControl::Label5).Rect;
+    signature.Left += MulDiv(leftDx, 96, static_cast<int>(form->Dpi()));
+    signature.Top += 100;
+    EXPECT_GT(CountNear(Shoot(form->Handle()), signature, form->Dpi(), RGB(255, 0, 0), 60), 10);
+}
+
+// Holds Ctrl down in this thread's key state while it lives.
+class TCtrlHeld {
+public:
+    TCtrlHeld() { Set(0x80); }
+    ~TCtrlHeld() { Set(0); }
+
+private:
+    static void Set(BYTE down) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = down;
+        ::SetKeyboardState(keys);
+    }
+};
+
+TEST_F(Win32Window, CommandKeysPressTheirButtonsAndClearInputCanBeUndone) {
+    const auto press = [this](TControl focus, WPARAM key) {
+        const MSG message{Control(focus), WM_KEYDOWN, key, 0, 0, {}};
+        const bool taken = form->TranslateCommandKey(message);
+        Pump();
+        return taken;
+    };
+    const std::wstring log = L"太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    Type(TControl::Memo1, log);
+    // Without Ctrl the keys are the panes' own.
+    EXPECT_FALSE(press(TControl::Memo1, VK_RETURN));
+    EXPECT_EQ(Text(TControl::Memo2), L"");
+    {
+        const TCtrlHeld ctrl;
+        // Save is disabled before a conversion: no dialog.
+        EXPECT_TRUE(press(TControl::Memo1, 'S'));
+        EXPECT_TRUE(saveSuggestions.empty());
+        EXPECT_TRUE(press(TControl::Memo1, VK_RETURN));
+        EXPECT_FALSE(Text(TControl::Memo2).empty());
+        choices.push_back(dir.Path() / L"keys.txt");
+        EXPECT_TRUE(press(TControl::Memo2, 'S'));
+        EXPECT_TRUE(fs::exists(dir.Path() / L"keys.txt"));
+        choices.push_back(dir.Path() / L"keys.txt");
+        EXPECT_TRUE(press(TControl::CheckBox1, 'O'));
+        EXPECT_EQ(openStarts.size(), 1u);
+    }
+    ASSERT_TRUE(errors.empty());
+
+    const std::wstring loaded = Text(TControl::Memo1);
+    EXPECT_FALSE(loaded.empty());
+    Click(TControl::Button6);
+    EXPECT_EQ(Text(TControl::Memo1), L"");
+    EXPECT_EQ(::GetFocus(), Control(TControl::Memo1));
+    ::SendMessageW(Control(TControl::Memo1), WM_UNDO, 0, 0);
+    EXPECT_EQ(Text(TControl::Memo1), loaded);
+}
+
+// Puts text on the clipboard as Unicode text.
+void SetClipboardText(HWND owner, const std::wstring& text) {
+    ASSERT_TRUE(::OpenClipboard(owner));
+    ::EmptyClipboard();
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    auto* units = static_cast<wchar_t*>(::GlobalLock(memory));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_UNICODETEXT, memory);
+    ::CloseClipboard();
+}
+
+TEST_F(Win32Window, APasteTheWindowCannotHoldIsRefusedWithAWayOut) {
+    Type(TControl::Memo1, L"前の入力");
+    // Bare line breaks: the most a pane's text costs for its size, enough
+    // of them to pass the window's budget.
+    const TPaneCosts& costs = form->Document().Costs();
+    std::wstring huge;
+    for (std::size_t i = 0; i < costs.Budget / costs.BytesPerLine + 1; ++i) huge += L"\r\n";
+    SetClipboardText(form->Handle(), huge);
+    huge.clear();
+    ::SendMessageW(Control(TControl::Memo1), WM_PASTE, 0, 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              L"貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+              L"文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+              L"mirelo-log-convert -o 変換後.txt 保存したファイル.txt.");
+    EXPECT_EQ(Text(TControl::Memo1), L"前の入力");
+
+    // A paste that fits goes in as usual.
+    errors.clear();
+    SetClipboardText(form->Handle(), L"貼り付け");
+    ::SendMessageW(Control(TControl::Memo1), EM_SETSEL, 0, -1);
+    ::SendMessageW(Control(TControl::Memo1), WM_PASTE, 0, 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Text(TControl::Memo1), L"貼り付け");
+}
+
+// Files under names past MAX_PATH, reached only with the \\?\ prefix.
+std::wstring Long(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
+
+std::string ReadLong(const fs::path& path) {
+    const HANDLE file =
+        ::CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<cannot read>";
+    std::string bytes(1 << 16, '\0');
+    DWORD got = 0;
+    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+TEST_F(Win32Window, NamesLongerThanTheClassicLimitLoadAndSave) {
+    // Past MAX_PATH (260) in all: three folders of 100 characters.
+    std::vector<fs::path> folders{dir.Path()};
+    for (int i = 0; i < 3; ++i) {
+        folders.push_back(folders.back() / std::wstring(100, static_cast<wchar_t>(L'a' + i)));
+        ASSERT_TRUE(::CreateDirectoryW(Long(folders.back()).c_str(), nullptr));
+    }
+    const fs::path log = folders.back() / L"ログ.txt", saved = folders.back() / L"保存.txt";
+    const std::string bytes = Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    const HANDLE file =
+        ::CreateFileW(Long(log).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+
+    Load(log);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    Click(TControl::Button3);
+    Save(saved);
+    Save(saved);  // over the file just saved
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    EXPECT_EQ(ReadLong(saved),
+              Joined(ConvertLog({Sjis("太郎の発言:(12:34:56)"), Sjis(" こんにちは")}, TConvertOptions{}).Lines));
+
+    ::DeleteFileW(Long(log).c_str());
+    ::DeleteFileW(Long(saved).c_str());
+    for (std::size_t i = folders.size() - 1; i > 0; --i) ::RemoveDirectoryW(Long(folders[i]).c_str());
+}
 }  // namespace
 
 namespace {

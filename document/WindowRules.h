@@ -1,0 +1,34 @@
+// Rules both windows apply to what a person typed, without a toolkit: the
+// name width typed in the width box, and the characters code page 932 cannot
+// hold. The views call these and show the texts as they are, so that the Qt
+// window and the Win32 window refuse and ask in the same words.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The entry index (0 for "01" .. 19 for "20") the text of the width box
+// means: a number 1 to 20, with or without a leading zero, in half- or
+// full-width digits, blanks around it ignored; -1 for an empty field (no
+// name column); nothing for any other text, which Convert refuses. A view
+// whose system can fold compatibility forms (NFKC: "①", "５") does so first.
+std::optional<int> WidthIndexOfText(std::u16string_view text);
+
+// The message refusing such a text, which it quotes.
+std::u16string WidthRefusalText(std::u16string_view text);
+
+// How many characters of text code page 932 has no code for (an emoji, Hangul,
+// a combining mark, a lone surrogate); each would be written as "?". A byte
+// kept from a file (U+F0000 + byte) is not counted: it goes back as itself.
+std::size_t CountNotInCp932(std::u16string_view text);
+
+// The question asked before such characters are lost, its two answers (the
+// first keeps the text as UTF-8, and is the default), for `count` of them.
+std::u16string KeepAsUtf8Question(std::size_t count);
+inline constexpr std::u16string_view kKeepAsUtf8Button = u"UTF-8 で続ける";
+inline constexpr std::u16string_view kStopButton = u"やめる";
+
+// The line that confirms a save, naming the file (not its folder).
+std::u16string SavedNoticeText(std::u16string_view fileName);
