@@ -45,6 +45,7 @@
 #include "Encoding.h"
 #include "FileAccess.h"
 #include "PaneMemory.h"
+#include "TextLines.h"  // TByteBlocks
 
 // The largest file Load reads at all. Any file this large is refused by the
 // memory model anyway; the cap keeps reading and decoding it bounded.
@@ -83,11 +84,6 @@ struct TPaneSizes {
     TTextSize Input;
     TTextSize Output;
 };
-
-// A conversion's output bytes: every line followed by CR LF, in pieces of
-// whole lines (so that an output of hundreds of megabytes is never copied
-// to grow).
-using TByteBlocks = std::vector<std::string>;
 
 class TDocument {
 public:
