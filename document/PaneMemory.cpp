@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "LineSplit.h"
+#include "TextLines.h"
 
 namespace {
 
@@ -111,4 +112,23 @@ std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, cons
     input.Lines = Add(input.Lines, pasted.Lines);
     input.Longest = std::max(input.Longest, pasted.Longest);
     return Add(Add(Base(window, false, true, costs), PaneBytes(input, costs)), Mul(4, pasted.Units));
+}
+
+std::size_t KeptIndexBytes(std::size_t lines) {
+    // A mark every kLinesPerMark lines, and the pieces of an output.
+    return Add(Mul(lines / TTextLines::kLinesPerMark + 1, sizeof(std::size_t)), std::size_t{64} << 10);
+}
+
+std::size_t KeptLoadPeak(const TWindowMemory& window, std::size_t fileBytes, std::size_t copiedBytes, std::size_t lines,
+                         const TPaneCosts& costs) {
+    return Add(Add(Add(Base(window, false, true, costs), fileBytes), copiedBytes), KeptIndexBytes(lines));
+}
+
+std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
+                            std::size_t outputBytes, std::size_t outputLines, const TPaneCosts& costs) {
+    std::size_t peak = Base(window, true, false, costs);
+    if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
+    const std::size_t output = Add(outputBytes, KeptIndexBytes(outputLines));
+    // The output pane as it was stays until the new output is made.
+    return Add(Add(Add(peak, PaneBytes(window.Output, costs)), window.OutputKept), output);
 }
