@@ -312,6 +312,10 @@ bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) c
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
 }
 
+bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {
+    return CopyPeak(Memory(panes), bytes, costs_) <= costs_.KeptBudget;
+}
+
 std::string JoinBlocks(const TByteBlocks& blocks) {
     std::string joined;
     for (const std::string& block : blocks) joined += block;

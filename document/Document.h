@@ -155,6 +155,9 @@ public:
     // Whether pasting this text into the input pane keeps the window within
     // its memory budget.
     bool PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const;
+    // Whether copying this many bytes of a kept pane's text to the clipboard
+    // keeps the window within its budget for kept texts.
+    bool CopyFits(std::size_t bytes, const TPaneSizes& panes) const;
 
     // ---- State -------------------------------------------------------------
     // The encoding of the file last loaded (code page 932 before any).

@@ -132,3 +132,7 @@ std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes,
     // The output pane as it was stays until the new output is made.
     return Add(Add(Add(peak, PaneBytes(window.Output, costs)), window.OutputKept), output);
 }
+
+std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs) {
+    return Add(Base(window, true, true, costs), Mul(4, bytes));
+}

@@ -114,4 +114,10 @@ std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, boo
 // which is held twice on the way (the clipboard's copy and the one inserted).
 std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, const TPaneCosts& costs = {});
 
+// Peak of a copy of `bytes` of a kept pane's text to the clipboard: the
+// text made from them (at most two UTF-16 units a byte, of which only the
+// units written take memory: counted as two bytes a byte) and the
+// clipboard's own copies of it (as much again).
+std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs = {});
+
 inline bool FitsInBudget(std::size_t peak, const TPaneCosts& costs = {}) { return peak <= costs.Budget; }

@@ -73,7 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TDocument document_{TViewBreaks::Lf};
+    TDocument document_;
 
     void ShowSaveNotice(const QString& path);
     // Opens no larger than the screen's free area, the panes shrinking first.
