@@ -47,7 +47,7 @@ struct TPaneCosts {
     std::size_t SmallPaneMaxBytes = SIZE_MAX;
     // The most memory a command may take the window to when the text it
     // makes is kept as bytes.
-    std::size_t KeptBudget = std::size_t{4} << 30;
+    std::size_t KeptBudget = std::size_t{3} << 30;
 };
 
 // The size of a text as a pane holds it.

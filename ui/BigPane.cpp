@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -307,7 +309,7 @@ void TBigPane::Copy() {
 }
 
 void TBigPane::keyPressEvent(QKeyEvent* event) {
-    if (!lines_) return QAbstractScrollArea::keyPressEvent(event);
+    if (!lines_) return event->accept();
     if (event == QKeySequence::Copy) return Copy();
     if (event == QKeySequence::SelectAll) return SelectAll();
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
@@ -340,8 +342,9 @@ void TBigPane::keyPressEvent(QKeyEvent* event) {
         return MoveCaret(wholeText ? lines_->End() : TTextPlace{caret_.Line, lines_->LineBytes(caret_.Line).size()},
                          extend);
     default:
-        // Typing, pasting, deleting: the text cannot be edited here.
-        event->ignore();
+        // Typing, pasting, deleting: the text cannot be edited here. Taken,
+        // never passed on: the text pane underneath would take it as an edit.
+        event->accept();
         return;
     }
 }
@@ -362,6 +365,16 @@ void TBigPane::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TBigPane::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TBigPane::contextMenuEvent(QContextMenuEvent* event) {
+    // Its own menu: the text pane's underneath would offer to paste.
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("コピー(&C)"), this, &TBigPane::Copy);
+    copy->setEnabled(anchor_ != caret_);
+    menu.addAction(QStringLiteral("すべて選択(&A)"), this, &TBigPane::SelectAll);
+    menu.exec(event->globalPos());
+    event->accept();
+}
 
 void TBigPane::focusInEvent(QFocusEvent* event) {
     caretShown_ = true;
