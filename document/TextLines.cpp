@@ -91,11 +91,20 @@ std::u16string TTextLines::Line(std::size_t line) const {
 }
 
 std::u16string TTextLines::Text(TTextPlace from, TTextPlace to) const {
+    std::u16string text;
+    TStringSink sink(text);
+    Text(from, to, sink);
+    return text;
+}
+
+void TTextLines::Text(TTextPlace from, TTextPlace to, TTextSink& sink) const {
     const std::size_t begin = LineOffset(from.Line) + std::min(from.Byte, LineBytes(from.Line).size());
     const std::size_t end = LineOffset(to.Line) + std::min(to.Byte, LineBytes(to.Line).size());
-    std::u16string text;
-    if (end <= begin) return text;
-    TStringSink sink(text);
+    if (end <= begin) {
+        sink.Reserve(0);
+        sink.Finish(0);
+        return;
+    }
     char16_t* const out = sink.Reserve(MaxViewUnits(end - begin));
     char16_t* write = out;
     // Pieces hold whole lines, so each decodes alone.
@@ -106,7 +115,6 @@ std::u16string TTextLines::Text(TTextPlace from, TTextPlace to) const {
         if (at.Piece + 1 == pieces_.size()) break;
     }
     sink.Finish(static_cast<std::size_t>(write - out));
-    return text;
 }
 
 namespace {

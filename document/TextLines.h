@@ -17,6 +17,8 @@
 
 #include "Encoding.h"
 
+class TTextSink;
+
 // A conversion's output bytes: every line followed by CR LF, in pieces of
 // whole lines (so that an output of hundreds of megabytes is never copied
 // to grow).
@@ -68,6 +70,8 @@ public:
     // The text from one place to another (from <= to) as a view's text, every
     // break '\n': each piece decoded in one pass.
     std::u16string Text(TTextPlace from, TTextPlace to) const;
+    // The same into a view's own string (TTextSink), made once, in place.
+    void Text(TTextPlace from, TTextPlace to, TTextSink& out) const;
     // The place after the last character.
     TTextPlace End() const { return {count_ - 1, LineBytes(count_ - 1).size()}; }
 

@@ -280,9 +280,34 @@ void TBigPane::SelectAll() {
     viewport()->update();
 }
 
+namespace {
+
+// Text made straight into a QString: room for the worst case uninitialised,
+// of which pages never written are never touched.
+class TQStringSink final : public TTextSink {
+public:
+    char16_t* Reserve(std::size_t units) override {
+        Text = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
+        return reinterpret_cast<char16_t*>(Text.data());
+    }
+    void Finish(std::size_t units) override { Text.resize(static_cast<qsizetype>(units)); }
+    QString Text;
+};
+
+}  // namespace
+
 QString TBigPane::SelectedText() const {
     if (!lines_ || anchor_ == caret_) return {};
-    return ToQString(lines_->Text(std::min(anchor_, caret_), std::max(anchor_, caret_)));
+    TQStringSink sink;
+    lines_->Text(std::min(anchor_, caret_), std::max(anchor_, caret_), sink);
+    return std::move(sink.Text);
+}
+
+QString TBigPane::WholeText() const {
+    if (!lines_) return {};
+    TQStringSink sink;
+    lines_->Text({}, lines_->End(), sink);
+    return std::move(sink.Text);
 }
 
 void TBigPane::Copy() {

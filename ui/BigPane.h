@@ -36,6 +36,8 @@ public:
     void SelectAll();
     // The selected text as the pane's text has it (every break '\n').
     QString SelectedText() const;
+    // All of it.
+    QString WholeText() const;
     // The first line in view.
     std::size_t FirstVisibleLine() const;
     void ScrollToLine(std::size_t line);

@@ -223,12 +223,6 @@ struct TDocumentWork {
     std::shared_ptr<const TTextLines> Lines;
 };
 
-// A big pane's whole text, for Save when its bytes are not the ones to write.
-QString WholeText(const TBigPane& pane) {
-    const std::u16string text = pane.Lines()->Text({}, pane.Lines()->End());
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 QPixmap LoadJpegPicture(const QString& path) {
@@ -490,7 +484,7 @@ void TForm1::Button2Click() {
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
     const QString typed = !document_.OutputTextNeeded() ? QString()
-                          : Memo2->ShowsKept()          ? WholeText(*Memo2->BigPane())
+                          : Memo2->ShowsKept()          ? Memo2->BigPane()->WholeText()
                                                         : Memo2->toPlainText();
     // Asked before the name: characters typed into the output that code
     // page 932 lacks are saved as UTF-8, or nothing is saved.
