@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QContextMenuEvent>
@@ -42,14 +41,27 @@ int ClampToInt(std::size_t value) { return static_cast<int>(std::min<std::size_t
 
 }  // namespace
 
+TPaneNote::TPaneNote(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setObjectName(QStringLiteral("ReadOnlyNote"));
+}
+
+QSize TPaneNote::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_) + 2 * kMargin, metrics.height() + 2};
+}
+
+void TPaneNote::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect().adjusted(kMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+}
+
 TBigPane::TBigPane(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    note_ = new QLabel(QStringLiteral("大きなテキストのため読み取り専用です（編集できません）"), this);
-    note_->setObjectName(QStringLiteral("ReadOnlyNote"));
-    note_->setIndent(kMargin);
+    note_ = new TPaneNote(QStringLiteral("大きなテキストのため読み取り専用です（編集できません）"), this);
 }
 
 TBigPane::~TBigPane() = default;

@@ -17,8 +17,23 @@
 
 #include "TextLines.h"
 
-class QLabel;
 class QTextLayout;
+
+// The line under a big pane's text that says it cannot be edited: painted
+// text, not one of the window's labels (whose places and fonts the stored
+// layout sets).
+class TPaneNote : public QWidget {
+public:
+    TPaneNote(const QString& text, QWidget* parent);
+    const QString& Text() const { return text_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
 
 class TBigPane : public QAbstractScrollArea {
     Q_OBJECT
@@ -52,7 +67,7 @@ public:
     void Copy();
 
     // The note under the lines that says the pane cannot be edited.
-    QLabel* Note() const { return note_; }
+    TPaneNote* Note() const { return note_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,5 +115,5 @@ private:
     bool selecting_ = false;
     bool caretShown_ = false;
     TCopyCheck copyCheck_;
-    QLabel* note_ = nullptr;
+    TPaneNote* note_ = nullptr;
 };

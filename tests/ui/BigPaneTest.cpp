@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
@@ -82,7 +81,7 @@ TEST_F(BigPane, DrawsTheSameLinesAsTheTextPaneWithTheSamePixels) {
 
     // Plainly read-only: a note says so, typing changes nothing.
     EXPECT_TRUE(form->Memo2->BigPane()->Note()->isVisible());
-    EXPECT_TRUE(form->Memo2->BigPane()->Note()->text().contains(QStringLiteral("読み取り専用")));
+    EXPECT_TRUE(form->Memo2->BigPane()->Note()->Text().contains(QStringLiteral("読み取り専用")));
     form->Memo2->setFocus();
     QTest::keyClicks(form->Memo2->BigPane(), QStringLiteral("abc"));
     QTest::keyClick(form->Memo2->BigPane(), Qt::Key_Delete);
