@@ -377,7 +377,7 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
             // What another program gets: the text as UTF-8.
             const QMimeData* mime = QApplication::clipboard()->mimeData();
             const QByteArray copied = mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
-            if (copied.isEmpty() && errors.empty() && (form.Memo2->ShowsKept() || !form.Memo2->document()->isEmpty()))
+            if (copied.isEmpty() && errors.empty() && (form.Memo2->ShowsKept() || !form.Memo2->toPlainText().isEmpty()))
                 errors.push_back(QStringLiteral("nothing copied"));
         },
         errors);

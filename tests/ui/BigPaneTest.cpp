@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 #include <string>
@@ -142,6 +143,38 @@ TEST_F(BigPane, SelectsWithKeysAndMouseAndCopiesAsTheTextPane) {
     QApplication::sendEvent(pane->viewport(), &move);
     QTest::mouseRelease(pane->viewport(), Qt::LeftButton, {}, origin + QPoint(2 * half + 1, 2 * row + row / 2));
     EXPECT_EQ(copied(), QStringLiteral("行目 abc\n二行目\tdef\n三"));
+    QApplication::clipboard()->clear();
+}
+
+// The wheel, the bar and the keys move the view by lines, as in the text
+// pane; the caret keys bring the caret's line into view.
+TEST_F(BigPane, ScrollsByWheelBarAndKeys) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+    form->Memo2->ShowKept(LinesOf(bytes));
+    TBigPane* pane = form->Memo2->BigPane();
+    pane->setFocus();
+    QWheelEvent wheel(QPointF(20, 20), pane->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane->viewport(), &wheel);
+    EXPECT_EQ(pane->FirstVisibleLine(), static_cast<std::size_t>(QApplication::wheelScrollLines()));
+    pane->verticalScrollBar()->setValue(500);
+    EXPECT_EQ(pane->FirstVisibleLine(), 500u);
+    EXPECT_EQ(pane->verticalScrollBar()->maximum(), 1000) << "1001 lines: the last, empty, can come to the top";
+
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    const std::size_t shown = pane->FirstVisibleLine();
+    EXPECT_GT(shown, 900u);
+    EXPECT_LE(shown, 1000u);
+    QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(pane->FirstVisibleLine(), 0u);
+    QTest::keyClick(pane, Qt::Key_PageDown);
+    EXPECT_GT(pane->FirstVisibleLine(), 10u);
+    QTest::keyClick(pane, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    const std::size_t page = pane->FirstVisibleLine();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line %1\n").arg(page));
     QApplication::clipboard()->clear();
 }
 
