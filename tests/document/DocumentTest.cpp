@@ -330,6 +330,10 @@ TEST(DocumentLoad, TextsTooLargeToLayOutAreKeptAsBytes) {
     EXPECT_TRUE(converted.Kept);
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(OutputBytes(document), EngineBytes(log, TConvertOptions{}));
+    // A copy of all of it fits; a copy whose text alone would pass the
+    // budget does not.
+    EXPECT_TRUE(document.CopyFits(log.size(), kept));
+    EXPECT_FALSE(document.CopyFits(std::size_t{1} << 30, kept));
 
     // Past the budget for kept texts, a Load is refused and changes nothing.
     TPaneCosts tight = costs;
