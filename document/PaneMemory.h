@@ -19,7 +19,7 @@
 //
 // A view may also have a pane that keeps a text as bytes and lays out only
 // the lines in view (TTextLines): it costs the bytes the document keeps
-// anyway and an index of 8 bytes every 1024 lines. Past SmallPaneMaxBytes a
+// anyway and an index of 16 bytes every 4096 lines or 64 KiB. Past SmallPaneMaxBytes a
 // text goes there instead of being laid out, and the window may then take
 // up to KeptBudget, enough for a log of a gigabyte, its output and the
 // window itself.
@@ -83,7 +83,7 @@ struct TWindowMemory {
 };
 
 // What a pane that keeps its text as bytes costs beyond them: its index.
-std::size_t KeptIndexBytes(std::size_t lines);
+std::size_t KeptIndexBytes(std::size_t lines, std::size_t bytes);
 
 // Peak of a Load whose text is kept as bytes: the file's bytes as read, the
 // bytes kept (when they are another copy: a UTF-16 log is kept as UTF-8)

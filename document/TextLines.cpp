@@ -34,7 +34,11 @@ TTextLines::TTextLines(std::shared_ptr<const void> owner, std::vector<std::strin
     }
     std::size_t count = 0;
     const auto line = [&](std::size_t start, std::string_view bytes) {
-        if (count % kLinesPerMark == 0) marks_.push_back(start);
+        if (count == 0 || count - markLines_.back() >= kLinesPerMark || start - markOffsets_.back() >= kBytesPerMark) {
+            markLines_.push_back(count);
+            markOffsets_.push_back(start);
+        }
+        if (bytes.size() > kBytesPerMark) longLines_.emplace_back(count, bytes.size());
         ++count;
         longestBytes_ = std::max(longestBytes_, bytes.size());
         std::size_t columns = bytes.size();
@@ -54,7 +58,9 @@ TTextLines::TTextLines(std::shared_ptr<const void> owner, std::vector<std::strin
     const std::string_view last = pieces_.back();
     if (last.empty() || last.back() == '\n' || last.back() == '\r') line(bytes_, {});
     count_ = count;
-    marks_.shrink_to_fit();
+    markLines_.shrink_to_fit();
+    markOffsets_.shrink_to_fit();
+    longLines_.shrink_to_fit();
 }
 
 TTextLines::TMark TTextLines::At(std::size_t offset) const {
@@ -75,14 +81,20 @@ TTextLines::TMark TTextLines::Next(TMark at) const {
 
 TTextLines::TMark TTextLines::Start(std::size_t line) const {
     line = std::min(line, count_ - 1);
-    TMark at = At(marks_[line / kLinesPerMark]);
-    for (std::size_t i = line % kLinesPerMark; i > 0; --i) at = Next(at);
+    // The last kept start at or before the line: no line between them is
+    // longer than kBytesPerMark (the line after such a line is kept).
+    const auto kept = std::upper_bound(markLines_.begin(), markLines_.end(), line) - 1;
+    TMark at = At(markOffsets_[static_cast<std::size_t>(kept - markLines_.begin())]);
+    for (std::size_t i = line - *kept; i > 0; --i) at = Next(at);
     return at;
 }
 
 std::string_view TTextLines::LineBytes(std::size_t line) const {
     const TMark at = Start(line);
     const std::string_view rest = pieces_[at.Piece].substr(at.Offset);
+    const auto isLong =
+        std::lower_bound(longLines_.begin(), longLines_.end(), std::pair<std::size_t, std::size_t>{line, 0});
+    if (isLong != longLines_.end() && isLong->first == line) return rest.substr(0, isLong->second);
     return rest.substr(0, FindBreak(rest));
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Encoding.h"
@@ -34,10 +35,13 @@ struct TTextPlace {
 
 class TTextLines {
 public:
-    // Every this many lines the index keeps where one starts (8 bytes): a
-    // gigabyte of bare breaks takes 8 MB of index, and finding a line scans
-    // at most this many breaks.
-    static constexpr std::size_t kLinesPerMark = 1024;
+    // The index keeps where a line starts once this many lines or this many
+    // bytes have passed since the last it kept (16 bytes each): a gigabyte
+    // of bare breaks takes 4 MB of index, and finding a line scans at most
+    // this many breaks or bytes. The length of a line longer than that is
+    // kept too, so that it is never scanned to find its end.
+    static constexpr std::size_t kLinesPerMark = 4096;
+    static constexpr std::size_t kBytesPerMark = std::size_t{64} << 10;
 
     // Lines of one string, or of pieces of whole lines (a line never crosses
     // pieces). The lines keep `owner` alive and view its bytes.
@@ -59,7 +63,8 @@ public:
     std::size_t Bytes() const noexcept { return bytes_; }
     // What the index costs beyond the bytes it views.
     std::size_t IndexBytes() const noexcept {
-        return marks_.capacity() * sizeof(std::size_t) +
+        return (markLines_.capacity() + markOffsets_.capacity()) * sizeof(std::size_t) +
+               longLines_.capacity() * sizeof(std::pair<std::size_t, std::size_t>) +
                pieces_.capacity() * (sizeof(std::string_view) + sizeof(std::size_t));
     }
     TEncoding Encoding() const noexcept { return encoding_; }
@@ -93,7 +98,12 @@ private:
     std::vector<std::string_view> pieces_;
     std::vector<std::size_t> pieceStarts_;  // where each piece starts, over all the bytes
     TEncoding encoding_ = TEncoding::Cp932;
-    std::vector<std::size_t> marks_;  // the start of every kLinesPerMark-th line, over all the bytes
+    // Lines whose start is kept, ascending, and where they start over all
+    // the bytes.
+    std::vector<std::size_t> markLines_;
+    std::vector<std::size_t> markOffsets_;
+    // Lines longer than kBytesPerMark, ascending, with their lengths.
+    std::vector<std::pair<std::size_t, std::size_t>> longLines_;
     std::size_t count_ = 1;
     std::size_t longestBytes_ = 0;
     std::size_t widestColumns_ = 0;

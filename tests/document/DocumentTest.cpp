@@ -322,7 +322,7 @@ TEST(DocumentLoad, TextsTooLargeToLayOutAreKeptAsBytes) {
     TStringSink sink(text);
     ASSERT_TRUE(document.LoadBytes(log, NoPanes(), sink).Kept);
     TPaneSizes kept;
-    kept.InputIndex = KeptIndexBytes(log.size());
+    kept.InputIndex = KeptIndexBytes(log.size(), log.size());
     std::u16string output;
     TStringSink outputSink(output);
     const TConvertOutcome converted = document.Convert(TConvertOptions{}, {}, kept, outputSink);

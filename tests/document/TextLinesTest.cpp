@@ -53,6 +53,11 @@ std::vector<Shape> Shapes() {
     std::string breaks(5000, '\n');
     std::string spaces;
     for (int i = 0; i < 2500; ++i) spaces += " \n";
+    // Lines longer than the index's stretch between kept starts, among
+    // runs of short lines longer than its count of lines.
+    std::string longAmongShort;
+    for (int i = 0; i < 9000; ++i)
+        longAmongShort += (i % 3000 == 7 ? std::string(70000, 'L') + Sjis("長") : std::to_string(i)) + "\r\n";
     return {
         {"empty", "", TEncoding::Cp932},
         {"one line without a break", "abc", TEncoding::Cp932},
@@ -61,6 +66,7 @@ std::vector<Shape> Shapes() {
         {"generated log of 6000 lines", log, TEncoding::Cp932},
         {"bare breaks", breaks, TEncoding::Cp932},
         {"\" \\n\" lines", spaces, TEncoding::Cp932},
+        {"long lines among many short ones", longAmongShort, TEncoding::Cp932},
         // 0x82 is a lead byte: before a break it is a byte alone, kept as
         // U+F0082, and the break still ends the line.
         {"lead byte before CR LF", "x\x82\r\n\x82\n\x82", TEncoding::Cp932},
