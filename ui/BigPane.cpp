@@ -28,7 +28,7 @@ constexpr int kMargin = 4;
 
 // A line of more bytes than this is laid out only around the columns in
 // view; shorter lines are laid out whole, as the text pane does.
-constexpr std::size_t kWholeLineBytes = std::size_t{16} << 10;
+constexpr std::size_t kWholeLineBytes = std::size_t{4} << 10;
 // How far back from the first column in view a slice may start to find the
 // start of a character.
 constexpr std::size_t kSliceReach = std::size_t{4} << 10;
@@ -128,7 +128,10 @@ TBigPane::TSlice TBigPane::SliceOf(std::size_t, std::string_view bytes) const {
     // Columns are counted as bytes here: exact for code page 932 text
     // without TABs, and close enough to keep the view where it was asked.
     const auto first = static_cast<std::size_t>(horizontalScrollBar()->value());
-    const std::size_t start = CharStartBefore(bytes, std::min(first, bytes.size()), lines_->Encoding(), kSliceReach);
+    // From a few columns before the first in view: the characters there
+    // reach into the margin, as in the text pane.
+    const std::size_t before = first > 16 ? first - 16 : 0;
+    const std::size_t start = CharStartBefore(bytes, std::min(before, bytes.size()), lines_->Encoding(), kSliceReach);
     const auto shown = static_cast<std::size_t>(viewport()->width() / halfWidth_) + 1;
     const std::size_t stop = std::min(bytes.size(), first + shown + 8);
     const std::size_t end = stop < bytes.size() ? CharStartBefore(bytes, stop, lines_->Encoding(), kSliceReach) : stop;

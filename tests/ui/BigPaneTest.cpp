@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QCursor>
 #include <QFile>
 #include <QImage>
@@ -88,6 +89,24 @@ TEST_F(BigPane, DrawsTheSameLinesAsTheTextPaneWithTheSamePixels) {
     QTest::keyClick(form->Memo2->BigPane(), Qt::Key_Delete);
     EXPECT_EQ(form->Memo2->BigPane()->Lines()->Bytes(), bytes.size());
     EXPECT_TRUE(form->Memo2->toPlainText().isEmpty()) << "the text pane underneath took the keys";
+}
+
+// A line far wider than the pane is laid out only around the columns in
+// view, and those columns come out where the text pane draws them.
+TEST_F(BigPane, DrawsALongLineScrolledSidewaysAsTheTextPane) {
+    std::string line;
+    while (line.size() < 20000) line += Sjis("0123456789あいう");
+    form->Button1->setFocus();
+    const std::unique_ptr<TMemo> small = TextPaneLike(*form->Memo2, FileBytesToPaneText(line));
+    form->Memo2->ShowKept(LinesOf(line));
+    TBigPane* pane = form->Memo2->BigPane();
+    const int column = 16 * 600;  // a whole number of repeats: no character cut
+    const int half = qRound(QFontMetricsF(pane->font()).horizontalAdvance(u' '));
+    small->horizontalScrollBar()->setValue(column * half);
+    pane->horizontalScrollBar()->setValue(column);
+    QApplication::processEvents();
+    ASSERT_EQ(small->horizontalScrollBar()->value(), column * half);
+    ExpectSamePixels(*small->viewport(), *pane->viewport(), pane->TextOrigin().y() + pane->LineHeight());
 }
 
 // Keys and the mouse select as in a text pane; Ctrl+C copies the selection
