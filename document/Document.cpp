@@ -208,6 +208,8 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
         // A kept input pane has no text: its units are at most its bytes.
         const std::size_t inputUnits = window.Input.Units > 0 ? window.Input.Units : input->size();
         output.Units = noData ? size.Bytes : inputUnits + size.PrefixBytes + breakUnits * size.Lines;
+        // Never more than the output's bytes can decode to.
+        output.Units = std::min(output.Units, MaxViewUnits(size.Bytes));
         output.Longest = size.LongestLine;
         return output;
     };
