@@ -150,12 +150,12 @@ const QString kOutputTooLarge = QStringLiteral(
     "変換結果が大きすぎて、この画面には出せません\n"
     "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
     "mirelo-log-convert -o 変換後.txt 変換前.txt");
-// A paste this large could not be loaded either: the way out is the command
-// line, from the file the text came from.
 // A copy of a big pane's text as large as the memory: the file holds it.
 const QString kCopyTooLarge = QStringLiteral(
     "選択した部分が大きすぎて、クリップボードにはコピーできません\n"
     "ファイルに保存して、そのファイルを使ってください");
+// A paste this large could not be loaded either: the way out is the command
+// line, from the file the text came from.
 const QString kPasteTooLarge = QStringLiteral(
     "貼り付ける文字列が大きすぎて、入力欄に入りません\n"
     "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"

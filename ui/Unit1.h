@@ -6,7 +6,9 @@
 // TDocument): the loaded file's bytes, its encoding and byte-order mark, the
 // converted output's bytes and whether each pane was edited since, with the
 // rules of Load, Convert and Save and the memory model that refuses a
-// command the window could not hold. The panes hold only the text shown.
+// command the window could not hold. The panes hold only the text shown; a
+// text too large to lay out is kept as bytes only and shown, read-only, by
+// the big pane that covers its TMemo (BigPane.h).
 // A handler opens a dialog, reads the options, calls the document once and
 // shows the text it made; a file's path goes down through the document to
 // files/, encoding/ and conversion/, and a status comes back, which the
