@@ -11,6 +11,17 @@
 // Best of several runs; ratios, not times, compare across machines. Ends with
 // the process's peak memory per megabyte of the larger log.
 //
+// Then a log of 100 MB, shown by the big pane (past the text pane's
+// threshold), through the real window, each step against its floor:
+//   Load, Convert        against the command-line converter converting the
+//                        same file (mirelo-log-convert -o, the whole process)
+//   Select all + Ctrl+C  against the clipboard taking the same text as one
+//                        QString copy
+//   Save                 against writing the same bytes to a file, synced
+// and the peak memory of Load, Convert and Save against the log's size, above
+// what the window held before. Then the shape table: each shape of
+// TextShapes.h at 100 MB through --shape in a process of its own.
+//
 // --limit: the largest generated log (to 1 MiB) that the window's memory
 // model lets Load and then Convert take, through the document without the
 // window; and the same for the log in UTF-8, sized by its code page 932 form.
@@ -22,11 +33,14 @@
 // it) and the process's peak memory (VmHWM) during it. Run one shape per
 // process: the peak is the process's.
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QMimeData>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +161,118 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
     Row("Save", megabytes, save, saveFloor);
 }
 
+double ElapsedMs(const std::function<void()>& run) {
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// A log of 100 MB through the big pane: Load, Convert, Select all + copy and
+// Save, each against its floor.
+void MeasureBig(TForm1& form, const QString& folder, std::uint64_t seed) {
+    const std::size_t bytes = 100'000'000;
+    const QString input = folder + QStringLiteral("/big.txt");
+    const QString output = folder + QStringLiteral("/big-out.txt");
+    const QString cliOutput = folder + QStringLiteral("/big-cli.txt");
+    {
+        const std::string log = GenerateLog(bytes, seed);
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(log.data(), static_cast<qint64>(log.size())) != static_cast<qint64>(log.size()))
+            std::exit(1);
+    }
+    const double converter =
+        BestMs([] {},
+               [&] {
+                   QProcess cli;
+                   cli.start(QStringLiteral(MIRELO_LOG_CONVERT), {QStringLiteral("-o"), cliOutput, input});
+                   if (!cli.waitForFinished(-1) || cli.exitCode() != 0) std::exit(1);
+               },
+               3);
+    const auto clear = [&] {
+        form.Button6Click();
+        form.Memo2->ShowLaidOut();
+        form.Memo2->clear();
+    };
+    clear();
+    const long long before = CurrentRss();
+    ResetPeakRss();
+    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
+    double load = ElapsedMs([&] { form.Button1Click(); });
+    if (!form.Memo1->ShowsKept()) std::exit(3);
+    double convert = ElapsedMs([&] { form.Button3Click(); });
+    if (!form.Memo2->ShowsKept()) std::exit(3);
+    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(output); });
+    double save = ElapsedMs([&] { form.Button2Click(); });
+    const long long peak = PeakRss();
+    // The best of two more runs of each, the panes as the step found them.
+    for (int i = 0; i < 2; ++i) {
+        form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
+        load = std::min(load, ElapsedMs([&] { form.Button1Click(); }));
+        convert = std::min(convert, ElapsedMs([&] { form.Button3Click(); }));
+        form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(output); });
+        save = std::min(save, ElapsedMs([&] { form.Button2Click(); }));
+    }
+    const std::shared_ptr<const TByteBlocks> blocks = form.Document().OutputBytes();
+    const double saveFloor = BestMs(
+        [] {},
+        [&] {
+            // Written to disk, as a save that keeps the old file until the
+            // new one is whole must (fsync).
+            QFile file(output + QStringLiteral(".floor"));
+            if (!file.open(QIODevice::WriteOnly)) std::exit(1);
+            for (const std::string& block : *blocks)
+                if (file.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
+                    std::exit(1);
+            if (!file.flush() || ::fsync(file.handle()) != 0) std::exit(1);
+        },
+        3);
+    double copy = 1e300;
+    QString copied;
+    for (int i = 0; i < 3; ++i) {
+        QApplication::clipboard()->clear();
+        copy = std::min(copy, ElapsedMs([&] {
+                            form.Button4Click();
+                            form.Memo2->BigPane()->Copy();
+                        }));
+    }
+    copied = QApplication::clipboard()->text();
+    if (copied.isEmpty()) std::exit(3);
+    const double copyFloor =
+        BestMs([] { QApplication::clipboard()->clear(); },
+               [&] {
+                   auto* mime = new QMimeData;
+                   mime->setText(QString(copied.constData(), copied.size()));  // one copy of the text
+                   QApplication::clipboard()->setMimeData(mime);
+               },
+               3);
+    QApplication::clipboard()->clear();
+    copied.clear();
+    Row("Load", 100, load, converter);
+    Row("Convert", 100, convert, converter);
+    Row("Copy", 100, copy, copyFloor);
+    Row("Save", 100, save, saveFloor);
+    std::printf("peak of Load, Convert and Save: %.0f MB above the window's %.0f MB: %.2f x the log\n",
+                static_cast<double>(peak - before) / 1e6, static_cast<double>(before) / 1e6,
+                static_cast<double>(peak - before) / static_cast<double>(bytes));
+    std::fflush(stdout);
+    clear();
+}
+
+// The shape table: each shape through the window in its own process.
+void ShapeTable(const char* program, std::uint64_t seed) {
+    for (const char* shape : {"log", "breaks", "spaces", "long", "name"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(program), {QStringLiteral("--shape"), QString::fromLatin1(shape),
+                                                      QStringLiteral("100000000"), QString::number(seed)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            std::printf("%s: the run ended with status %d\n", shape, child.exitCode());
+        std::fflush(stdout);
+    }
+}
+
 // Whether Load and then Convert of a generated log of this size (in code
 // page 932; in UTF-8 it is more bytes) pass the window's memory model, with
 // both panes empty before.
@@ -244,10 +370,14 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
         "Copy",
         [&] {
             form.Button4Click();
-            form.Memo2->copy();
+            if (form.Memo2->ShowsKept())
+                form.Memo2->BigPane()->Copy();
+            else
+                form.Memo2->copy();
             // What another program gets: the text as UTF-8.
-            const QByteArray copied = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
-            if (copied.isEmpty() && !form.Memo2->document()->isEmpty())
+            const QMimeData* mime = QApplication::clipboard()->mimeData();
+            const QByteArray copied = mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
+            if (copied.isEmpty() && errors.empty() && (form.Memo2->ShowsKept() || !form.Memo2->toPlainText().isEmpty()))
                 errors.push_back(QStringLiteral("nothing copied"));
         },
         errors);
@@ -290,6 +420,9 @@ int main(int argc, char** argv) {
     const double peakMb = PeakMegabytes();
     std::printf("peak memory %.1f MB (%.1f MB before the logs): %.1f MB per MB of log\n", peakMb, baseMb,
                 (peakMb - baseMb) / 10.0);
+    std::fflush(stdout);
+    MeasureBig(form, folder.path(), seed);
+    ShapeTable(argv[0], seed);
     Form1 = nullptr;
     return 0;
 }

@@ -118,13 +118,15 @@ TWindowMemory TDocument::Memory(const TPaneSizes& panes) const noexcept {
     if (input_) memory.InputKept = input_->size();
     if (output_)
         for (const std::string& block : *output_) memory.OutputKept += block.capacity();
+    memory.InputKept += panes.InputIndex;
+    memory.OutputKept += panes.OutputIndex;
     return memory;
 }
 
 TLoadResult TDocument::Load(const std::filesystem::path& file, const TPaneSizes& panes, TTextSink& text) {
     const std::optional<std::string> name = NarrowName(file);
     if (!name) return {TCommandStatus::CannotOpen, {TFileStatus::CannotOpen, EILSEQ}};
-    TReadResult read = ReadWholeFile(*name, kMaxLoadBytes);
+    TReadResult read = ReadWholeFile(*name, KeepsBigTexts() ? kMaxKeptLoadBytes : kMaxLoadBytes);
     switch (read.Result.Status) {
     case TFileStatus::Ok:
         return LoadBytes(std::move(read.Bytes), panes, text);
@@ -141,31 +143,50 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     const TWindowMemory window = Memory(panes);
     const std::size_t fileBytes = bytes.size();
     std::size_t mark = ByteOrderMarkBytes(encoding).size();
+    std::size_t copied = 0;
     // A UTF-16 log is held as UTF-8 (every character and lone surrogate comes
     // back as it was on Save).
     if (IsUtf16(encoding.Encoding)) {
         bytes = EngineBytesOfFile(std::string_view(bytes).substr(mark), encoding.Encoding);
         mark = 0;
+        copied = bytes.size();
     }
     const TEncoding engine = EngineEncoding(encoding.Encoding);
     // First from the bytes alone, with the fewest units they can decode to,
-    // so that a file far too large is refused before its text is made.
-    if (!FitsInBudget(
-            LoadPeak(window, fileBytes, LeastSizeOfFile(std::string_view(bytes).substr(mark), engine), costs_), costs_))
-        return {TCommandStatus::TooLargeForPane, {}};
+    // so that a file far too large is refused (or kept) before its text is
+    // made. A file that is past a laid-out pane even at one unit every four
+    // bytes is not counted line by line.
+    std::optional<TTextSize> least;
+    if (!KeepsBigTexts() || (bytes.size() - mark) / 4 * costs_.BytesPerUnit <= costs_.SmallPaneMaxBytes)
+        least = LeastSizeOfFile(std::string_view(bytes).substr(mark), engine);
+    const auto laysOut = [&](const TTextSize& size) {
+        return PaneBytes(size, costs_) <= costs_.SmallPaneMaxBytes &&
+               FitsInBudget(LoadPeak(window, fileBytes, size, costs_), costs_);
+    };
     // The pane and the engine take the text without the mark.
-    bytes.erase(0, mark);
-    char16_t* const begin = text.Reserve(MaxViewUnits(bytes.size()));
-    char16_t* const end = DecodeViewText(bytes, engine, breaks_, begin);
-    const auto units = static_cast<std::size_t>(end - begin);
-    if (!FitsInBudget(LoadPeak(window, fileBytes, SizeOfText({begin, units}), costs_), costs_)) {
+    if (least && laysOut(*least)) {
+        bytes.erase(0, mark);
+        mark = 0;
+        char16_t* const begin = text.Reserve(MaxViewUnits(bytes.size()));
+        char16_t* const end = DecodeViewText(bytes, engine, breaks_, begin);
+        const auto units = static_cast<std::size_t>(end - begin);
+        if (laysOut(SizeOfText({begin, units}))) {
+            text.Finish(units);
+            encoding_ = encoding;
+            input_ = std::make_shared<const std::string>(std::move(bytes));
+            return {};
+        }
         text.Finish(0);
-        return {TCommandStatus::TooLargeForPane, {}};
     }
-    text.Finish(units);
+    if (!KeepsBigTexts()) return {TCommandStatus::TooLargeForPane, {}};
+    // Kept as bytes: the index has at most a line a byte.
+    const std::size_t lines = least ? least->Lines : bytes.size();
+    if (KeptLoadPeak(window, fileBytes, copied, lines, costs_) > costs_.KeptBudget)
+        return {TCommandStatus::TooLargeForPane, {}};
+    bytes.erase(0, mark);
     encoding_ = encoding;
     input_ = std::make_shared<const std::string>(std::move(bytes));
-    return {};
+    return {TCommandStatus::Done, {}, true};
 }
 
 bool TDocument::InputTextNeeded() const noexcept { return input_ == nullptr; }
@@ -181,14 +202,28 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
     const std::size_t breakUnits = breaks_ == TViewBreaks::CrLf ? 2 : 1;
     // The output's text: each message line's own text as it was in the
     // input pane, behind its prefix (counted a unit a byte), and a break.
-    const auto peak = [&](const TOutputSize& size, bool noData) {
+    const auto outputText = [&](const TOutputSize& size, bool noData) {
         TTextSize output;
         output.Lines = size.Lines + 1;
-        output.Units = noData ? size.Bytes : window.Input.Units + size.PrefixBytes + breakUnits * size.Lines;
+        // A kept input pane has no text: its units are at most its bytes.
+        const std::size_t inputUnits = window.Input.Units > 0 ? window.Input.Units : input->size();
+        output.Units = noData ? size.Bytes : inputUnits + size.PrefixBytes + breakUnits * size.Lines;
+        // Never more than the output's bytes can decode to.
+        output.Units = std::min(output.Units, MaxViewUnits(size.Bytes));
         output.Longest = size.LongestLine;
-        return ConvertPeak(window, input->size(), encoded, size.Bytes, output, costs_);
+        return output;
     };
-    const auto fits = [&](const TOutputSize& size) { return FitsInBudget(peak(size, false), costs_); };
+    const auto peak = [&](const TOutputSize& size, bool noData) {
+        return ConvertPeak(window, input->size(), encoded, size.Bytes, outputText(size, noData), costs_);
+    };
+    // Kept as bytes, the output costs its bytes and index, not its text.
+    const auto keptFits = [&](const TOutputSize& size) {
+        return KeepsBigTexts() &&
+               KeptConvertPeak(window, input->size(), encoded, size.Bytes, size.Lines + 1, costs_) <= costs_.KeptBudget;
+    };
+    const auto fits = [&](const TOutputSize& size) {
+        return FitsInBudget(peak(size, false), costs_) || keptFits(size);
+    };
     TPricedOut<decltype(fits)> out(fits);
     TStreamResult converted;
     try {
@@ -198,7 +233,13 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
     }
     out.Close();
     if (converted.NoData) out.Size.PrefixBytes = 0;  // the notice is all text
-    if (!FitsInBudget(peak(out.Size, converted.NoData), costs_)) return {TCommandStatus::OutputTooLarge, false, 0};
+    if (PaneBytes(outputText(out.Size, converted.NoData), costs_) > costs_.SmallPaneMaxBytes ||
+        !FitsInBudget(peak(out.Size, converted.NoData), costs_)) {
+        if (!keptFits(out.Size)) return {TCommandStatus::OutputTooLarge, false, 0};
+        output_ = std::make_shared<const TByteBlocks>(std::move(out.Blocks));
+        outputEncoding_ = encoding_.Encoding;
+        return {TCommandStatus::Done, converted.NoData, out.Size.Lines, true};
+    }
 
     // Every piece holds whole lines, so no character is cut between pieces.
     std::size_t total = 0;
@@ -271,6 +312,10 @@ void TDocument::OutputEdited() noexcept { output_.reset(); }
 
 bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const {
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
+}
+
+bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {
+    return CopyPeak(Memory(panes), bytes, costs_) <= costs_.KeptBudget;
 }
 
 std::string JoinBlocks(const TByteBlocks& blocks) {

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,10 +46,15 @@
 #include "Encoding.h"
 #include "FileAccess.h"
 #include "PaneMemory.h"
+#include "TextLines.h"  // TByteBlocks
 
 // The largest file Load reads at all. Any file this large is refused by the
 // memory model anyway; the cap keeps reading and decoding it bounded.
 inline constexpr std::size_t kMaxLoadBytes = std::size_t{160} << 20;
+// The same for a view that keeps big texts as bytes (TPaneCosts::
+// SmallPaneMaxBytes): a larger file could not be loaded and converted within
+// the budget.
+inline constexpr std::size_t kMaxKeptLoadBytes = std::size_t{2} << 30;
 
 enum class TCommandStatus : unsigned char {
     Done,
@@ -62,6 +68,9 @@ enum class TCommandStatus : unsigned char {
 struct [[nodiscard]] TLoadResult {
     TCommandStatus Status = TCommandStatus::Done;
     TFileResult File;  // what the file unit answered: the system's reason, what failed
+    // Done with the text kept as bytes only (InputBytes): too large to lay
+    // out, the view shows it by its lines and no text was written.
+    bool Kept = false;
     bool Ok() const noexcept { return Status == TCommandStatus::Done; }
 };
 
@@ -69,6 +78,8 @@ struct [[nodiscard]] TConvertOutcome {
     TCommandStatus Status = TCommandStatus::Done;
     bool NoData = false;    // the input had no lines: the output is only the notice
     std::size_t Lines = 0;  // output lines
+    // Done with the output kept as bytes only (OutputBytes), as for Load.
+    bool Kept = false;
     bool Ok() const noexcept { return Status == TCommandStatus::Done; }
 };
 
@@ -79,21 +90,22 @@ struct [[nodiscard]] TSaveResult {
 };
 
 // The panes as the view shows them now, for the memory model.
+// A pane that shows kept bytes by their lines has no text (its size is
+// empty) and costs its index.
 struct TPaneSizes {
     TTextSize Input;
     TTextSize Output;
+    std::size_t InputIndex = 0;
+    std::size_t OutputIndex = 0;
 };
-
-// A conversion's output bytes: every line followed by CR LF, in pieces of
-// whole lines (so that an output of hundreds of megabytes is never copied
-// to grow).
-using TByteBlocks = std::vector<std::string>;
 
 class TDocument {
 public:
     // breaks: how the view's text controls break lines; the texts the
     // document writes use them and the texts it is given hold them.
-    // costs: what the view's panes cost in memory.
+    // costs: what the view's panes cost in memory; with SmallPaneMaxBytes
+    // set, a text too large to lay out is kept as bytes only (Kept), for a
+    // pane that shows a text of any size by its lines.
     explicit TDocument(TViewBreaks breaks = TViewBreaks::Lf, const TPaneCosts& costs = {});
 
     // ---- Load: a file into the input pane ----------------------------------
@@ -143,6 +155,9 @@ public:
     // Whether pasting this text into the input pane keeps the window within
     // its memory budget.
     bool PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const;
+    // Whether copying this many bytes of a kept pane's text to the clipboard
+    // keeps the window within its budget for kept texts.
+    bool CopyFits(std::size_t bytes, const TPaneSizes& panes) const;
 
     // ---- State -------------------------------------------------------------
     // The encoding of the file last loaded (code page 932 before any).
@@ -156,6 +171,8 @@ public:
     // The window's memory with these panes and the kept bytes.
     TWindowMemory Memory(const TPaneSizes& panes) const noexcept;
     TViewBreaks Breaks() const noexcept { return breaks_; }
+    // Whether a text too large to lay out is kept as bytes for the view.
+    bool KeepsBigTexts() const noexcept { return costs_.SmallPaneMaxBytes != SIZE_MAX; }
     const TPaneCosts& Costs() const noexcept { return costs_; }
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "LineSplit.h"
+#include "TextLines.h"
 
 namespace {
 
@@ -111,4 +112,30 @@ std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, cons
     input.Lines = Add(input.Lines, pasted.Lines);
     input.Longest = std::max(input.Longest, pasted.Longest);
     return Add(Add(Base(window, false, true, costs), PaneBytes(input, costs)), Mul(4, pasted.Units));
+}
+
+std::size_t KeptIndexBytes(std::size_t lines, std::size_t bytes) {
+    // A mark (line and place) every kLinesPerMark lines or kBytesPerMark
+    // bytes, the length of every line longer than that, and the pieces of
+    // an output.
+    const std::size_t marks = lines / TTextLines::kLinesPerMark + 2 * (bytes / TTextLines::kBytesPerMark) + 1;
+    return Add(Mul(marks, 2 * sizeof(std::size_t)), std::size_t{64} << 10);
+}
+
+std::size_t KeptLoadPeak(const TWindowMemory& window, std::size_t fileBytes, std::size_t copiedBytes, std::size_t lines,
+                         const TPaneCosts& costs) {
+    return Add(Add(Add(Base(window, false, true, costs), fileBytes), copiedBytes), KeptIndexBytes(lines, fileBytes));
+}
+
+std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
+                            std::size_t outputBytes, std::size_t outputLines, const TPaneCosts& costs) {
+    std::size_t peak = Base(window, true, false, costs);
+    if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
+    const std::size_t output = Add(outputBytes, KeptIndexBytes(outputLines, outputBytes));
+    // The output pane as it was stays until the new output is made.
+    return Add(Add(Add(peak, PaneBytes(window.Output, costs)), window.OutputKept), output);
+}
+
+std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs) {
+    return Add(Base(window, true, true, costs), Mul(4, bytes));
 }

@@ -16,9 +16,17 @@
 // count again. The defaults round these up: 160 a line, 6 a unit, and 48 a
 // unit for the longest line as if 40 lines that long were shown. Another
 // toolkit measures its own controls and passes its costs to TDocument.
+//
+// A view may also have a pane that keeps a text as bytes and lays out only
+// the lines in view (TTextLines): it costs the bytes the document keeps
+// anyway and an index of 16 bytes every 4096 lines or 64 KiB. Past SmallPaneMaxBytes a
+// text goes there instead of being laid out, and the window may then take
+// up to KeptBudget, enough for a log of a gigabyte, its output and the
+// window itself.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "Encoding.h"
@@ -34,6 +42,12 @@ struct TPaneCosts {
     // (measured: about 90 MiB), with room to spare.
     std::size_t WindowBytes = std::size_t{160} << 20;
     std::size_t Budget = std::size_t{2} << 30;
+    // A text whose laid-out pane would cost more than this is kept as bytes
+    // instead, when the view has a pane for that; the most means it has none.
+    std::size_t SmallPaneMaxBytes = SIZE_MAX;
+    // The most memory a command may take the window to when the text it
+    // makes is kept as bytes.
+    std::size_t KeptBudget = std::size_t{3} << 30;
 };
 
 // The size of a text as a pane holds it.
@@ -68,6 +82,21 @@ struct TWindowMemory {
     std::size_t OutputKept = 0;  // bytes kept with the output pane's text
 };
 
+// What a pane that keeps its text as bytes costs beyond them: its index.
+std::size_t KeptIndexBytes(std::size_t lines, std::size_t bytes);
+
+// Peak of a Load whose text is kept as bytes: the file's bytes as read, the
+// bytes kept (when they are another copy: a UTF-16 log is kept as UTF-8)
+// and the index; the output pane stays.
+std::size_t KeptLoadPeak(const TWindowMemory& window, std::size_t fileBytes, std::size_t copiedBytes, std::size_t lines,
+                         const TPaneCosts& costs = {});
+
+// Peak of a Convert whose output is kept as bytes: as ConvertPeak, with the
+// output's bytes and index instead of its text. A copy to the clipboard is
+// checked when it is asked for.
+std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
+                            std::size_t outputBytes, std::size_t outputLines, const TPaneCosts& costs = {});
+
 // Peak of Load: the file's bytes (as read), kept, and its text in the input
 // pane, which was emptied first; the output pane stays.
 std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text,
@@ -84,5 +113,11 @@ std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, boo
 // Peak of a paste into the input pane: its text grows by the pasted text,
 // which is held twice on the way (the clipboard's copy and the one inserted).
 std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, const TPaneCosts& costs = {});
+
+// Peak of a copy of `bytes` of a kept pane's text to the clipboard: the
+// text made from them (at most two UTF-16 units a byte, of which only the
+// units written take memory: counted as two bytes a byte) and the
+// clipboard's own copies of it (as much again).
+std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs = {});
 
 inline bool FitsInBudget(std::size_t peak, const TPaneCosts& costs = {}) { return peak <= costs.Budget; }

@@ -19,6 +19,34 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!settingText_ && edited_) edited_();
     });
+    big_ = new TBigPane(this);
+    big_->hide();
+}
+
+void TMemo::ShowKept(std::shared_ptr<const TTextLines> lines) {
+    SetText(QString());
+    big_->SetLines(std::move(lines), font(), document()->defaultTextOption());
+    big_->setFrameStyle(frameStyle());
+    big_->setGeometry(rect());
+    big_->show();
+    big_->raise();
+    // Focus given to the pane (a command's, a click on Select all) goes to
+    // what shows the text.
+    setFocusProxy(big_);
+}
+
+void TMemo::ShowLaidOut() {
+    if (!ShowsKept()) return;
+    const bool focused = big_->hasFocus();
+    setFocusProxy(nullptr);
+    big_->hide();
+    big_->Clear();
+    if (focused) setFocus();
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    big_->setGeometry(rect());
 }
 
 void TMemo::SetText(const QString& text) {

@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
+
+#include "BigPane.h"
 
 class QMimeData;
 
@@ -30,6 +33,14 @@ public:
     // Units of the pane's longest line.
     std::size_t LongestLine() const;
 
+    // A text too large to lay out is shown by the read-only big pane, which
+    // covers this pane; the pane's own text is emptied (not an edit).
+    void ShowKept(std::shared_ptr<const TTextLines> lines);
+    // Back to the pane's own text; the big pane lets its lines go.
+    void ShowLaidOut();
+    bool ShowsKept() const { return big_->Lines() != nullptr; }
+    TBigPane* BigPane() const { return big_; }
+
     // Asked before text from the clipboard or a drop goes in: an empty
     // answer lets it in, any other is the message shown instead.
     using TPasteCheck = std::function<QString(const QString& pasted)>;
@@ -42,8 +53,10 @@ protected:
     // markdown with a blank line after every line).
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TBigPane* big_ = nullptr;
     std::function<void()> edited_;
     bool settingText_ = false;
     TPasteCheck pasteCheck_;

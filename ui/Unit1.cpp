@@ -91,6 +91,18 @@ protected:
     }
 };
 
+// A text whose pane would cost more than this laid out (by the memory model:
+// about an 8 MB log, which the text pane takes 0.6 s to lay out at 72 ns a
+// byte) is shown by the big pane, which keeps only its bytes and lays out
+// the lines in view, read-only.
+constexpr std::size_t kSmallPaneMaxBytes = std::size_t{96} << 20;
+
+TPaneCosts WindowPaneCosts() {
+    TPaneCosts costs;
+    costs.SmallPaneMaxBytes = kSmallPaneMaxBytes;
+    return costs;
+}
+
 void SetTabColumns(QPlainTextEdit& pane) {
     pane.setTabStopDistance(kTabColumns * QFontMetricsF(pane.font()).horizontalAdvance(u' '));
 }
@@ -138,6 +150,10 @@ const QString kOutputTooLarge = QStringLiteral(
     "変換結果が大きすぎて、この画面には出せません\n"
     "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
     "mirelo-log-convert -o 変換後.txt 変換前.txt");
+// A copy of a big pane's text as large as the memory: the file holds it.
+const QString kCopyTooLarge = QStringLiteral(
+    "選択した部分が大きすぎて、クリップボードにはコピーできません\n"
+    "ファイルに保存して、そのファイルを使ってください");
 // A paste this large could not be loaded either: the way out is the command
 // line, from the file the text came from.
 const QString kPasteTooLarge = QStringLiteral(
@@ -203,6 +219,8 @@ struct TDocumentWork {
     explicit TDocumentWork(const TDocument& document) : Document(document) {}
     TDocument Document;
     TPaneTextSink Text;
+    // The lines of a text kept as bytes, indexed off the GUI thread too.
+    std::shared_ptr<const TTextLines> Lines;
 };
 
 }  // namespace
@@ -213,7 +231,7 @@ QPixmap LoadJpegPicture(const QString& path) {
     return QPixmap::fromImage(DecodeJpeg(file.readAll()));
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, WindowPaneCosts()) {
     setupUi(this);
     // A normal resizable window with minimize and close boxes but no maximize
     // box; uic takes only the form's size, so its place on screen is set here.
@@ -231,6 +249,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Memo1->SetPasteCheck([this](const QString& pasted) {
         return document_.PasteFits(Utf16(pasted), PaneSizes()) ? QString() : kPasteTooLarge;
     });
+    for (TMemo* pane : {Memo1, Memo2})
+        pane->BigPane()->SetCopyCheck(
+            [this](std::size_t bytes) { return document_.CopyFits(bytes, PaneSizes()) ? QString() : kCopyTooLarge; });
     ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
     // Typed text completes from the list in place; it never adds an entry.
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
@@ -249,6 +270,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     installEventFilter(this);
     Memo1->viewport()->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
+    Memo1->BigPane()->viewport()->installEventFilter(this);
+    Memo2->BigPane()->viewport()->installEventFilter(this);
 
     // Beside Save, in the window's own font, over the picture.
     SaveNotice = new QLabel(this);
@@ -302,6 +325,8 @@ void TForm1::FormShow() {
     SetBackground(*CheckBox1, kOptionColour);
     SetBackground(*CheckBox2, kOptionColour);
     SetBackground(*CheckBox3, kOptionColour);
+    Memo1->ShowLaidOut();
+    Memo2->ShowLaidOut();
     Memo1->clear();
     Memo2->clear();
     CheckBox1->setChecked(true);
@@ -316,12 +341,16 @@ TPaneSizes TForm1::PaneSizes() const {
     // and one block per line.
     const auto sizeOf = [](const TMemo& pane) {
         TTextSize size;
+        if (pane.ShowsKept()) return size;  // it costs its index
         size.Units = static_cast<std::size_t>(pane.document()->characterCount());
         size.Lines = static_cast<std::size_t>(pane.document()->blockCount());
         size.Longest = pane.LongestLine();
         return size;
     };
-    return {sizeOf(*Memo1), sizeOf(*Memo2)};
+    const auto indexOf = [](const TMemo& pane) {
+        return pane.ShowsKept() ? pane.BigPane()->Lines()->IndexBytes() : std::size_t{0};
+    };
+    return {sizeOf(*Memo1), sizeOf(*Memo2), indexOf(*Memo1), indexOf(*Memo2)};
 }
 
 void TForm1::Button1Click() {
@@ -337,10 +366,21 @@ void TForm1::LoadFile(const QString& path) {
     // Read, decoded and checked off the GUI thread; the document and the
     // panes change only once the text is known to fit.
     const auto work = std::make_shared<TDocumentWork>(document_);
-    const TLoadResult loaded = RunBusy([work, file, panes] { return work->Document.Load(file, panes, work->Text); });
+    const TLoadResult loaded = RunBusy([work, file, panes] {
+        const TLoadResult result = work->Document.Load(file, panes, work->Text);
+        if (result.Kept)
+            work->Lines = std::make_shared<const TTextLines>(
+                TTextLines::Of(work->Document.InputBytes(), EngineEncoding(work->Document.Encoding().Encoding)));
+        return result;
+    });
     if (!loaded.Ok()) throw TError(CommandMessage(loaded.Status, loaded.File, path));
     document_ = std::move(work->Document);
-    Memo1->SetText(work->Text.Text);
+    if (loaded.Kept) {
+        Memo1->ShowKept(work->Lines);
+    } else {
+        Memo1->ShowLaidOut();
+        Memo1->SetText(work->Text.Text);
+    }
     loadedPath_ = path;
     OpenDialog1.Remember(path);
     Button3->setFocus();
@@ -417,12 +457,22 @@ void TForm1::Button3Click() {
     const TBusySpan busy(*this, QStringLiteral("変換しています"));
     const TPaneSizes panes = PaneSizes();
     const auto work = std::make_shared<TDocumentWork>(document_);
-    const TConvertOutcome result = RunBusy(
-        [work, options, typed, panes] { return work->Document.Convert(options, Utf16(typed), panes, work->Text); });
+    const TConvertOutcome result = RunBusy([work, options, typed, panes] {
+        const TConvertOutcome outcome = work->Document.Convert(options, Utf16(typed), panes, work->Text);
+        if (outcome.Kept)
+            work->Lines = std::make_shared<const TTextLines>(
+                TTextLines::Of(work->Document.OutputBytes(), EngineEncoding(work->Document.OutputEncoding())));
+        return outcome;
+    });
     if (!result.Ok()) throw TError(CommandMessage(result.Status, {}, QString()));
     document_ = std::move(work->Document);
-    // Built and set once: appending line by line costs ~100 µs a line.
-    Memo2->SetText(work->Text.Text);
+    if (result.Kept) {
+        Memo2->ShowKept(work->Lines);
+    } else {
+        Memo2->ShowLaidOut();
+        // Built and set once: appending line by line costs ~100 µs a line.
+        Memo2->SetText(work->Text.Text);
+    }
     if (result.NoData) return;
     if (result.Lines > 0) {
         Button2->setEnabled(true);
@@ -433,7 +483,9 @@ void TForm1::Button3Click() {
 void TForm1::Button2Click() {
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
-    const QString typed = document_.OutputTextNeeded() ? Memo2->toPlainText() : QString();
+    const QString typed = !document_.OutputTextNeeded() ? QString()
+                          : Memo2->ShowsKept()          ? Memo2->BigPane()->WholeText()
+                                                        : Memo2->toPlainText();
     // Asked before the name: characters typed into the output that code
     // page 932 lacks are saved as UTF-8, or nothing is saved.
     std::optional<TLogEncoding> as;
@@ -473,6 +525,7 @@ void TForm1::ShowSaveNotice(const QString& path) {
 
 void TForm1::Button4Click() {
     Memo2->setFocus();
+    if (Memo2->ShowsKept()) return Memo2->BigPane()->SelectAll();
     QTextCursor all(Memo2->document());
     // Anchor at the start, caret at the end of the text.
     all.select(QTextCursor::Document);
@@ -481,7 +534,14 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button6Click() {
-    ClearUndoably(*Memo1);
+    if (Memo1->ShowsKept()) {
+        // A big text cannot be edited, so its clearing cannot be undone
+        // either: the file is still there to load again.
+        Memo1->ShowLaidOut();
+        document_.InputEdited();
+    } else {
+        ClearUndoably(*Memo1);
+    }
     // Where the next log is pasted, or Ctrl+Z brings this one back.
     Memo1->setFocus();
 }

@@ -6,7 +6,9 @@
 // TDocument): the loaded file's bytes, its encoding and byte-order mark, the
 // converted output's bytes and whether each pane was edited since, with the
 // rules of Load, Convert and Save and the memory model that refuses a
-// command the window could not hold. The panes hold only the text shown.
+// command the window could not hold. The panes hold only the text shown; a
+// text too large to lay out is kept as bytes only and shown, read-only, by
+// the big pane that covers its TMemo (BigPane.h).
 // A handler opens a dialog, reads the options, calls the document once and
 // shows the text it made; a file's path goes down through the document to
 // files/, encoding/ and conversion/, and a status comes back, which the
@@ -73,7 +75,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TDocument document_{TViewBreaks::Lf};
+    TDocument document_;
 
     void ShowSaveNotice(const QString& path);
     // Opens no larger than the screen's free area, the panes shrinking first.

@@ -74,8 +74,20 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
         std::size_t filled = 0;
         for (;;) {
             if (filled == result.Bytes.size()) {
-                // The file may have grown since it was measured: go on in
-                // steps, one byte past the limit at most, enough to tell.
+                // Read as much as was measured: whether the file ends here is
+                // asked into a small buffer first, so that the usual case
+                // never grows (and copies) a string of the file's size.
+                char probe[4096];
+                const ssize_t more = ::read(fd, probe, sizeof probe);
+                if (more == 0) break;
+                if (more < 0) {
+                    if (errno == EINTR) continue;
+                    return {{TFileStatus::CannotOpen, errno}, {}};
+                }
+                // The file grew since it was measured: go on in steps, one
+                // byte past the limit at most, enough to tell.
+                result.Bytes.append(probe, static_cast<std::size_t>(more));
+                filled += static_cast<std::size_t>(more);
                 if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
                 const std::size_t room = maxBytes - filled;
                 result.Bytes.resize(filled + 1 + std::min(filled / 2 + 4095, room));

@@ -274,6 +274,77 @@ TEST(DocumentLoad, RefusesTheShapesThatDoNotFitAndTakesALogThatDoes) {
     }
 }
 
+// A view with a pane for big texts: what a laid-out pane could not hold is
+// kept as bytes with no text made, converted from them into kept output
+// bytes that are the command line's, and only what is past even that budget
+// is refused.
+TEST(DocumentLoad, TextsTooLargeToLayOutAreKeptAsBytes) {
+    TPaneCosts costs;
+    costs.SmallPaneMaxBytes = std::size_t{96} << 20;
+    const std::size_t mib = std::size_t{1} << 20;
+    std::string log;
+    while (log.size() < 20 * mib) log += Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日はいい天気ですね\r\n");
+    struct Shape {
+        const char* name;
+        std::string text;
+        bool kept;
+    };
+    const Shape shapes[] = {
+        {"64 MiB of bare breaks", std::string(64 * mib, '\n'), true},
+        {"one 64 MiB line", std::string(64 * mib, 'x'), true},
+        {"a 20 MiB log", log, true},
+        {"the 20 MiB log in UTF-16",
+         "\xFF\xFE" +
+             [&] {
+                 const std::string utf8 = *Cp932ToUtf8(log.substr(0, 20000));
+                 std::string utf16;
+                 for (const char c : utf8)
+                     utf16 += std::string{c, '\0'};  // ASCII and bytes alike: only the shape counts
+                 return utf16;
+             }(),
+         false},
+        {"a short log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), false},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TDocument document(TViewBreaks::Lf, costs);
+        std::u16string text;
+        TStringSink sink(text);
+        const TLoadResult loaded = document.LoadBytes(shape.text, NoPanes(), sink);
+        ASSERT_TRUE(loaded.Ok());
+        EXPECT_EQ(loaded.Kept, shape.kept);
+        EXPECT_EQ(text.empty(), shape.kept) << "no text is made for a kept pane";
+    }
+
+    // The log converted from its kept bytes: the command line's bytes, kept.
+    TDocument document(TViewBreaks::Lf, costs);
+    std::u16string text;
+    TStringSink sink(text);
+    ASSERT_TRUE(document.LoadBytes(log, NoPanes(), sink).Kept);
+    TPaneSizes kept;
+    kept.InputIndex = KeptIndexBytes(log.size(), log.size());
+    std::u16string output;
+    TStringSink outputSink(output);
+    const TConvertOutcome converted = document.Convert(TConvertOptions{}, {}, kept, outputSink);
+    ASSERT_TRUE(converted.Ok());
+    EXPECT_TRUE(converted.Kept);
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(OutputBytes(document), EngineBytes(log, TConvertOptions{}));
+    // A copy of all of it fits; a copy whose text alone would pass the
+    // budget does not.
+    EXPECT_TRUE(document.CopyFits(log.size(), kept));
+    EXPECT_FALSE(document.CopyFits(std::size_t{1} << 30, kept));
+
+    // Past the budget for kept texts, a Load is refused and changes nothing.
+    TPaneCosts tight = costs;
+    tight.KeptBudget = tight.WindowBytes + 16 * mib;
+    TDocument small(TViewBreaks::Lf, tight);
+    (void)Load(small, "x\r\n");
+    TStringSink ignored(text);
+    EXPECT_EQ(small.LoadBytes(log, NoPanes(), ignored).Status, TCommandStatus::TooLargeForPane);
+    EXPECT_EQ(*small.InputBytes(), "x\r\n");
+}
+
 // The count from a file's bytes, made before its text, must never be more
 // than the text holds, or a file that fits would be refused: in UTF-8 a
 // Japanese character is three bytes, most of them in code page 932's lead

@@ -36,17 +36,18 @@ void PostClick(QWidget* button) {
 }
 
 TEST_F(FileWindowTest, ClearClickedDuringALongLoadIsDroppedAndTheLoadedTextStays) {
-    // 40 MiB in long remarks, so that the pane's line limit does not refuse it.
+    // 14 MiB in long remarks: as much as the text pane lays out (more goes to
+    // the big pane, which has no filling to wait for).
     const std::string speaker = Sjis("太郎の発言:(12:34:56)") + "\r\n";
     const std::string remark = " " + std::string(1000, 'x') + "\r\n";
     std::string log;
-    while (log.size() < (std::size_t{40} << 20)) log += speaker + remark;
+    while (log.size() < (std::size_t{14} << 20)) log += speaker + remark;
     WriteFile(Path("big.txt"), log);
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
 
     // Clicked while the file is read, off the GUI thread...
     bool busyCursorWhileReading = false;
-    QTimer::singleShot(30, form.get(), [&] {
+    QTimer::singleShot(5, form.get(), [&] {
         busyCursorWhileReading =
             QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         Click(form->Button6);
@@ -66,6 +67,7 @@ TEST_F(FileWindowTest, ClearClickedDuringALongLoadIsDroppedAndTheLoadedTextStays
     QTest::qWait(50);  // anything still queued would run now
 
     EXPECT_TRUE(errors.empty()) << errors.front().Text.toStdString();
+    ASSERT_FALSE(form->Memo1->ShowsKept());
     EXPECT_TRUE(busyCursorWhileReading);
     EXPECT_TRUE(posted);
     EXPECT_TRUE(busyCursorWhileFilling);

@@ -388,7 +388,7 @@ TEST_F(Commands, CancelledLoadLeavesTheInputAlone) {
     EXPECT_TRUE(errors.empty());
 }
 
-enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge, TooManyLines };
+enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge };
 
 struct LoadFailureCase {
     std::string name;
@@ -421,20 +421,13 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
     case BadInput::TooLarge: {
         QFile file(chosen);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxLoadBytes) + 1));  // sparse
+        ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxKeptLoadBytes) + 1));  // sparse
         message = QStringLiteral(
             "ファイルが大きすぎて、この画面には読み込めません\n"
             "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
             "mirelo-log-convert -o 変換後.txt 変換前.txt.");
         break;
     }
-    case BadInput::TooManyLines:  // 32 MiB, but gigabytes in a pane
-        WriteFile(chosen, std::string(std::size_t{32} << 20, '\n'));
-        message = QStringLiteral(
-            "ファイルが大きすぎて、この画面には読み込めません\n"
-            "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-            "mirelo-log-convert -o 変換後.txt 変換前.txt.");
-        break;
     }
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
     Load(chosen);
@@ -450,8 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LoadFailures,
                                          LoadFailureCase{"RelativeNameShownInFull", BadInput::MissingRelative},
                                          LoadFailureCase{"Folder", BadInput::Folder},
                                          LoadFailureCase{"FifoWithoutWriter", BadInput::Fifo},
-                                         LoadFailureCase{"LargerThanLoadReads", BadInput::TooLarge},
-                                         LoadFailureCase{"TooManyLinesForMemory", BadInput::TooManyLines}),
+                                         LoadFailureCase{"LargerThanLoadReads", BadInput::TooLarge}),
                          CaseName());
 
 enum class BadTarget { MissingFolder, FolderAtTheName, WriteCutShort };
