@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +17,8 @@
 
 #include "Application.h"
 #include "DocumentText.h"
-#include "Memo.h"  // ColumnKeepingHtml, kMaxHtmlCopyUnits
+#include "Memo.h"  // PaneCopyMimeData
+#include "PaneTextSink.h"
 
 namespace {
 
@@ -295,32 +295,16 @@ void TBigPane::SelectAll() {
     viewport()->update();
 }
 
-namespace {
-
-// Text made straight into a QString: room for the worst case uninitialised,
-// of which pages never written are never touched.
-class TQStringSink final : public TTextSink {
-public:
-    char16_t* Reserve(std::size_t units) override {
-        Text = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
-        return reinterpret_cast<char16_t*>(Text.data());
-    }
-    void Finish(std::size_t units) override { Text.resize(static_cast<qsizetype>(units)); }
-    QString Text;
-};
-
-}  // namespace
-
 QString TBigPane::SelectedText() const {
     if (!lines_ || anchor_ == caret_) return {};
-    TQStringSink sink;
+    TPaneTextSink sink;
     lines_->Text(std::min(anchor_, caret_), std::max(anchor_, caret_), sink);
     return std::move(sink.Text);
 }
 
 QString TBigPane::WholeText() const {
     if (!lines_) return {};
-    TQStringSink sink;
+    TPaneTextSink sink;
     lines_->Text({}, lines_->End(), sink);
     return std::move(sink.Text);
 }
@@ -336,16 +320,8 @@ void TBigPane::Copy() {
             return;
         }
     }
-    const QString text = SelectedText();
-    auto* mime = new QMimeData;
     // The same formats as the text pane's copy.
-    if (text.size() <= kMaxHtmlCopyUnits) {
-        QStringList families{font().family()};
-        families += QFont::substitutes(font().family());
-        mime->setHtml(ColumnKeepingHtml(text, families));
-    }
-    mime->setText(text);
-    QApplication::clipboard()->setMimeData(mime);
+    QApplication::clipboard()->setMimeData(PaneCopyMimeData(SelectedText(), font()));
 }
 
 void TBigPane::keyPressEvent(QKeyEvent* event) {

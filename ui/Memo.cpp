@@ -78,12 +78,16 @@ QMimeData* TMemo::createMimeDataFromSelection() const {
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
+    return PaneCopyMimeData(text, font());
+}
+
+QMimeData* PaneCopyMimeData(const QString& text, const QFont& font) {
     auto* mime = new QMimeData;
     if (text.size() <= kMaxHtmlCopyUnits) {
         // The pane's own family first (what a Windows program knows), then
         // the fonts it stands for here.
-        QStringList families{font().family()};
-        families += QFont::substitutes(font().family());
+        QStringList families{font.family()};
+        families += QFont::substitutes(font.family());
         mime->setHtml(ColumnKeepingHtml(text, families));
     }
     mime->setText(text);

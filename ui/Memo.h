@@ -14,6 +14,7 @@
 
 #include "BigPane.h"
 
+class QFont;
 class QMimeData;
 
 class TMemo : public QPlainTextEdit {
@@ -70,3 +71,7 @@ QString ColumnKeepingHtml(const QString& text, const QStringList& families);
 // larger one goes on the clipboard as plain text only, since its HTML would
 // double what the copy holds, and no rich editor takes megabytes of <pre>.
 inline constexpr qsizetype kMaxHtmlCopyUnits = qsizetype{4} << 20;
+
+// What a pane's copy puts on the clipboard: the text, and up to
+// kMaxHtmlCopyUnits also the column-keeping HTML in the pane's font.
+QMimeData* PaneCopyMimeData(const QString& text, const QFont& font);

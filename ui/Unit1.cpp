@@ -36,6 +36,7 @@
 #include "FileNames.h"
 #include "FocusMark.h"
 #include "JpegImage.h"
+#include "PaneTextSink.h"
 #include "Questions.h"
 #include "SaveName.h"
 #include "Unencodable.h"
@@ -197,19 +198,6 @@ std::filesystem::path FileSystemPath(const QString& path) {
     return FileNameBytes(path);
 #endif
 }
-
-// A pane's text as the document writes it: room for the worst case at once,
-// of which pages never written are never touched.
-class TPaneTextSink final : public TTextSink {
-public:
-    char16_t* Reserve(std::size_t units) override {
-        Text = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
-        return reinterpret_cast<char16_t*>(Text.data());
-    }
-    void Finish(std::size_t units) override { Text.resize(static_cast<qsizetype>(units)); }
-
-    QString Text;
-};
 
 // What a command's work owns: a copy of the document (its bytes are shared,
 // not copied) and the text it makes. Abandoned, the work ends on its own
