@@ -19,6 +19,7 @@
 #include "FileAccess.h"
 #include "FileAccessTesting.h"
 #include "SaverSystem.h"
+#include "WholeRead.h"
 #include "WideNames.h"
 
 #ifndef NOMINMAX
@@ -258,30 +259,13 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
         HANDLE handle;
         ~TCloser() { ::CloseHandle(handle); }
     } closer{handle};
-    if (size > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
-    TReadResult result;
-    try {
-        // One byte past the limit tells a file that grew since it was measured.
-        result.Bytes.resize(static_cast<std::size_t>(size) + 1);
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == result.Bytes.size()) {
-                if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
-                result.Bytes.resize(filled + 1 + std::min(filled / 2 + 4095, maxBytes - filled));
-            }
-            DWORD got = 0;
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(result.Bytes.size() - filled, 1u << 30));
-            if (!::ReadFile(handle, result.Bytes.data() + filled, want, &got, nullptr))
-                return {LastFailure(TFileStatus::CannotOpen), {}};
-            if (got == 0) break;
-            filled += got;
-        }
-        if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
-        result.Bytes.resize(filled);
-    } catch (const std::bad_alloc&) {
-        return {{TFileStatus::OutOfMemory, ENOMEM}, {}};
-    }
-    return result;
+    return ReadToEnd(size, maxBytes, [handle](char* buffer, std::size_t room, std::size_t& got) -> TFileResult {
+        DWORD count = 0;
+        if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30)), &count, nullptr))
+            return LastFailure(TFileStatus::CannotOpen);
+        got = count;
+        return {};
+    });
 }
 
 TOpenResult OpenInput(const std::string& path) {

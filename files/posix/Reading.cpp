@@ -5,12 +5,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <new>
 
 #include "Descriptors.h"
 #include "FileAccess.h"
+#include "WholeRead.h"
 
 void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
 
@@ -66,46 +65,17 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     struct stat info {};
     if (const TFileResult opened = OpenRegular(path, fd, info); !opened.Ok()) return {opened, {}};
     const TFdCloser closer{fd};
-    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
-
-    TReadResult result;
-    try {
-        result.Bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == result.Bytes.size()) {
-                // Read as much as was measured: whether the file ends here is
-                // asked into a small buffer first, so that the usual case
-                // never grows (and copies) a string of the file's size.
-                char probe[4096];
-                const ssize_t more = ::read(fd, probe, sizeof probe);
-                if (more == 0) break;
-                if (more < 0) {
-                    if (errno == EINTR) continue;
-                    return {{TFileStatus::CannotOpen, errno}, {}};
-                }
-                // The file grew since it was measured: go on in steps, one
-                // byte past the limit at most, enough to tell.
-                result.Bytes.append(probe, static_cast<std::size_t>(more));
-                filled += static_cast<std::size_t>(more);
-                if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
-                const std::size_t room = maxBytes - filled;
-                result.Bytes.resize(filled + 1 + std::min(filled / 2 + 4095, room));
-            }
-            const ssize_t n = ::read(fd, result.Bytes.data() + filled, result.Bytes.size() - filled);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return {{TFileStatus::CannotOpen, errno}, {}};
-            }
-            filled += static_cast<std::size_t>(n);
-        }
-        if (filled > maxBytes) return {{TFileStatus::TooLarge, EFBIG}, {}};
-        result.Bytes.resize(filled);
-    } catch (const std::bad_alloc&) {
-        return {{TFileStatus::OutOfMemory, ENOMEM}, {}};
-    }
-    return result;
+    return ReadToEnd(static_cast<std::uint64_t>(info.st_size), maxBytes,
+                     [fd](char* buffer, std::size_t room, std::size_t& got) -> TFileResult {
+                         for (;;) {
+                             const ssize_t n = ::read(fd, buffer, room);
+                             if (n >= 0) {
+                                 got = static_cast<std::size_t>(n);
+                                 return {};
+                             }
+                             if (errno != EINTR) return {TFileStatus::CannotOpen, errno};
+                         }
+                     });
 }
 
 TOpenResult OpenInput(const std::string& path) {
