@@ -194,9 +194,10 @@ wine_convert -o NUL sample.txt >../stdout || fail "$context: exit status $?"
 [ ! -s ../stdout ] || fail "$context: output on standard output"
 only_files sample.txt large.txt empty.txt out.txt
 
-# Two runs on one new name: run A makes race.txt and waits for its input; run
-# B replaces race.txt with its output; then A fails at its end (its new
-# file's name is taken away). A removes only what it made: B's output stays.
+# Two runs on one new name: run A makes its new file beside race.txt (the
+# name itself appears only when A ends) and waits for its input; run B
+# makes race.txt; then A fails at its end (its new file is taken away) and
+# B's output stays.
 # A few rounds, so that a failure that comes only with some timing shows with
 # its message.
 "$linux" --keep-time sample.txt >../expected
@@ -211,10 +212,11 @@ for round in 1 2 3; do
     echo "$status" >../status-a
   ) 3>&- &
   for ((i = 0; i < 300; i++)); do
-    [ -e race.txt ] && compgen -G './~ml*.tmp' >/dev/null && break
+    compgen -G './~ml*.tmp' >/dev/null && break
     sleep 0.1
   done
-  [ -e race.txt ] || fail "$context: run A did not start"
+  compgen -G './~ml*.tmp' >/dev/null || fail "$context: run A did not start"
+  [ ! -e race.txt ] || fail "$context: run A made race.txt before it ended"
   wine_convert --keep-time -o race.txt sample.txt 3>&- 2>../stderr-b ||
     fail "$context: run B: exit status $?: $(cat ../stderr-b)"
   rm -f ./~ml*.tmp
