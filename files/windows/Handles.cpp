@@ -1,9 +1,12 @@
 #include "Handles.h"
 
+#include "FileAccessTesting.h"
+
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -78,9 +81,27 @@ bool IdentityOf(HANDLE handle, TFileIdentity& identity, DWORD* links, std::uint6
     return true;
 }
 
+namespace {
+std::atomic<std::uint64_t> writeLimit{0};
+
+// The room left under the test's limit at the handle's position.
+std::uint64_t RoomUnderLimit(HANDLE handle, std::uint64_t wanted) {
+    const std::uint64_t limit = writeLimit.load();
+    if (limit == 0) return wanted;
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT)) return wanted;
+    const auto position = static_cast<std::uint64_t>(at.QuadPart);
+    return position >= limit ? 0 : std::min(wanted, limit - position);
+}
+}  // namespace
+
+void SetWriteLimitForTesting(unsigned long long bytes) { writeLimit.store(bytes); }
+
 DWORD WriteAll(HANDLE handle, const char* data, std::uint64_t size) {
     while (size > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::uint64_t>(size, 1u << 30));
+        const std::uint64_t room = RoomUnderLimit(handle, size);
+        if (room == 0) return ERROR_DISK_FULL;
+        const DWORD piece = static_cast<DWORD>(std::min<std::uint64_t>(room, 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(handle, data, piece, &written, nullptr)) return ::GetLastError();
         if (written == 0) return ERROR_DISK_FULL;
