@@ -10,6 +10,7 @@
 // which reach the user through UserText. On Windows the arguments come in
 // as UTF-16 (wmain) and are made UTF-8 once, the program's own form of
 // names, so that no name is mapped to another on the way.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
@@ -29,6 +30,7 @@
 #include "Usage.h"
 #include "UserText.h"
 #ifdef _WIN32
+#include "SystemWords.h"
 #include "WideNames.h"
 #endif
 
@@ -45,6 +47,13 @@ std::string Reason(const TFileResult& error) {
         if (error.Status == TFileStatus::CannotCreate) return Translate(N_("the name of a Windows device"));
         return "";
     }
+    // A folder where a file must be: in the window's words, on every system.
+    if (error.Errno == EISDIR && error.SystemError == 0) return Translate(N_("Is a directory"));
+#ifdef _WIN32
+    // The system's own words, in the user's language, as the window gives
+    // them: the C runtime's strerror is English only.
+    if (const std::wstring words = SystemWordsFor(error); !words.empty()) return Utf8Name(words);
+#endif
     // In the user's language too: strerror follows LC_MESSAGES.
     return std::strerror(error.Errno);
 }
@@ -103,7 +112,11 @@ TConvertInputResult Run(const TCommandLine& command) {
     // as it was.
     TConvertInputResult converted = ConvertInput(input, command, writer);
     if (!converted.Result.Ok()) return converted;
-    if (const int error = writer.Flush()) return {output.WriteFailure(error)};
+    if (const int error = writer.Flush()) {
+        TFileResult failure = output.WriteFailure(error);
+        failure.SystemError = writer.Failure().SystemError;
+        return {failure};
+    }
     input.Close();
     converted.Result = output.Commit();
     return converted;

@@ -210,6 +210,12 @@ private:
 // name: the window's Save.
 TFileResult SaveFile(const std::string& path, std::string_view bytes);
 
+// Writes all of bytes to a descriptor at its position (a file being saved,
+// standard output, a pipe), retrying what the system asks to retry; a write
+// that takes nothing is a full disk. The one loop every writer of the
+// program uses, so that each failure carries the system's own reason.
+TFileResult WriteAllBytes(int descriptor, std::string_view bytes);
+
 // Installs the cleanup on every signal whose default action ends the program
 // (only where that default is still in force) and ignores SIGXFSZ. TFileSaver
 // does it on every Open; a program may call it earlier. On Windows it is

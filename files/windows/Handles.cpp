@@ -134,3 +134,11 @@ DWORD CopyStart(HANDLE from, HANDLE to, std::uint64_t size) {
     }
     return 0;
 }
+
+TFileResult WriteAllBytes(int descriptor, std::string_view bytes) {
+    const HANDLE handle = HandleOf(descriptor);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return {TFileStatus::WriteFailed, EBADF};
+    if (const DWORD error = WriteAll(handle, bytes.data(), bytes.size()))
+        return Failure(TFileStatus::WriteFailed, error);
+    return {};
+}

@@ -20,6 +20,7 @@
 #include "Clipboard.h"
 #include "ConvertLog.h"
 #include "Picture.h"
+#include "SystemWords.h"
 #include "SampleLog.h"
 #include "Sjis.h"
 #include "TestFiles.h"
@@ -401,7 +402,7 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         // The system's reason follows on its own line.
         EXPECT_GT(errors[0].size(), errors[0].find(L'\n') + 2);
         if (f.reason != 0) {
-            EXPECT_NE(errors[0].find(L"\n" + SystemReason(f.reason)), std::wstring::npos);
+            EXPECT_NE(errors[0].find(L"\n" + SystemWords(f.reason)), std::wstring::npos);
         }
         EXPECT_EQ(captions[0], TForm1::Title());
         EXPECT_EQ(Text(TControl::Memo1), input);
