@@ -45,6 +45,12 @@
 //   Where even putting the old bytes back fails, they are kept in a file of
 //   their own whose name the result gives (TFileResult::KeptOldBytes).
 //
+// On Windows the same holds with the system's own calls (files/windows/):
+// the new file has a short random name beside the target, marked for
+// deletion while it is written, and is renamed over the target at Commit;
+// an in-place rewrite holds LockFileEx; console control events take the
+// place of signals.
+//
 // Results, not messages: the window and the command line turn a status into
 // the user's text. Paths are the system's narrow names on POSIX (bytes) and
 // UTF-8 on Windows (WideNames.h turns them into the system's UTF-16).
