@@ -47,10 +47,10 @@ struct TSaved {
 
 // How the child is set up before it saves.
 struct TChild {
-    std::string TmpDir;             // TMPDIR, empty: unset
-    bool AsNobody = false;          // drops to nobody first
-    bool Unnamed = true;            // O_TMPFILE may be used
-    bool RestoreFails = false;      // putting the old bytes back fails
+    std::string TmpDir;         // TMPDIR, empty: unset
+    bool AsNobody = false;      // drops to nobody first
+    bool Unnamed = true;        // O_TMPFILE may be used
+    bool RestoreFails = false;  // putting the old bytes back fails
     rlim_t SizeLimit = RLIM_INFINITY;
     std::function<void(pid_t)> Meanwhile = {};  // runs while the child waits to save
 };
@@ -70,8 +70,7 @@ TSaved SaveInChild(const TChild& c, const std::function<TFileResult()>& save) {
             ::unsetenv("TMPDIR");
         else
             ::setenv("TMPDIR", c.TmpDir.c_str(), 1);
-        if (c.AsNobody && (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0))
-            ::_exit(3);
+        if (c.AsNobody && (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
         SetUnnamedTemporaryFilesForTesting(c.Unnamed);
         SetRestoreFailsForTesting(c.RestoreFails);
         TFileResult result;
@@ -79,10 +78,9 @@ TSaved SaveInChild(const TChild& c, const std::function<TFileResult()>& save) {
             const FileSizeLimit limit(c.SizeLimit);
             result = save();
         }
-        const std::string text = std::to_string(static_cast<int>(result.Status)) + '\n' +
-                                 std::to_string(result.Errno) + '\n' +
-                                 std::to_string(static_cast<int>(result.OldBytes)) + '\n' + result.ScratchFolder +
-                                 '\n' + result.KeptOldBytes;
+        const std::string text = std::to_string(static_cast<int>(result.Status)) + '\n' + std::to_string(result.Errno) +
+                                 '\n' + std::to_string(static_cast<int>(result.OldBytes)) + '\n' +
+                                 result.ScratchFolder + '\n' + result.KeptOldBytes;
         [[maybe_unused]] const ssize_t n = ::write(report[1], text.data(), text.size());
         ::_exit(0);
     }
@@ -132,9 +130,9 @@ fs::path HardLinked(const fs::path& folder, const std::string& bytes) {
 struct TPlantedRow {
     const char* name;
     friend void PrintTo(const TPlantedRow& r, std::ostream* os) { *os << r.name; }
-    bool saverIsNobody;    // else root saves, and nobody plants
-    bool targetInShared;   // else in a folder the saver cannot write in
-    bool unnamed;          // O_TMPFILE may be used
+    bool saverIsNobody;   // else root saves, and nobody plants
+    bool targetInShared;  // else in a folder the saver cannot write in
+    bool unnamed;         // O_TMPFILE may be used
 };
 
 class PlantedNames : public testing::TestWithParam<TPlantedRow> {};
