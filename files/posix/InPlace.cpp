@@ -73,7 +73,6 @@ struct TOldBytesCopy {
     int Fd = -1;
     int Folder = -1;         // where it is, for linking a name to it
     std::string FolderName;  // the same, for the user
-    bool InTargetFolder = false;
     ~TOldBytesCopy() {
         CloseFd(Fd);
         CloseFd(Folder);
@@ -93,7 +92,6 @@ int CopyOldBytes(const TInPlaceRewrite& r, std::uint64_t size, TOldBytesCopy& co
             if (error == 0) {
                 copy.Folder = ::fcntl(r.Folder, F_DUPFD_CLOEXEC, 0);
                 copy.FolderName = std::string(r.FolderName);
-                copy.InTargetFolder = true;
                 return 0;
             }
             CloseFd(copy.Fd);  // no room there: its blocks go at once
@@ -133,6 +131,9 @@ bool OldBytesName(std::string& name) {
 // be given.
 std::string NameOldBytes(const TOldBytesCopy& copy, std::uint64_t size) {
     if (copy.Folder < 0) return {};
+    // On the disk before it has a name, where the disk can: a name that
+    // a crash would leave showing less is still better than none.
+    [[maybe_unused]] const int synced = Sync(copy.Fd);
     // A random name is taken only by chance or by a folder that answers
     // EEXIST to everything; the bound is for the latter.
     constexpr int kTries = 1000;

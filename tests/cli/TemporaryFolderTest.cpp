@@ -55,7 +55,8 @@ private:
 // A log in UTF-8 of about `bytes`: more than a small temporary folder holds.
 std::string Utf8Log(std::size_t bytes) {
     std::string log;
-    while (log.size() < bytes) log += "太郎の発言:(12:34:56)\r\n こんにちは、元気ですか\r\nはなこの発言:(12:35:01)\r\n はい\r\n";
+    while (log.size() < bytes)
+        log += "太郎の発言:(12:34:56)\r\n こんにちは、元気ですか\r\nはなこの発言:(12:35:01)\r\n はい\r\n";
     return log;
 }
 
@@ -157,7 +158,8 @@ TEST_P(TemporaryFolderFails, AndTheMessageNamesIt) {
     const TTmpDir env(tmp.string());
     const TRunResult run = RunProgram(args, options);
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Stderr, "mirelo-log-convert: 一時フォルダ " + tmp.string() + " に書き込めません: " + row.reason + "\n");
+    EXPECT_EQ(run.Stderr,
+              "mirelo-log-convert: 一時フォルダ " + tmp.string() + " に書き込めません: " + row.reason + "\n");
     if (row.kind.inPlaceOutput) {
         EXPECT_EQ(ReadFile(out), old);
     }
@@ -225,8 +227,8 @@ TEST(RewriteInPlace, RefusedOnANearlyFullExt4GivesBackTheRoom) {
 
     const TRunResult run = RunProgram({kProgram, "-o", out.string(), in.string()});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Stderr,
-              "mirelo-log-convert: ストリームへの書き込みエラー: " + out.string() + ": デバイスに空き領域がありません\n");
+    EXPECT_EQ(run.Stderr, "mirelo-log-convert: ストリームへの書き込みエラー: " + out.string() +
+                              ": デバイスに空き領域がありません\n");
     EXPECT_TRUE(ReadFile(out) == old) << "the old bytes changed";
     const std::uint64_t after = FreeBytes(disk);
     // Within a few blocks: the filesystem's own records may move.
