@@ -79,24 +79,26 @@ struct TOldBytesCopy {
     }
 };
 
-// Copies the old bytes aside; 0 or the errno of the failure, with `where`
-// the temporary folder when the copy could be made nowhere (the target's
-// folder is tried silently: a folder the user cannot write in is normal).
-int CopyOldBytes(const TInPlaceRewrite& r, std::uint64_t size, TOldBytesCopy& copy, std::string& where) {
-    if (r.Folder >= 0 && UnnamedFilesAllowed()) {
-        copy.Fd = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (copy.Fd >= 0) {
-            const int error = CopyStart(r.OldBytes, copy.Fd, size);
-            // A read of the target that fails is no better elsewhere.
-            if (error == EIO) return error;
-            if (error == 0) {
-                copy.Folder = ::fcntl(r.Folder, F_DUPFD_CLOEXEC, 0);
-                copy.FolderName = std::string(r.FolderName);
-                return 0;
-            }
-            CloseFd(copy.Fd);  // no room there: its blocks go at once
-        }
+// Copies the old bytes into an unnamed file in the target's folder; 0 or
+// the errno of the failure. `measured`: synced, so that the room it takes
+// shows in the free room measured next (blocks not yet allocated do not).
+int CopyBesideTarget(const TInPlaceRewrite& r, std::uint64_t size, bool measured, TOldBytesCopy& copy) {
+    if (r.Folder < 0 || !UnnamedFilesAllowed()) return EOPNOTSUPP;
+    copy.Fd = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy.Fd < 0) return errno;
+    int error = CopyStart(r.OldBytes, copy.Fd, size);
+    if (error == 0 && measured) error = Sync(copy.Fd);
+    if (error != 0) {
+        CloseFd(copy.Fd);  // no room there: its blocks go at once
+        return error;
     }
+    copy.Folder = ::fcntl(r.Folder, F_DUPFD_CLOEXEC, 0);
+    copy.FolderName = std::string(r.FolderName);
+    return 0;
+}
+
+// The same in the temporary folder, whose name `where` then is.
+int CopyToTemporaryFolder(const TInPlaceRewrite& r, std::uint64_t size, TOldBytesCopy& copy, std::string& where) {
     int error = 0;
     copy.Fd = MakeScratchFile(error, &where);
     if (copy.Fd < 0) return error;
@@ -106,8 +108,30 @@ int CopyOldBytes(const TInPlaceRewrite& r, std::uint64_t size, TOldBytesCopy& co
     }
     copy.FolderName = where;
     copy.Folder = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    where.clear();
     return 0;
+}
+
+// Copies the old bytes aside: beside the target (its own filesystem, where
+// a name can later be linked without needing room) or in the temporary
+// folder, the latter first on a filesystem that writes out of place, where
+// a copy beside the target would take the room the rewrite needs. 0 or the
+// errno of the failure, with `where` the temporary folder when the copy
+// could be made nowhere (the target's folder fails silently: a folder the
+// user cannot write in is normal).
+int CopyOldBytes(const TInPlaceRewrite& r, std::uint64_t size, bool outOfPlace, TOldBytesCopy& copy,
+                 std::string& where) {
+    int error = 0;
+    if (!outOfPlace) {
+        error = CopyBesideTarget(r, size, false, copy);
+        // A read of the target that fails is no better elsewhere.
+        if (error == 0 || error == EIO) return error;
+    }
+    error = CopyToTemporaryFolder(r, size, copy, where);
+    if (error == 0 || error == EIO || !outOfPlace) return error;
+    const std::string temporary = where;
+    if (CopyBesideTarget(r, size, true, copy) == 0) return 0;
+    where = temporary;
+    return error;
 }
 
 // "mirelo-old-bytes-" and 16 random hexadecimal digits: a name another user
@@ -196,7 +220,9 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     // no copy anywhere, nothing is changed.
     TOldBytesCopy backup;
     std::string failedFolder;
-    if (int error = CopyOldBytes(r, oldSize, backup, failedFolder); error != 0) {
+    struct statfs filesystem {};
+    const bool outOfPlace = ::fstatfs(r.Target, &filesystem) == 0 && WritesOutOfPlace(filesystem);
+    if (int error = CopyOldBytes(r, oldSize, outOfPlace, backup, failedFolder); error != 0) {
         GiveBackReservation(r.Target, now);
         // A read of the target fails there, and a file-size limit would stop
         // the output too; anything else is the temporary folder's.

@@ -270,6 +270,7 @@ TEST(OldBytes, WithNoRoomForTheirCopyAnywhereTheRewriteIsRefused) {
 struct TRoomRow {
     const char* name;
     friend void PrintTo(const TRoomRow& r, std::ostream* os) { *os << r.name; }
+    const char* mkfs;
     std::size_t newBytes;
     rlim_t sizeLimit;
 };
@@ -280,11 +281,13 @@ class ReservedRoom : public testing::TestWithParam<TRoomRow> {};
 // room, or that fails part way (a file-size limit), leaves the free room as
 // it found it: fallocate's partial reservation past the end of the file
 // would otherwise stay allocated, across remounts, until the file is cut.
+// On btrfs the reservation succeeds and the rewrite is refused after it,
+// when the free room cannot hold the new bytes written out of place.
 TEST_P(ReservedRoom, IsGivenBackWhenTheRewriteDoesNotGoThrough) {
     TTempDir root;
-    const fs::path disk = root.Path() / "ext4";
+    const fs::path disk = root.Path() / "disk";
     TTestMount mount;
-    if (!mount.Image("mkfs.ext4 -q -F", root.Path() / "ext4.img", disk, 128 << 20)) GTEST_SKIP() << mount.Skip();
+    if (!mount.Image(GetParam().mkfs, root.Path() / "disk.img", disk, 128 << 20)) GTEST_SKIP() << mount.Skip();
     const std::string old(8 << 20, 'o');
     const fs::path target = HardLinked(disk, old);
     FillUpTo(disk, 20 << 20);
@@ -297,15 +300,20 @@ TEST_P(ReservedRoom, IsGivenBackWhenTheRewriteDoesNotGoThrough) {
         SaveInChild(child, [&] { return SaveFile(target.string(), std::string(GetParam().newBytes, 'n')); });
     ASSERT_TRUE(saved.Ran);
     EXPECT_EQ(saved.Status, kWriteFailed);
-    EXPECT_EQ(DiskStateOf(target.string()), before);
+    EXPECT_EQ(DiskStateOf(target.string()), before) << "the old bytes were kept in " << saved.KeptOldBytes;
     const std::uint64_t after = FreeBytes(disk);
     // Within a few blocks: the filesystem's own records may move.
     EXPECT_LE(free - std::min(free, after), 16u * 4096) << "free before " << free << ", after " << after;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ext4, ReservedRoom,
-                         testing::Values(TRoomRow{"RefusedForWantOfRoom", 100 << 20, RLIM_INFINITY},
-                                         TRoomRow{"FailedPartWay", 16 << 20, 12 << 20}),
+constexpr const char* kExt4 = "mkfs.ext4 -q -F";
+constexpr const char* kBtrfs = "mkfs.btrfs -q -f";
+
+INSTANTIATE_TEST_SUITE_P(NearlyFull, ReservedRoom,
+                         testing::Values(TRoomRow{"Ext4RefusedForWantOfRoom", kExt4, 100 << 20, RLIM_INFINITY},
+                                         TRoomRow{"Ext4FailedPartWay", kExt4, 16 << 20, 12 << 20},
+                                         TRoomRow{"BtrfsRefusedForWantOfRoomToWriteOutOfPlace", kBtrfs, 16 << 20,
+                                                  RLIM_INFINITY}),
                          CaseName());
 
 }  // namespace
