@@ -62,9 +62,10 @@ std::string Message(const TFileResult& error, const std::string& input, const st
     const std::string in = input.empty() ? Translate(N_("(standard input)")) : input;
     const std::string out = output.empty() ? Translate(N_("(standard output)")) : output;
     // What became of the old bytes of a rewrite in place that did not go
-    // through, when more is to be said: said whatever else is said.
+    // through, when more is to be said: said whatever else is said. A name
+    // for them is always given (a saver may set only the name).
     std::string kept;
-    switch (error.OldBytes) {
+    switch (error.KeptOldBytes.empty() ? error.OldBytes : TFileResult::TOldBytes::Kept) {
     case TFileResult::TOldBytes::InTheFile:
         break;
     case TFileResult::TOldBytes::NoCopy:

@@ -83,8 +83,9 @@ QString SaveErrorText(const TFileResult& failure, const QString& fullName) {
         text = WithReason(QStringLiteral("ファイル %1 を作成できません").arg(fullName), failure);
     }
     // What became of the old bytes of a rewrite in place that did not go
-    // through, when more is to be said.
-    switch (failure.OldBytes) {
+    // through, when more is to be said. A name for them is always given (a
+    // saver may set only the name).
+    switch (failure.KeptOldBytes.empty() ? failure.OldBytes : TFileResult::TOldBytes::Kept) {
     case TFileResult::TOldBytes::InTheFile:
         break;
     case TFileResult::TOldBytes::NoCopy:
