@@ -12,6 +12,9 @@ packages=(
   # The save tests make a small btrfs (copy on write) on a loop device.
   btrfs-progs
   gettext locales libc-l10n
+  # Real Japanese text, which the encoding tests turn into code page 932 to
+  # measure the detection of damaged UTF-8 against.
+  manpages-ja
   "$@"
 )
 
