@@ -42,8 +42,9 @@ TLogEncoding TLogEncodingDetector::Finish() const noexcept {
     if (!markRuledOut_) validator.Take(std::string_view(start_.data(), matched_));
     const std::uint64_t invalid = validator.InvalidAtEnd();
     const std::uint64_t characters = validator.MultiByteCharacters();
-    const bool utf8 = characters > 0 && (invalid == 0 || (invalid <= kDamagedUtf8MaxBytes &&
-                                                          characters >= kDamagedUtf8CharactersPerByte * invalid));
+    const bool utf8 =
+        characters > 0 &&
+        (invalid == 0 || (invalid <= kDamagedUtf8MaxBytes && characters >= kDamagedUtf8CharactersPerByte * invalid));
     if (!utf8) return {};
     return {TEncoding::Utf8, false, invalid};
 }

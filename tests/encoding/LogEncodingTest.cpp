@@ -84,22 +84,32 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Utf8Log", "太郎の発言:(12:34:56)\n こんにちは\n", kUtf8},
         DetectCase{"Cp932Log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), kCp932},
         DetectCase{"Utf8MarkAlone", "\xEF\xBB\xBF", kUtf8Mark},
-        DetectCase{"Utf8MarkThenAscii", "\xEF\xBB\xBF" "abc", kUtf8Mark},
+        DetectCase{"Utf8MarkThenAscii",
+                   "\xEF\xBB\xBF"
+                   "abc",
+                   kUtf8Mark},
         // The mark decides, even when bytes after it are not UTF-8; they are not counted.
         DetectCase{"Utf8MarkThenCp932", "\xEF\xBB\xBF" + Sjis("の発言:("), kUtf8Mark},
-        DetectCase{"Utf8MarkNotAtTheStart", "a\xEF\xBB\xBF", kUtf8},
-        DetectCase{"Utf8MarkCutShort", "\xEF\xBB", kCp932},
+        DetectCase{"Utf8MarkNotAtTheStart", "a\xEF\xBB\xBF", kUtf8}, DetectCase{"Utf8MarkCutShort", "\xEF\xBB", kCp932},
         // U+FEFF after the mark is text: the first mark alone is the file's.
-        DetectCase{"Utf8TwoMarks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", kUtf8Mark},
+        DetectCase{"Utf8TwoMarks",
+                   "\xEF\xBB\xBF\xEF\xBB\xBF"
+                   "a",
+                   kUtf8Mark},
         // FF FE and FE FF, 'K' in either byte order.
-        DetectCase{"Utf16LeMark", "\xFF\xFE" "K\0"s, kUtf16Le}, DetectCase{"Utf16BeMark", "\xFE\xFF\0K"s, kUtf16Be},
-        DetectCase{"Utf16LeMarkAlone", "\xFF\xFE", kUtf16Le},
-        DetectCase{"Utf16LeTwoMarks", "\xFF\xFE\xFF\xFE" "K\0"s, kUtf16Le},
+        DetectCase{"Utf16LeMark",
+                   "\xFF\xFE"
+                   "K\0"s,
+                   kUtf16Le},
+        DetectCase{"Utf16BeMark", "\xFE\xFF\0K"s, kUtf16Be}, DetectCase{"Utf16LeMarkAlone", "\xFF\xFE", kUtf16Le},
+        DetectCase{"Utf16LeTwoMarks",
+                   "\xFF\xFE\xFF\xFE"
+                   "K\0"s,
+                   kUtf16Le},
         // Only the first byte of a UTF-16 mark: 0xFF is no text of either encoding.
         DetectCase{"Utf16MarkCutShort", "\xFF", kCp932},
         // Without a mark UTF-16 is not recognised: its bytes are read as code page 932.
-        DetectCase{"Utf16WithoutMark", "K\0E\0"s, kCp932},
-        DetectCase{"NulIsOrdinary", "a\0b \xC3\xA9"s, kUtf8},
+        DetectCase{"Utf16WithoutMark", "K\0E\0"s, kCp932}, DetectCase{"NulIsOrdinary", "a\0b \xC3\xA9"s, kUtf8},
         // ｱｲｳ (half-width katakana) in code page 932: B1 B2 B3, continuation bytes.
         DetectCase{"HalfWidthKatakanaOnly", "\xB1\xB2\xB3", kCp932},
         // Too few characters to outweigh the byte that is not UTF-8.
@@ -107,10 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"ShortUtf8ThenOneCp932Byte", "こんにちは\xA1", kCp932},
         // A log damaged by one byte (0xA1 in place of the first byte of た), or
         // cut inside its last character (E3 81 of あ), keeps its names.
-        DetectCase{"Utf8WithOneBadByte", Utf8Remarks() + "\xA1\x81\x82" "ろう\n", Damaged(3)},
+        DetectCase{"Utf8WithOneBadByte",
+                   Utf8Remarks() + "\xA1\x81\x82"
+                                   "ろう\n",
+                   Damaged(3)},
         DetectCase{"Utf8CutInsideTheLastCharacter", Utf8Remarks() + " \xE3\x81", Damaged(2)},
-        DetectCase{"Utf8WithTooManyBadBytes", Utf8Remarks() + std::string(kDamagedUtf8MaxBytes + 1, '\xFF'),
-                   kCp932}),
+        DetectCase{"Utf8WithTooManyBadBytes", Utf8Remarks() + std::string(kDamagedUtf8MaxBytes + 1, '\xFF'), kCp932}),
     CaseName());
 
 // More bytes that are not UTF-8 than a damaged UTF-8 log may hold settle
@@ -183,11 +195,11 @@ std::vector<std::size_t> CharacterStarts(std::string_view cp932) {
 struct TMeasure {
     std::uint64_t texts = 0;
     std::uint64_t bytes = 0;
-    std::uint64_t prefixes = 0;        // every prefix that ends between characters
-    std::uint64_t prefixesValid = 0;    // ... valid UTF-8 with a character of two bytes or more
-    std::uint64_t prefixesDamaged = 0;  // ... taken as UTF-8 by the damaged rule
-    std::uint64_t fragments = 0;       // every piece of up to 64 bytes between characters
-    std::uint64_t fragmentsValid = 0;  // ... valid UTF-8 with a character of two bytes or more
+    std::uint64_t prefixes = 0;          // every prefix that ends between characters
+    std::uint64_t prefixesValid = 0;     // ... valid UTF-8 with a character of two bytes or more
+    std::uint64_t prefixesDamaged = 0;   // ... taken as UTF-8 by the damaged rule
+    std::uint64_t fragments = 0;         // every piece of up to 64 bytes between characters
+    std::uint64_t fragmentsValid = 0;    // ... valid UTF-8 with a character of two bytes or more
     std::uint64_t fragmentsDamaged = 0;  // ... taken as UTF-8 by the damaged rule
     double nearest = 0;  // the most characters for each byte that is not UTF-8, among texts with 1 to the limit
     std::uint64_t fewestInvalid = UINT64_MAX;  // in a whole text
@@ -244,11 +256,10 @@ void Print(const char* source, const TMeasure& m) {
         "  most characters per byte not UTF-8 (1 to %llu such bytes): %.2f (the rule needs %llu)\n",
         source, static_cast<unsigned long long>(m.texts), static_cast<unsigned long long>(m.bytes),
         static_cast<unsigned long long>(m.prefixes), static_cast<unsigned long long>(m.prefixesValid),
-        static_cast<unsigned long long>(m.prefixesDamaged),
-        static_cast<unsigned long long>(m.fewestInvalid), static_cast<unsigned long long>(m.fragments),
-        static_cast<unsigned long long>(m.fragmentsValid), static_cast<unsigned long long>(m.fragmentsDamaged),
-        static_cast<unsigned long long>(kDamagedUtf8MaxBytes), m.nearest,
-        static_cast<unsigned long long>(kDamagedUtf8CharactersPerByte));
+        static_cast<unsigned long long>(m.prefixesDamaged), static_cast<unsigned long long>(m.fewestInvalid),
+        static_cast<unsigned long long>(m.fragments), static_cast<unsigned long long>(m.fragmentsValid),
+        static_cast<unsigned long long>(m.fragmentsDamaged), static_cast<unsigned long long>(kDamagedUtf8MaxBytes),
+        m.nearest, static_cast<unsigned long long>(kDamagedUtf8CharactersPerByte));
 }
 
 // Real Japanese text in code page 932 is never taken as UTF-8, whatever its
@@ -311,8 +322,7 @@ TEST(DamagedUtf8Rule, DamagedUtf8TextPasses) {
     std::mt19937 random(8);
     int checked = 0;
     for (std::string page : pages) {
-        if (std::count_if(page.begin(), page.end(), [](char b) { return static_cast<unsigned char>(b) >= 0xE0; }) <
-            200)
+        if (std::count_if(page.begin(), page.end(), [](char b) { return static_cast<unsigned char>(b) >= 0xE0; }) < 200)
             continue;
         ++checked;
         ASSERT_EQ(DetectLogEncoding(page), kUtf8);
