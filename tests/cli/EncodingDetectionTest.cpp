@@ -142,16 +142,18 @@ TEST(EncodingDetection, SplitReadsThroughTheMarkGiveTheFilesBytes) {
                                      : name == "Utf8"    ? kUtf8Mark + utf8Output
                                                          : whole.Stdout;
         EXPECT_TRUE(whole.Stdout == expected);
-        const std::string given = name.starts_with("Utf16Le") ? "utf-16le" : name.starts_with("Utf16Be") ? "utf-16be" : "utf-8";
+        const std::string given = name.starts_with("Utf16Le")   ? "utf-16le"
+                                  : name.starts_with("Utf16Be") ? "utf-16be"
+                                                                : "utf-8";
         for (const std::size_t split : {1u, 2u, 3u, 4u, 5u}) {
             for (const bool named : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "first read " << split << " bytes, encoding given " << named);
-                const TRunResult piped = RunSplit(named ? std::vector<std::string>{"--encoding", given}
-                                                        : std::vector<std::string>{},
-                                                  log.bytes, split);
+                const TRunResult piped =
+                    RunSplit(named ? std::vector<std::string>{"--encoding", given} : std::vector<std::string>{},
+                             log.bytes, split);
                 EXPECT_EQ(piped.ExitCode, 0);
-                EXPECT_TRUE(piped.Stdout == whole.Stdout) << "sizes " << piped.Stdout.size() << " and "
-                                                          << whole.Stdout.size();
+                EXPECT_TRUE(piped.Stdout == whole.Stdout)
+                    << "sizes " << piped.Stdout.size() << " and " << whole.Stdout.size();
             }
         }
     }
@@ -205,8 +207,8 @@ TEST(EncodingDetection, DamagedUtf8KeepsTheNamesAndTheBytes) {
         const TRunResult detected = RunFile({}, c.log);
         EXPECT_EQ(detected.ExitCode, 0);
         EXPECT_EQ(detected.Stdout, given.Stdout);
-        EXPECT_EQ(detected.Stderr, "mirelo-log-convert: UTF-8 として読みました: UTF-8 でない " + std::to_string(c.kept) +
-                                       " バイトはそのまま残しました\n");
+        EXPECT_EQ(detected.Stderr, "mirelo-log-convert: UTF-8 として読みました: UTF-8 でない " +
+                                       std::to_string(c.kept) + " バイトはそのまま残しました\n");
         EXPECT_EQ(RunFile({}, c.log, "C").Stderr, "mirelo-log-convert: read as UTF-8: " + std::to_string(c.kept) +
                                                       " bytes that are not UTF-8 are kept as they are\n");
         // Names are there, the bad byte in its place; and the same through a pipe.
