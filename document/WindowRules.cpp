@@ -77,7 +77,7 @@ std::u16string KeepAsUtf8Question(std::size_t count) {
 }
 
 std::u16string KeptBytesNoticeText(std::uint64_t count) {
-    return u"UTF-8 として読み込みました (UTF-8 でない " + Decimal(count) + u" バイトはそのまま)";
+    return u"UTF-8 でない " + Decimal(count) + u" バイトをそのまま読み込みました";
 }
 
 std::u16string SavedNoticeText(std::u16string_view fileName) {

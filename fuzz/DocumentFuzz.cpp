@@ -64,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.TabSeparator = (choice & 4) != 0;
     options.WidthIndex = (choice & 8) != 0 ? static_cast<int>(choice >> 4 & 7) - 1 : 11;
 
-    const std::filesystem::path in = Folder() / "in.txt", window = Folder() / "window.txt",
-                                cli = Folder() / "cli.txt";
+    const std::filesystem::path in = Folder() / "in.txt", window = Folder() / "window.txt", cli = Folder() / "cli.txt";
     {
         std::ofstream out(in, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
