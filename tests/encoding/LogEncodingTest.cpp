@@ -145,6 +145,7 @@ TEST(Detect, SettlesEarly) {
 
 // ---- The damaged UTF-8 rule against real code page 932 text ----------------
 
+#ifndef _WIN32
 // The code page 932 form of UTF-8 text; characters code page 932 lacks are
 // left out.
 std::string Cp932Of(std::string_view utf8) {
@@ -162,7 +163,8 @@ std::string Cp932Of(std::string_view utf8) {
 }
 
 // The Japanese manual pages (Debian's manpages-ja, installed by
-// scripts/install-deps.sh), each as UTF-8.
+// scripts/install-deps.sh), each as UTF-8. Read where the system has them:
+// not in the Windows build's run under Wine.
 std::vector<std::string> JapaneseManualPages() {
     std::vector<std::string> pages;
     const std::filesystem::path root = "/usr/share/man/ja";
@@ -182,6 +184,7 @@ std::vector<std::string> JapaneseManualPages() {
     }
     return pages;
 }
+#endif
 
 // Where the characters of code page 932 text start.
 std::vector<std::size_t> CharacterStarts(std::string_view cp932) {
@@ -262,10 +265,11 @@ void Print(const char* source, const TMeasure& m) {
         m.nearest, static_cast<unsigned long long>(kDamagedUtf8CharactersPerByte));
 }
 
+#ifndef _WIN32
 // Real Japanese text in code page 932 is never taken as UTF-8, whatever its
 // length, and no fragment of it passes for damaged UTF-8. Prints the
 // figures: how near the texts came to the rule.
-TEST(DamagedUtf8Rule, Cp932TextNeverPasses) {
+TEST(DamagedUtf8Rule, JapaneseTextInCp932NeverPasses) {
     const std::vector<std::string> pages = JapaneseManualPages();
     ASSERT_GT(pages.size(), 100u) << "the Japanese manual pages (manpages-ja) are missing";
     TMeasure manual;
@@ -284,13 +288,17 @@ TEST(DamagedUtf8Rule, Cp932TextNeverPasses) {
     EXPECT_EQ(manual.prefixesDamaged, 0u);
     EXPECT_EQ(manual.fragmentsDamaged, 0u);
     EXPECT_LT(manual.nearest, static_cast<double>(kDamagedUtf8CharactersPerByte));
+}
+#endif
 
-    // The whole table, every character as likely as any other: kanji with
-    // lead bytes 0xE0-0xEF (lead bytes of UTF-8) are far more common here
-    // than in Japanese, so this is nearer to UTF-8 than real text is. A few
-    // very short texts are valid UTF-8 (E6 97 A5 is 日 in UTF-8, and a kanji
-    // and a half-width katakana in code page 932): bytes that are both cannot
-    // be told apart, and valid UTF-8 is read as UTF-8, as it always was.
+// Random text from the whole code page 932 table, every character as likely
+// as any other: kanji with lead bytes 0xE0-0xEF (lead bytes of UTF-8) are far
+// more common here than in Japanese, so this is nearer to UTF-8 than real
+// text is. A few very short texts are valid UTF-8 (E6 97 A5 is 日 in UTF-8,
+// and a kanji and a half-width katakana in code page 932): bytes that are
+// both cannot be told apart, and valid UTF-8 is read as UTF-8, as it always
+// was. None passes for damaged UTF-8.
+TEST(DamagedUtf8Rule, RandomCp932TextNeverPassesForDamaged) {
     std::vector<std::string> characters;
     for (unsigned b = 0x20; b < 0x7F; ++b) characters.emplace_back(1, static_cast<char>(b));
     for (unsigned b = 0xA1; b <= 0xDF; ++b) characters.emplace_back(1, static_cast<char>(b));
@@ -313,6 +321,7 @@ TEST(DamagedUtf8Rule, Cp932TextNeverPasses) {
     EXPECT_EQ(table.fragmentsDamaged, 0u);
 }
 
+#ifndef _WIN32
 // The other side: the same manual pages in UTF-8, damaged by a byte changed
 // into one that is not UTF-8 or cut inside their last character, are UTF-8
 // with those bytes counted.
@@ -338,5 +347,6 @@ TEST(DamagedUtf8Rule, DamagedUtf8TextPasses) {
     }
     EXPECT_GT(checked, 50);
 }
+#endif
 
 }  // namespace
