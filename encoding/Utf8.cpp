@@ -75,10 +75,18 @@ __attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i x) {
     return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F));
 }
 
-// Checks size bytes (a multiple of 16) that start at a character boundary.
-// The last bytes may start a character that goes on after them; the caller
-// checks its end. Sets nonAscii when a byte of 0x80 or above was seen, and
-// adds to leads the bytes that start a character of two to four bytes.
+// The lead bytes counted per byte lane, added up before a lane can overflow
+// (every 255 blocks) and at the end.
+__attribute__((target("ssse3"))) std::uint64_t SumLanes(__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_extract_epi16(sums, 0)) +
+           static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
+}
+
+// Checks size bytes (a multiple of 16) that start at a character boundary. The last bytes may start a character that goes on
+// after them; the caller checks its end. Sets nonAscii when a byte of 0x80 or
+// above was seen, and adds to leads the bytes that start a character of two
+// to four bytes (0xC0 and above).
 __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii,
                                                   std::uint64_t& leads) {
     const __m128i byte1High =
@@ -106,17 +114,26 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
     const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
     const __m128i fourthByte = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowLeads = _mm_set1_epi8(static_cast<char>(0xBF));
     __m128i previous = _mm_setzero_si128();
     __m128i error = _mm_setzero_si128();
+    __m128i leadCount = _mm_setzero_si128();  // per byte lane
+    unsigned counted = 0;                     // blocks in leadCount
     int seen = 0;
     for (std::size_t at = 0; at < size; at += 16) {
+        if (++counted == 256) {
+            leads += SumLanes(leadCount);
+            leadCount = _mm_setzero_si128();
+            counted = 1;
+        }
         const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
         const int highBits = _mm_movemask_epi8(input);
         if (highBits != 0 || _mm_movemask_epi8(previous) != 0) {
             seen |= highBits;
-            // 11xxxxxx: bit 7 and, shifted into its place, bit 6.
-            const int leadBits = highBits & _mm_movemask_epi8(_mm_slli_epi16(input, 1));
-            leads += static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(leadBits)));
+            // Signed, 0xC0-0xFF are -64..-1: above 0xBF (-65) and below 0.
+            const __m128i lead =
+                _mm_and_si128(_mm_cmpgt_epi8(input, belowLeads), _mm_cmplt_epi8(input, _mm_setzero_si128()));
+            leadCount = _mm_sub_epi8(leadCount, lead);
             const __m128i prev1 = Prev(input, previous, 1);
             const __m128i special =
                 _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
@@ -129,6 +146,7 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
         previous = input;
     }
     nonAscii = nonAscii || seen != 0;
+    leads += SumLanes(leadCount);
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -247,9 +265,11 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     const auto* const end = p + piece.size();
 #ifdef MIRELO_UTF8_SIMD
-    // Blocks of at most 4 KiB: one that holds a byte that is not UTF-8 is
-    // read again a byte at a time, to count, and the next goes on in blocks.
-    constexpr std::size_t kBlocks = 4096;
+    // Runs of blocks of up to 64 KiB: one that holds a byte that is not UTF-8
+    // is read again a byte at a time, to count, and the next goes on in
+    // blocks. (A code page 932 log is settled by then: detection stops
+    // after a few such bytes.)
+    constexpr std::size_t kBlocks = std::size_t{64} << 10;
     while (end - p >= 64 && HaveSsse3()) {
         if (need_ != 0) {
             // Finish the character a block ended inside first.

@@ -228,6 +228,33 @@ TEST(Utf8Validator, LongTextsWithOneFault) {
     EXPECT_GT(faulty, 5000);
 }
 
+// Texts longer than a run of blocks (64 KiB) and than the 255 blocks a lane
+// of the lead count holds, with up to twenty faults anywhere: the counts are
+// the units' counts whole and in pieces of any size.
+TEST(Utf8Validator, CountsAcrossRunsOfBlocks) {
+    const std::string chars[] = {"a", "\r\n", "\xC3\xA9", "\xE3\x81\x82", "\xE3\x81\x82", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(64);
+    for (int round = 0; round < 24; ++round) {
+        std::string text;
+        const std::size_t length = 1000 + random() % 200'000;
+        while (text.size() < length) text += chars[random() % std::size(chars)];
+        const unsigned faults = round % 3 == 0 ? 0 : random() % 21;
+        for (unsigned i = 0; i < faults; ++i) text[random() % text.size()] = static_cast<char>(0x80 + random() % 0x80);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes, " << faults
+                                        << " faults");
+        TUtf8Validator whole;
+        whole.Take(text);
+        ExpectCounts(whole, text);
+        TUtf8Validator pieces;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = 1 + random() % (round % 2 ? 100'000 : 70);
+            pieces.Take(std::string_view(text).substr(at, n));
+            at += n;
+        }
+        ExpectCounts(pieces, text);
+    }
+}
+
 // Every byte, and every pair of bytes, at the places where the validator
 // hands over from sixteen bytes at a time to one at a time (a 100-byte text
 // is checked as 96 bytes in blocks and 4 bytes one by one) and around the
