@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "FileAccess.h"
+
 class TBlockWriter {
 public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
@@ -48,6 +50,8 @@ public:
     // when every byte so far has been written. After a failure the rest of
     // the output is dropped.
     int Flush();
+    // The first failure with the system's own reason (on Windows, its code).
+    const TFileResult& Failure() const noexcept { return failure_; }
 
 private:
     void AppendLarge(std::string_view bytes);
@@ -58,5 +62,5 @@ private:
     std::size_t capacity_;
     std::size_t used_ = 0;
     std::unique_ptr<char[]> block_;
-    int error_ = 0;
+    TFileResult failure_;
 };

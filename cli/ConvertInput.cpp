@@ -53,7 +53,8 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
     // A UTF-8 stream read once puts aside what a name or time field of
     // characters of no width needs beyond what is held.
     TSpillMaker spill;
-    if (!readBack && utf8) spill = [] { return std::make_unique<TScratchSpill>(); };
+    const bool spills = !readBack && utf8;
+    if (spills) spill = [] { return std::make_unique<TScratchSpill>(); };
     TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(spill));
     bool markWritten = false;
     const auto writeMark = [&] {
@@ -85,7 +86,9 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
     }
     mark.Finish(text);
     writeMark();  // a log that is only the mark keeps it too
-    if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
+    // Without reading back, what failed is the temporary file put aside.
+    if (const int error = stream.Finish().ReadBackError)
+        return spills ? TInputFile::ScratchFailure(error) : TFileResult{TFileStatus::CannotOpen, error};
     return {};
 }
 
@@ -104,7 +107,7 @@ int Rewind(int fd) {
 TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
                                      std::string_view first, bool again, TBlockWriter& out) {
     const int fd = TInputFile::MakeScratch();
-    if (fd < 0) return {{TFileStatus::CannotOpen, -fd}};
+    if (fd < 0) return {TInputFile::ScratchFailure(-fd)};
     TInputFile utf8;
     utf8.OpenScratch(fd);
     TUtf16ToUtf8 toUtf8(encoding == TEncoding::Utf16Be);
@@ -134,8 +137,8 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
     converted.clear();
     toUtf8.Finish(converted);
     copy.Append(std::string_view(converted));
-    if (const int error = copy.Flush()) return {{TFileStatus::CannotOpen, error}};
-    if (const int error = Rewind(fd)) return {{TFileStatus::CannotOpen, error}};
+    if (const int error = copy.Flush()) return {TInputFile::ScratchFailure(error)};
+    if (const int error = Rewind(fd)) return {TInputFile::ScratchFailure(error)};
 
     TCommandLine utf8Command = command;
     utf8Command.Encoding = TEncoding::Utf8;
@@ -148,7 +151,7 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
 TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
                                    TBlockWriter& out, TUtf8Start start) {
     const int fd = TInputFile::MakeScratch();
-    if (fd < 0) return {{TFileStatus::CannotOpen, -fd}};
+    if (fd < 0) return {TInputFile::ScratchFailure(-fd)};
     TInputFile made;
     made.OpenScratch(fd);
     TCommandLine utf8Command = command;
@@ -158,9 +161,9 @@ TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& comman
         TBlockWriter utf8Out(fd);
         result = ConvertFrom(input, utf8Command, utf8Out, start);
         if (!result.Result.Ok()) return result;
-        if (const int error = utf8Out.Flush()) return {{TFileStatus::CannotOpen, error}};
+        if (const int error = utf8Out.Flush()) return {TInputFile::ScratchFailure(error)};
     }
-    if (const int error = Rewind(fd)) return {{TFileStatus::CannotOpen, error}};
+    if (const int error = Rewind(fd)) return {TInputFile::ScratchFailure(error)};
     TUtf8ToUtf16 toUtf16(encoding == TEncoding::Utf16Be);
     out.Append(encoding == TEncoding::Utf16Be ? kUtf16BeMark : kUtf16LeMark);
     std::string converted;

@@ -10,6 +10,7 @@
 // which reach the user through UserText. On Windows the arguments come in
 // as UTF-16 (wmain) and are made UTF-8 once, the program's own form of
 // names, so that no name is mapped to another on the way.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
@@ -29,6 +30,7 @@
 #include "Usage.h"
 #include "UserText.h"
 #ifdef _WIN32
+#include "SystemWords.h"
 #include "WideNames.h"
 #endif
 
@@ -45,6 +47,13 @@ std::string Reason(const TFileResult& error) {
         if (error.Status == TFileStatus::CannotCreate) return Translate(N_("the name of a Windows device"));
         return "";
     }
+    // A folder where a file must be: in the window's words, on every system.
+    if (error.Errno == EISDIR && error.SystemError == 0) return Translate(N_("Is a directory"));
+#ifdef _WIN32
+    // The system's own words, in the user's language, as the window gives
+    // them: the C runtime's strerror is English only.
+    if (const std::wstring words = SystemWordsFor(error); !words.empty()) return Utf8Name(words);
+#endif
     // In the user's language too: strerror follows LC_MESSAGES.
     return std::strerror(error.Errno);
 }
@@ -52,13 +61,28 @@ std::string Reason(const TFileResult& error) {
 std::string Message(const TFileResult& error, const std::string& input, const std::string& output) {
     const std::string in = input.empty() ? Translate(N_("(standard input)")) : input;
     const std::string out = output.empty() ? Translate(N_("(standard output)")) : output;
-    // Where the old bytes went when writing in place failed and they could
-    // not be put back: said whatever else is said.
-    const std::string kept =
-        error.KeptOldBytes.empty()
-            ? ""
-            : "\n" + Fill(Translate(N_("the old contents could not be put back; they are kept in %s")),
-                          {error.KeptOldBytes});
+    // What became of the old bytes of a rewrite in place that did not go
+    // through, when more is to be said: said whatever else is said. A name
+    // for them is always given (a saver may set only the name).
+    std::string kept;
+    switch (error.KeptOldBytes.empty() ? error.OldBytes : TFileResult::TOldBytes::Kept) {
+    case TFileResult::TOldBytes::InTheFile:
+        break;
+    case TFileResult::TOldBytes::NoCopy:
+        kept = "\n" + Fill(Translate(N_("no copy of the old contents of %s could be kept, in its folder or in the "
+                                        "temporary folder, so the file was not changed")),
+                           {out});
+        break;
+    case TFileResult::TOldBytes::Kept:
+        kept = "\n" +
+               Fill(Translate(N_("the old contents could not be put back; they are kept in %s")), {error.KeptOldBytes});
+        break;
+    case TFileResult::TOldBytes::Lost:
+        kept = std::string("\n") +
+               Translate(N_("the old contents could not be put back, and no name could be given to their "
+                            "copy: they are lost"));
+        break;
+    }
     // The temporary folder, not the input or output, when it failed there.
     if (!error.ScratchFolder.empty())
         return Fill(Translate(N_("cannot write to the temporary folder %s: %s")),
@@ -103,7 +127,11 @@ TConvertInputResult Run(const TCommandLine& command) {
     // as it was.
     TConvertInputResult converted = ConvertInput(input, command, writer);
     if (!converted.Result.Ok()) return converted;
-    if (const int error = writer.Flush()) return {output.WriteFailure(error)};
+    if (const int error = writer.Flush()) {
+        TFileResult failure = output.WriteFailure(error);
+        failure.SystemError = writer.Failure().SystemError;
+        return {failure};
+    }
     input.Close();
     converted.Result = output.Commit();
     return converted;

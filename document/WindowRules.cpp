@@ -83,3 +83,11 @@ std::u16string KeptBytesNoticeText(std::uint64_t count) {
 std::u16string SavedNoticeText(std::u16string_view fileName) {
     return u"「" + std::u16string(fileName) + u"」に保存しました";
 }
+
+std::u16string ErrorBoxText(std::u16string_view message) {
+    std::u16string text(message);
+    if (text.empty() || text.back() <= u'.') return text;
+    // The ideographic and the full-width full stop end a sentence already.
+    if (text.back() == u'。' || text.back() == u'．') return text;
+    return text + u'.';
+}

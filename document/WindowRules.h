@@ -35,5 +35,11 @@ inline constexpr std::u16string_view kStopButton = u"やめる";
 // not UTF-8, and that those bytes are kept as they are (TLoadResult).
 std::u16string KeptBytesNoticeText(std::uint64_t count);
 
+// The error box's text for a message: a full stop is added when the last
+// character sorts after "." (compared as one UTF-16 unit, as the system's
+// string order does), unless it already ends in a full stop of its own, as
+// the system's reasons do ("ファイルが見つかりません。").
+std::u16string ErrorBoxText(std::u16string_view message);
+
 // The line that confirms a save, naming the file (not its folder).
 std::u16string SavedNoticeText(std::u16string_view fileName);

@@ -8,3 +8,9 @@ void SetUnnamedTemporaryFilesForTesting(bool allowed);
 // rewrite fail, as it does when the filesystem runs out of room part way,
 // so that keeping them in a file of their own can be tested anywhere.
 void SetRestoreFailsForTesting(bool fails);
+#ifdef _WIN32
+// For tests only, on Windows (where no file-size limit can be set from
+// outside): every write of the file unit that would take a file past
+// `bytes` writes up to there and then fails as on a full disk; 0 lifts it.
+void SetWriteLimitForTesting(unsigned long long bytes);
+#endif

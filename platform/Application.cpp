@@ -7,8 +7,11 @@
 #include <QTranslator>
 
 #include "QtJapanese.h"
+#include "WindowRules.h"
 
 #include <exception>
+#include <string>
+#include <string_view>
 #include <new>
 #include <utility>
 
@@ -36,9 +39,9 @@ QString ApplicationTitleFromPath(const QString& executablePath) {
 }
 
 QString ErrorBoxText(const QString& message) {
-    // Compared as one UTF-16 code unit, as the platform's string order does.
-    if (!message.isEmpty() && message.back() > u'.') return message + u'.';
-    return message;
+    const std::u16string text = ::ErrorBoxText(std::u16string_view(reinterpret_cast<const char16_t*>(message.utf16()),
+                                                                   static_cast<std::size_t>(message.size())));
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString UserMessage(std::exception_ptr error) {

@@ -194,9 +194,10 @@ wine_convert -o NUL sample.txt >../stdout || fail "$context: exit status $?"
 [ ! -s ../stdout ] || fail "$context: output on standard output"
 only_files sample.txt large.txt empty.txt out.txt
 
-# Two runs on one new name: run A makes race.txt and waits for its input; run
-# B replaces race.txt with its output; then A fails at its end (its new
-# file's name is taken away). A removes only what it made: B's output stays.
+# Two runs on one new name: run A makes its new file beside race.txt (the
+# name itself appears only when A ends) and waits for its input; run B
+# makes race.txt; then A fails at its end (its new file is taken away) and
+# B's output stays.
 # A few rounds, so that a failure that comes only with some timing shows with
 # its message.
 "$linux" --keep-time sample.txt >../expected
@@ -211,10 +212,11 @@ for round in 1 2 3; do
     echo "$status" >../status-a
   ) 3>&- &
   for ((i = 0; i < 300; i++)); do
-    [ -e race.txt ] && compgen -G './~ml*.tmp' >/dev/null && break
+    compgen -G './~ml*.tmp' >/dev/null && break
     sleep 0.1
   done
-  [ -e race.txt ] || fail "$context: run A did not start"
+  compgen -G './~ml*.tmp' >/dev/null || fail "$context: run A did not start"
+  [ ! -e race.txt ] || fail "$context: run A made race.txt before it ended"
   wine_convert --keep-time -o race.txt sample.txt 3>&- 2>../stderr-b ||
     fail "$context: run B: exit status $?: $(cat ../stderr-b)"
   rm -f ./~ml*.tmp
@@ -241,6 +243,178 @@ iconv -f CP932 -t UTF-8 ../redirected | grep -qF "$message" ||
 LC_ALL=ja_JP.UTF-8 wine "$windows" missing.txt </dev/null 2>../stderr || true
 grep -qF "$message" ../stderr || fail "$context: without a console, not UTF-8: $(cat -v ../stderr)"
 only_files sample.txt large.txt empty.txt out.txt
+
+# What attrib and stat show after each kind of save: a new file has the
+# folder's normal attributes, a replaced one keeps what it had (hidden
+# included), a file with two names is rewritten in place and stays itself;
+# the mode bits Linux shows stay too.
+attrib_of() { wine cmd /c attrib "$1" </dev/null 2>/dev/null | tr -d '\r' | cut -c1-12 | tr -s ' '; }
+"$linux" sample.txt >../expected
+context="attributes of a new file"
+wine_convert -o fresh.txt sample.txt || fail "$context: exit status $?"
+[ "$(attrib_of fresh.txt)" = "A " ] || fail "$context: attrib shows '$(attrib_of fresh.txt)'"
+cmp -s ../expected fresh.txt || fail "$context: not the converted bytes"
+for kind in visible hidden hidden-linked; do
+  context="attributes of a replaced $kind file"
+  printf 'old bytes\r\n' >kept.txt
+  chmod 640 kept.txt
+  [ "$kind" = visible ] || wine cmd /c attrib +h kept.txt </dev/null >/dev/null 2>&1
+  [ "$kind" != hidden-linked ] || ln kept.txt kept-too.txt
+  before=$(attrib_of kept.txt)
+  wine_convert -o kept.txt sample.txt || fail "$context: exit status $?"
+  cmp -s ../expected kept.txt || fail "$context: not the converted bytes"
+  [ "$(attrib_of kept.txt)" = "$before" ] || fail "$context: attrib shows '$(attrib_of kept.txt)', was '$before'"
+  [ "$(stat -c %a kept.txt)" = 640 ] || fail "$context: mode $(stat -c %a kept.txt), was 640"
+  if [ "$kind" = hidden-linked ]; then
+    cmp -s ../expected kept-too.txt || fail "$context: the second name does not show the new bytes"
+    only_files sample.txt large.txt empty.txt out.txt fresh.txt kept.txt kept-too.txt
+  else
+    only_files sample.txt large.txt empty.txt out.txt fresh.txt kept.txt
+  fi
+  rm -f kept.txt kept-too.txt
+done
+rm -f fresh.txt
+
+# Three writers at once, many rounds, on a 30 MB file with two names
+# (rewritten in place, under a lock) and on one with a single name
+# (replaced by rename): every run succeeds, the file is always one whole
+# output, never a mix, and nothing else is left beside it.
+for ((i = 0; i < 11; i++)); do cat large.txt; done >../big.txt
+outputs=("" "--keep-time" "--no-shorten --space")
+for ((w = 0; w < 3; w++)); do
+  # shellcheck disable=SC2086
+  "$linux" ${outputs[$w]} ../big.txt >"../expected-$w"
+done
+for links in 2 1; do
+  for round in 1 2 3 4; do
+    context="three writers on a file with $links names, round $round"
+    printf 'old bytes\r\n' >race.txt
+    [ "$links" = 1 ] || ln race.txt race-too.txt
+    for ((w = 0; w < 3; w++)); do
+      # shellcheck disable=SC2086
+      (wine "$windows" ${outputs[$w]} -o race.txt ../big.txt </dev/null 2>"../stderr-$w"; echo $? >"../status-$w") &
+    done
+    wait
+    for ((w = 0; w < 3; w++)); do
+      [ "$(cat "../status-$w")" = 0 ] || fail "$context: writer $w: exit status $(cat "../status-$w"): $(cat "../stderr-$w")"
+    done
+    whole=
+    for ((w = 0; w < 3; w++)); do cmp -s "../expected-$w" race.txt && whole=$w; done
+    [ -n "$whole" ] || fail "$context: the file is no writer's whole output ($(stat -c %s race.txt) bytes)"
+    [ "$links" = 1 ] || cmp -s race.txt race-too.txt || fail "$context: the two names differ"
+    if [ "$links" = 1 ]; then
+      only_files sample.txt large.txt empty.txt out.txt race.txt
+    else
+      only_files sample.txt large.txt empty.txt out.txt race.txt race-too.txt
+    fi
+    rm -f race.txt race-too.txt
+  done
+done
+rm -f ../big.txt ../expected-*
+
+# A rewrite in place that fails part way (a full disk, made by a shim over
+# the process's writes to that one file) and cannot put the old bytes back:
+# they stay in a file of their own, the message gives its name, and the
+# file there holds them whole.
+cat >../fail-writes.c <<'SHIM'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+/* Writes to the file whose inode MIRELO_FAIL_INODE names take at most
+   MIRELO_FAIL_AFTER bytes in all; then they fail as on a full disk. */
+static long long left = -2;
+static ino_t inode;
+static size_t Allowed(int fd, size_t wanted) {
+  if (left == -2) {
+    const char *i = getenv("MIRELO_FAIL_INODE"), *a = getenv("MIRELO_FAIL_AFTER");
+    inode = i ? (ino_t)strtoull(i, 0, 10) : 0;
+    left = a ? atoll(a) : -1;
+  }
+  struct stat st;
+  if (left < 0 || fstat(fd, &st) != 0 || st.st_ino != inode) return wanted;
+  if ((long long)wanted > left) wanted = (size_t)left;
+  left -= (long long)wanted;
+  return wanted;
+}
+#define SHIM_WRITE(name, ...)                                                 \
+  n = Allowed(fd, n);                                                         \
+  if (n == 0) { errno = ENOSPC; return -1; }                                  \
+  static ssize_t (*real)(int, const void *, size_t, ##__VA_ARGS__);          \
+  if (!real) real = (ssize_t (*)(int, const void *, size_t, ##__VA_ARGS__))dlsym(RTLD_NEXT, name);
+ssize_t write(int fd, const void *b, size_t n) { SHIM_WRITE("write") return real(fd, b, n); }
+ssize_t pwrite(int fd, const void *b, size_t n, off_t o) { SHIM_WRITE("pwrite", off_t) return real(fd, b, n, o); }
+ssize_t pwrite64(int fd, const void *b, size_t n, off_t o) { SHIM_WRITE("pwrite64", off_t) return real(fd, b, n, o); }
+SHIM
+gcc -shared -fPIC -O2 -o ../fail-writes.so ../fail-writes.c -ldl
+context="a rewrite in place that cannot put the old bytes back"
+printf 'old bytes\r\n' >linked.txt
+ln linked.txt second.txt
+cp linked.txt ../old-linked
+status=0
+MIRELO_FAIL_INODE=$(stat -c %i linked.txt) MIRELO_FAIL_AFTER=65536 LD_PRELOAD=$(realpath ../fail-writes.so) \
+  wine "$windows" -o linked.txt large.txt </dev/null 2>../stderr || status=$?
+[ "$status" = 1 ] || fail "$context: exit status $status, not 1"
+kept=$(sed -n 's/.*the old contents could not be put back; they are kept in \(.*\)$/\1/p' ../stderr | tr -d '\r')
+if [ -z "$kept" ]; then
+  fail "$context: the message names no kept file: $(cat ../stderr)"
+else
+  kept_unix=$(wine winepath -u "$kept" 2>/dev/null | tr -d '\r')
+  cmp -s ../old-linked "$kept_unix" || fail "$context: $kept does not hold the old bytes"
+  [ "$(attrib_of "$kept")" = "A " ] || fail "$context: the kept file shows '$(attrib_of "$kept")' in attrib"
+  rm -f "$kept_unix"
+fi
+only_files sample.txt large.txt empty.txt out.txt linked.txt second.txt
+rm -f linked.txt second.txt ../fail-writes.* ../old-linked
+
+# A full disk (a 1 MB tmpfs): the old file stays, nothing is left beside it,
+# and the message gives the system's reason.
+tiny=$(mktemp -d)
+if mount -t tmpfs -o size=1m tmpfs "$tiny" 2>/dev/null; then
+  for target in existing.txt new.txt; do
+    context="a full disk, -o $target"
+    printf 'old bytes\r\n' >"$tiny/existing.txt"
+    status=0
+    wine "$windows" -o "$tiny/$target" large.txt </dev/null 2>../stderr || status=$?
+    [ "$status" = 1 ] || fail "$context: exit status $status, not 1"
+    grep -qi 'disk full\|ディスクがいっぱい' ../stderr || fail "$context: message: $(cat ../stderr)"
+    [ "$(cat "$tiny/existing.txt")" = $'old bytes\r' ] || fail "$context: the old bytes changed"
+    [ "$(ls -A "$tiny")" = existing.txt ] || fail "$context: files on the disk: $(ls -A "$tiny" | tr '\n' ' ')"
+  done
+  umount "$tiny"
+else
+  fail "a full disk: cannot mount a small tmpfs (the check runs as root)"
+fi
+rmdir "$tiny"
+
+# Ctrl+C, TERM and HUP while a new name is being written: the run ends with
+# a failure status, and neither the name nor the run's own file is left.
+for signal in INT TERM HUP; do
+  context="SIG$signal while writing a new name"
+  rm -f ../input.fifo
+  mkfifo ../input.fifo
+  exec 3<>../input.fifo
+  env --default-signal=INT wine "$windows" -o signalled.txt <../input.fifo 2>/dev/null 3>&- &
+  pid=$!
+  for ((i = 0; i < 300; i++)); do
+    compgen -G './~ml*.tmp' >/dev/null && break
+    sleep 0.1
+  done
+  compgen -G './~ml*.tmp' >/dev/null || fail "$context: the run did not start"
+  cat sample.txt >&3
+  sleep 0.3
+  kill -s "$signal" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  exec 3>&-
+  [ "$status" != 0 ] || fail "$context: exit status 0"
+  for ((i = 0; i < 20; i++)); do compgen -G './~ml*.tmp' >/dev/null || break; sleep 0.1; done
+  only_files sample.txt large.txt empty.txt out.txt
+  rm -f signalled.txt ./~ml*.tmp ../input.fifo
+done
 
 # Bad usage: exit status 2, the output untouched.
 context="bad usage"

@@ -9,8 +9,9 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev
   fonts-ipafont-gothic fonts-noto-cjk
-  # The save tests make a small btrfs (copy on write) on a loop device.
-  btrfs-progs
+  # The save tests make a small btrfs (copy on write) and a small ext4 on a
+  # loop device.
+  btrfs-progs e2fsprogs
   gettext locales libc-l10n
   # Real Japanese text, which the encoding tests turn into code page 932 to
   # measure the detection of damaged UTF-8 against.

@@ -82,9 +82,26 @@ QString SaveErrorText(const TFileResult& failure, const QString& fullName) {
     } else {
         text = WithReason(QStringLiteral("ファイル %1 を作成できません").arg(fullName), failure);
     }
-    if (!failure.KeptOldBytes.empty()) {
+    // What became of the old bytes of a rewrite in place that did not go
+    // through, when more is to be said. A name for them is always given (a
+    // saver may set only the name).
+    switch (failure.KeptOldBytes.empty() ? failure.OldBytes : TFileResult::TOldBytes::Kept) {
+    case TFileResult::TOldBytes::InTheFile:
+        break;
+    case TFileResult::TOldBytes::NoCopy:
+        text += QStringLiteral(
+                    "\n%1 の元の内容の控えをそのフォルダにも一時フォルダにも作れないため、"
+                    "ファイルは変更していません")
+                    .arg(fullName);
+        break;
+    case TFileResult::TOldBytes::Kept: {
         const QString kept = QDir::toNativeSeparators(QString::fromStdString(failure.KeptOldBytes));
         text += QStringLiteral("\n元の内容を戻せなかったため %1 に残しました").arg(kept);
+        break;
+    }
+    case TFileResult::TOldBytes::Lost:
+        text += QStringLiteral("\n元の内容を戻せず、その控えに名前も付けられなかったため、元の内容は失われました");
+        break;
     }
     return text;
 }

@@ -14,6 +14,7 @@ QString SystemReasonText(int error);
 // "ファイル X は開けません: 理由".
 QString LoadErrorText(const TFileResult& failure, const QString& fullName);
 // "ファイル X を作成できません: 理由", "ストリームへの書き込みエラー: X: 理由",
-// or the temporary folder's failure; with the name of the file that keeps
-// the old bytes when they could not be put back.
+// or the temporary folder's failure; with what became of the old bytes of
+// a rewrite in place that did not go through (not changed for want of a
+// copy, the name of the file that keeps them, or that they are lost).
 QString SaveErrorText(const TFileResult& failure, const QString& fullName);

@@ -12,6 +12,7 @@
 #include "Clipboard.h"
 #include "PaneRoom.h"
 #include "Picture.h"
+#include "SystemWords.h"
 #include "WinFiles.h"
 #include "WindowRules.h"
 
@@ -144,7 +145,7 @@ TForm1::TForm1(TWindowSeams seams) : seams_(std::move(seams)) {
     const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
     hwnd_ = ::CreateWindowExW(exStyle, kFormClass, kForm.Caption, style, 73, 84, 100, 100, nullptr, nullptr, instance,
                               this);
-    if (hwnd_ == nullptr) throw TUserError(L"ウィンドウを作成できません\n" + SystemReason(::GetLastError()));
+    if (hwnd_ == nullptr) throw TUserError(L"ウィンドウを作成できません\n" + SystemWords(::GetLastError()));
     dpi_ = ::GetDpiForWindow(hwnd_);
     if (dpi_ == 0) dpi_ = 96;
 
@@ -318,11 +319,9 @@ std::wstring TForm1::Title() {
 }
 
 void TForm1::ShowError(const std::wstring& message) {
-    std::wstring text = message;
-    // Compared as one UTF-16 unit: a message ending after "." in that order
-    // gets one.
-    if (!text.empty() && text.back() > L'.') text += L'.';
-    seams_.ShowError(hwnd_, Title(), text);
+    const std::u16string text =
+        ErrorBoxText(std::u16string_view(reinterpret_cast<const char16_t*>(message.data()), message.size()));
+    seams_.ShowError(hwnd_, Title(), std::wstring(text.begin(), text.end()));
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {

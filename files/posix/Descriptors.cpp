@@ -31,6 +31,8 @@ int WriteAll(int fd, const char* data, std::size_t size) {
             if (errno == EINTR) continue;
             return errno;
         }
+        // A write that takes nothing would loop forever: a full disk.
+        if (n == 0) return ENOSPC;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -66,3 +68,8 @@ int CopyStart(int from, int to, std::uint64_t size) {
 }
 
 TFdPath::TFdPath(int fd) { std::snprintf(Text, sizeof Text, "/proc/self/fd/%d", fd); }
+
+TFileResult WriteAllBytes(int descriptor, std::string_view bytes) {
+    if (const int error = WriteAll(descriptor, bytes.data(), bytes.size())) return {TFileStatus::WriteFailed, error};
+    return {};
+}

@@ -20,6 +20,7 @@
 #include "Clipboard.h"
 #include "ConvertLog.h"
 #include "Picture.h"
+#include "SystemWords.h"
 #include "SampleLog.h"
 #include "Sjis.h"
 #include "TestFiles.h"
@@ -373,14 +374,18 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         const char* name;
         bool save;
         fs::path path;
-        std::wstring message;  // how the error box's text starts
-        DWORD reason;          // the system's error the box gives the words of, 0: not from the system
+        std::wstring message;     // how the error box's text starts
+        DWORD reason;             // the system's error the box gives the words of, 0: not from the system
+        std::wstring words = {};  // else the words it gives, the Qt window's
     };
     const std::vector<TFailure> failures = {
         {"LoadMissing", false, dir.Path() / "missing.txt", L"ファイル " + (dir.Path() / "missing.txt").wstring(),
          ERROR_FILE_NOT_FOUND},
-        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0},
-        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0},
+        // A folder is refused as a folder, not as a file access denied.
+        {"LoadFolder", false, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0,
+         L"\nディレクトリです."},
+        {"SaveOverFolder", true, dir.Path() / "folder", L"ファイル " + (dir.Path() / "folder").wstring(), 0,
+         L"\nディレクトリです."},
         {"SaveToDevice", true, dir.Path() / "nul.txt", L"ファイル " + (dir.Path() / "nul.txt").wstring(), 0},
         // The system's own code, not one rebuilt from errno (which would
         // say "file" not found).
@@ -401,7 +406,12 @@ TEST_F(Win32Window, FailedLoadsAndSavesSayWhyAndKeepPanesAndFiles) {
         // The system's reason follows on its own line.
         EXPECT_GT(errors[0].size(), errors[0].find(L'\n') + 2);
         if (f.reason != 0) {
-            EXPECT_NE(errors[0].find(L"\n" + SystemReason(f.reason)), std::wstring::npos);
+            EXPECT_NE(errors[0].find(L"\n" + SystemWords(f.reason)), std::wstring::npos);
+            // The system's words end in its own full stop: no second one.
+            EXPECT_FALSE(errors[0].ends_with(L"。.")) << std::string(errors[0].begin(), errors[0].end());
+        }
+        if (!f.words.empty()) {
+            EXPECT_TRUE(errors[0].ends_with(f.words)) << std::string(errors[0].begin(), errors[0].end());
         }
         EXPECT_EQ(captions[0], TForm1::Title());
         EXPECT_EQ(Text(TControl::Memo1), input);

@@ -1,0 +1,84 @@
+#include "OwnFile.h"
+
+#include "ConsoleEvents.h"
+#include "FileAccessTesting.h"
+#include "Names.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+std::atomic<bool> marking{true};
+}
+
+void SetUnnamedTemporaryFilesForTesting(bool allowed) { marking.store(allowed); }
+bool OwnFilesMarked() noexcept { return marking.load(); }
+
+DWORD TOwnFile::Make(const std::wstring& folder, const wchar_t* prefix, DWORD attributes) {
+    Drop();
+    for (;;) {
+        const std::wstring name = folder + UnforeseeableName(prefix);
+        // DELETE, so that the mark can be set and lifted through this handle;
+        // others may read it and rename it, never write it.
+        const HANDLE handle =
+            ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                          nullptr, CREATE_NEW, attributes, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            // Someone has that name already: another one.
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return error;
+        }
+        fd_ = DescriptorOf(handle, 0);
+        if (fd_ < 0) {
+            ::DeleteFileW(name.c_str());
+            return ERROR_TOO_MANY_OPEN_FILES;
+        }
+        name_ = name;
+        // Where the mark cannot be set, a console event removes it by name.
+        if (!OwnFilesMarked() || !Mark(true)) {
+            RememberPendingName(name_);
+            registered_ = true;
+        }
+        return 0;
+    }
+}
+
+bool TOwnFile::Mark(bool remove) noexcept {
+    if (fd_ < 0) return false;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    if (!::SetFileInformationByHandle(Handle(), FileDispositionInfo, &disposition, sizeof disposition)) return false;
+    marked_ = remove;
+    return true;
+}
+
+void TOwnFile::Drop() noexcept {
+    if (fd_ < 0) return;
+    if (!marked_ && !Mark(true)) {
+        CloseFd(fd_);
+        ::DeleteFileW(name_.c_str());
+    }
+    Release();
+}
+
+void TOwnFile::Release() noexcept {
+    CloseFd(fd_);
+    if (registered_) ForgetPendingName(name_);
+    registered_ = false;
+    name_.clear();
+    marked_ = false;
+}
+
+std::wstring TemporaryFolder(DWORD& error) {
+    error = 0;
+    std::vector<wchar_t> folder(MAX_PATH + 2);
+    const DWORD length = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length >= folder.size()) {
+        error = length == 0 ? ::GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+        return {};
+    }
+    std::wstring name(folder.data(), length);
+    if (!name.ends_with(L'\\')) name += L'\\';
+    return name;
+}

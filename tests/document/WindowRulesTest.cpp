@@ -1,0 +1,34 @@
+// The rules both windows apply to what they show, tested without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CaseName.h"
+#include "WindowRules.h"
+
+namespace {
+
+struct MessageCase {
+    std::string name;
+    friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+    std::u16string message;
+    std::u16string text;
+};
+
+class ErrorText : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(ErrorText, GetsAFullStopUnlessItEndsASentenceAlready) {
+    EXPECT_TRUE(ErrorBoxText(GetParam().message) == GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorText,
+    testing::Values(MessageCase{"JapaneseEnding", u"ファイル a.txt は開けません", u"ファイル a.txt は開けません."},
+                    // The system's own reasons end in a full stop: no second one.
+                    MessageCase{"IdeographicFullStop", u"ファイルが見つかりません。", u"ファイルが見つかりません。"},
+                    MessageCase{"FullWidthFullStop", u"終わり．", u"終わり．"},
+                    MessageCase{"EndsWithDot", u"Done.", u"Done."}, MessageCase{"EndsWithDigit", u"code 5", u"code 5."},
+                    MessageCase{"EndsWithBangBeforeDot", u"Stop!", u"Stop!"}, MessageCase{"Empty", u"", u""}),
+    CaseName());
+
+}  // namespace
