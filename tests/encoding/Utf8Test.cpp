@@ -238,7 +238,7 @@ TEST(Utf8Validator, CountsAcrossRunsOfBlocks) {
         std::string text;
         const std::size_t length = 1000 + random() % 200'000;
         while (text.size() < length) text += chars[random() % std::size(chars)];
-        const unsigned faults = round % 3 == 0 ? 0 : random() % 21;
+        const auto faults = static_cast<unsigned>(round % 3 == 0 ? 0 : random() % 21);
         for (unsigned i = 0; i < faults; ++i) text[random() % text.size()] = static_cast<char>(0x80 + random() % 0x80);
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes, " << faults
                                         << " faults");
