@@ -33,6 +33,7 @@
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileErrorText.h"
+#include "Utf16Text.h"
 #include "FileNames.h"
 #include "FocusMark.h"
 #include "JpegImage.h"
@@ -165,6 +166,15 @@ const QString kPasteTooLarge = QStringLiteral(
 
 QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
+// The file error's words in this window's layout: the reason after a colon,
+// what became of the old bytes on a line of its own.
+QString Joined(const TFileErrorText& words) {
+    QString text = QStringOf(words.What);
+    if (!words.Reason.empty()) text += QStringLiteral(": ") + QStringOf(words.Reason);
+    if (!words.OldBytes.empty()) text += u'\n' + QStringOf(words.OldBytes);
+    return text;
+}
+
 }  // namespace
 
 QString CommandMessage(TCommandStatus status, const TFileResult& file, const QString& path) {
@@ -172,14 +182,14 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
     case TCommandStatus::Done:
         break;
     case TCommandStatus::CannotOpen:
-        return LoadErrorText(file, FullName(path));
+        return Joined(LoadErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     case TCommandStatus::TooLargeForPane:
         return kTooLargeForPane;
     case TCommandStatus::OutputTooLarge:
         return kOutputTooLarge;
     case TCommandStatus::CannotCreate:
     case TCommandStatus::WriteFailed:
-        return SaveErrorText(file, FullName(path));
+        return Joined(SaveErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     }
     return {};
 }
@@ -187,9 +197,7 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
 namespace {
 
 // A pane's text as the document takes it, without a copy.
-std::u16string_view Utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
+std::u16string_view Utf16(const QString& text) { return Utf16View(text); }
 
 // A chosen file's name as the system takes it.
 std::filesystem::path FileSystemPath(const QString& path) {
