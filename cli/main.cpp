@@ -175,6 +175,12 @@ int Main(int argc, char** argv) {
                                         : N_("replaced %s characters that cannot be converted with U+FFFD");
         Fail(Fill(Translate(message), {std::to_string(result.Replaced)}), 0);
     }
+    // Nor this: a log found to be UTF-8 but for a few bytes (damaged, or cut
+    // off inside its last character) keeps its names, and those bytes.
+    if (result.KeptBytes > 0)
+        Fail(Fill(Translate(N_("read as UTF-8: %s bytes that are not UTF-8 are kept as they are")),
+                  {std::to_string(result.KeptBytes)}),
+             0);
     return 0;
 }
 

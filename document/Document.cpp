@@ -174,7 +174,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
             text.Finish(units);
             encoding_ = encoding;
             input_ = std::make_shared<const std::string>(std::move(bytes));
-            return {};
+            return {TCommandStatus::Done, {}, false, encoding.KeptBytes};
         }
         text.Finish(0);
     }
@@ -186,7 +186,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     bytes.erase(0, mark);
     encoding_ = encoding;
     input_ = std::make_shared<const std::string>(std::move(bytes));
-    return {TCommandStatus::Done, {}, true};
+    return {TCommandStatus::Done, {}, true, encoding.KeptBytes};
 }
 
 bool TDocument::InputTextNeeded() const noexcept { return input_ == nullptr; }

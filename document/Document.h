@@ -13,7 +13,8 @@
 //   encoding the pane's text again, so that a file loaded, converted and
 //   saved gives exactly the bytes the command-line converter writes.
 //   Output bytes are used only in the encoding they were made in.
-// - Encoding. Load finds the file's encoding (DetectLogEncoding); Convert
+// - Encoding. Load finds the file's encoding (DetectLogEncoding, the
+//   command line's detection too); Convert
 //   and Save work in the encoding of the file last loaded (code page 932
 //   before any), also on text typed after it, and Save writes the mark first
 //   when that file had one. A Load that fails or is refused changes nothing.
@@ -71,6 +72,10 @@ struct [[nodiscard]] TLoadResult {
     // Done with the text kept as bytes only (InputBytes): too large to lay
     // out, the view shows it by its lines and no text was written.
     bool Kept = false;
+    // Done with a log taken as UTF-8 though these bytes of it are not UTF-8
+    // (damaged, or cut off inside its last character): they are kept as they
+    // are, and the view says so (KeptBytesNoticeText).
+    std::uint64_t KeptBytes = 0;
     bool Ok() const noexcept { return Status == TCommandStatus::Done; }
 };
 

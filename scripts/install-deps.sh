@@ -13,6 +13,9 @@ packages=(
   # loop device.
   btrfs-progs e2fsprogs
   gettext locales libc-l10n
+  # Real Japanese text, which the encoding tests turn into code page 932 to
+  # measure the detection of damaged UTF-8 against.
+  manpages-ja
   "$@"
 )
 

@@ -42,6 +42,7 @@
 #include "SaveName.h"
 #include "Unencodable.h"
 #include "WidthField.h"
+#include "WindowRules.h"
 
 TForm1* Form1 = nullptr;
 
@@ -379,6 +380,8 @@ void TForm1::LoadFile(const QString& path) {
     }
     loadedPath_ = path;
     OpenDialog1.Remember(path);
+    // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is.
+    if (loaded.KeptBytes > 0) ShowNotice(QString::fromStdU16String(KeptBytesNoticeText(loaded.KeptBytes)), path);
     Button3->setFocus();
 }
 
@@ -511,8 +514,9 @@ void TForm1::Button2Click() {
     ShowSaveNotice(*path);
 }
 
-void TForm1::ShowSaveNotice(const QString& path) {
-    const QString notice = SavedNotice(path);
+void TForm1::ShowSaveNotice(const QString& path) { ShowNotice(SavedNotice(path), path); }
+
+void TForm1::ShowNotice(const QString& notice, const QString& path) {
     SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
     SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     SaveNotice->show();
