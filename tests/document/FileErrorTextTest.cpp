@@ -25,6 +25,16 @@ struct WordsCase {
 
 class FileErrorWords : public testing::TestWithParam<WordsCase> {};
 
+// A name the file unit gave, as the system shows it: with backslashes on
+// Windows.
+std::string Native(std::string name) {
+#ifdef _WIN32
+    for (char& c : name)
+        if (c == '/') c = '\\';
+#endif
+    return name;
+}
+
 TEST_P(FileErrorWords, SayWhatWasNotDoneWhyAndWhereTheOldBytesAre) {
     const WordsCase& c = GetParam();
     const std::u16string reason = ReasonText(c.failure);
@@ -68,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "ファイル /logs/a.txt を作成できません", "許可がありません", ""},
                     WordsCase{"WriteCutShort", true, Result(TFileStatus::WriteFailed, EFBIG),
                               "ストリームへの書き込みエラー: /logs/a.txt", "ファイルが大きすぎます", ""},
-                    WordsCase{"NoCopyOfTheOldBytes", true, InTemporaryFolder(), "一時フォルダ /tmp に書き込めません",
-                              "デバイスに空き領域がありません",
+                    WordsCase{"NoCopyOfTheOldBytes", true, InTemporaryFolder(),
+                              "一時フォルダ " + Native("/tmp") + " に書き込めません", "デバイスに空き領域がありません",
                               "/logs/a.txt の元の内容の控えをそのフォルダにも一時フォルダにも作れないため、"
                               "ファイルは変更していません"},
                     WordsCase{"OldBytesKept", true, KeptIn("/logs/mirelo-old-bytes-0123"),
                               "ストリームへの書き込みエラー: /logs/a.txt", "入力/出力エラーです",
-                              "元の内容を戻せなかったため /logs/mirelo-old-bytes-0123 に残しました"},
+                              "元の内容を戻せなかったため " + Native("/logs/mirelo-old-bytes-0123") + " に残しました"},
                     WordsCase{"OldBytesLost", true, Lost(), "ストリームへの書き込みエラー: /logs/a.txt",
                               "デバイスに空き領域がありません",
                               "元の内容を戻せず、その控えに名前も付けられなかったため、元の内容は失われました"}),
