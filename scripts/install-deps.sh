@@ -9,8 +9,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev
   fonts-ipafont-gothic fonts-noto-cjk
-  # The big pane's scroll bars are clicked on an X server of the tests' own.
-  xvfb openbox xdotool
+  xvfb openbox xdotool  # the big pane's scroll bars clicked on an X server of the tests' own
   # The save tests make a small btrfs (copy on write) on a loop device.
   btrfs-progs
   gettext locales libc-l10n
