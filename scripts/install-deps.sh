@@ -7,9 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
+  xvfb openbox xdotool  # the big pane's scroll bars clicked on an X server of the tests' own
   libjpeg62-turbo-dev
   fonts-ipafont-gothic fonts-noto-cjk
-  xvfb openbox xdotool  # the big pane's scroll bars clicked on an X server of the tests' own
   # The save tests make a small btrfs (copy on write) on a loop device.
   btrfs-progs
   gettext locales libc-l10n
