@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
+  xvfb openbox xdotool  # the big pane's scroll bars clicked on an X server of the tests' own
   libjpeg62-turbo-dev
   fonts-ipafont-gothic fonts-noto-cjk
   # The save tests make a small btrfs (copy on write) and a small ext4 on a

@@ -25,6 +25,15 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TMemo::ShowKept(std::shared_ptr<const TTextLines> lines) {
     SetText(QString());
+    // The pane's own scroll bars go while the big pane covers it: Qt raises
+    // a scroll area's bars over its children whenever it lays them out, so
+    // the empty pane's bars would lie over the big pane's and take their
+    // clicks.
+    if (!ShowsKept()) {
+        ownBars_ = {verticalScrollBarPolicy(), horizontalScrollBarPolicy()};
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     big_->SetLines(std::move(lines), font(), document()->defaultTextOption());
     big_->setFrameStyle(frameStyle());
     big_->setGeometry(rect());
@@ -41,6 +50,8 @@ void TMemo::ShowLaidOut() {
     setFocusProxy(nullptr);
     big_->hide();
     big_->Clear();
+    setVerticalScrollBarPolicy(ownBars_.first);
+    setHorizontalScrollBarPolicy(ownBars_.second);
     if (focused) setFocus();
 }
 

@@ -58,6 +58,8 @@ protected:
 
 private:
     TBigPane* big_ = nullptr;
+    // The pane's own scroll bars' policies while the big pane covers it.
+    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> ownBars_{Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded};
     std::function<void()> edited_;
     bool settingText_ = false;
     TPasteCheck pasteCheck_;
