@@ -44,8 +44,16 @@ fi
 
 echo "Installing: ${missing[*]}"
 # Another apt-get at work (an unattended upgrade, a second build) is waited
-# for, not taken for a failure.
-wait_lock=(-o DPkg::Lock::Timeout=600)
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+# for, not taken for a failure: dpkg's lock with apt's own timeout, the
+# archives' lock (which has none) by trying again.
+apt() {
+  local try
+  for try in 1 2 3 4 5 6; do
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" </dev/null && return 0
+    [ "$try" = 6 ] || { echo "apt-get failed; trying again in 20 s" >&2; sleep 20; }
+  done
+  return 1
+}
+apt update -qq
+apt install -y -qq --no-install-recommends "${missing[@]}"
 ensure_japanese_locale
