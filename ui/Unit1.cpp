@@ -250,8 +250,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
         pane->BigPane()->SetCopyCheck(
             [this](std::size_t bytes) { return document_.CopyFits(bytes, PaneSizes()) ? QString() : kCopyTooLarge; });
     ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
-    // Typed text completes from the list in place; it never adds an entry.
-    ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    // The list's entries that start with what was typed are offered in a
+    // popup, never written in: inline completion turned a typed 1 into 10.
+    ComboBox1->completer()->setCompletionMode(QCompleter::PopupCompletion);
 
     // Every size the icon is drawn at, so that the title bar, the task bar
     // and the window switcher each take a sharp one.
