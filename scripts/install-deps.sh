@@ -12,6 +12,10 @@ packages=(
   # The save tests make a small btrfs (copy on write) on a loop device.
   btrfs-progs
   gettext locales libc-l10n
+  # The busy state reads Qt's X connection (libxcb); the window's input
+  # during a command is tested under a real X server with a window manager
+  # and synthetic input (xprop tells when the window manager is up).
+  libxcb1-dev xvfb openbox xdotool x11-utils
   "$@"
 )
 

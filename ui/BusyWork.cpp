@@ -10,11 +10,14 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <mutex>
 #include <thread>
+
+#include "NativeInput.h"
 
 namespace {
 
@@ -63,6 +66,8 @@ struct TWork {
 
 struct TBusySpan::TState : QObject {
     QPointer<QWidget> Window;
+    // Mouse buttons dropped already where the window system hands them in.
+    TNativeInputDrop NativeDrop;
     QFrame* Progress = nullptr;
     QTimer ProgressTimer;
     bool Abandoned = false;
@@ -136,8 +141,13 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
 
 TBusySpan::~TBusySpan() {
     // Input that came while the GUI thread filled a pane is waiting in the
-    // queue: it is delivered now, to the filter, which discards it.
+    // queue, or still on its way from the X server: it is fetched and
+    // delivered now, to the filters, which discard it. Twice: Qt's reader
+    // thread may still be moving what the round trip brought in.
     try {
+        FetchPendingNativeInput();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QThread::yieldCurrentThread();
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     } catch (...) {
         // Only input is filtered here, and none reaches a handler.
