@@ -314,6 +314,16 @@ bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) c
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
 }
 
+bool TDocument::PasteLaysOut(std::u16string_view pasted, const TPaneSizes& panes) const {
+    if (!KeepsBigTexts()) return true;
+    const TTextSize added = SizeOfText(pasted);
+    TTextSize input = panes.Input;
+    input.Units += added.Units;
+    input.Lines += added.Lines;
+    input.Longest = std::max(input.Longest, added.Longest);
+    return PaneBytes(input, costs_) <= costs_.SmallPaneMaxBytes;
+}
+
 bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {
     return CopyPeak(Memory(panes), bytes, costs_) <= costs_.KeptBudget;
 }

@@ -201,4 +201,29 @@ TEST_F(XInput, EscTypedDuringAConvertStopsIt) {
     EXPECT_FALSE(form->Document().OutputBytes());
 }
 
+// Ctrl+V typed through X with a text on the clipboard that the pane could not
+// lay out at once: refused with the way to load it, the pane as it was; a
+// small text then goes in the same way.
+TEST_F(XInput, APasteTooLargeToLayOutIsRefused) {
+    const QString remark = QStringLiteral("太郎の発言:(12:34:56)\n こんにちは、今日はいい天気ですね\n");
+    QApplication::clipboard()->setText(remark.repeated((qsizetype{20} << 20) / remark.size()));
+    form->Memo1->setFocus();
+    ASSERT_TRUE(XdoTool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+    QElapsedTimer clock;
+    clock.start();
+    while (errors.empty() && clock.elapsed() < 20000) QTest::qWait(10);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(
+        errors[0].Text.startsWith(QStringLiteral("貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n")));
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+
+    QApplication::clipboard()->setText(remark);
+    ASSERT_TRUE(XdoTool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+    clock.restart();
+    while (form->Memo1->toPlainText().isEmpty() && clock.elapsed() < 5000) QTest::qWait(10);
+    EXPECT_EQ(form->Memo1->toPlainText(), remark);
+    EXPECT_EQ(errors.size(), 1u);
+    QApplication::clipboard()->clear();
+}
+
 }  // namespace
