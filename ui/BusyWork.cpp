@@ -158,6 +158,15 @@ TBusySpan::~TBusySpan() {
     if (state_->Window) delete state_->Progress;
 }
 
+void TBusySpan::ShowNow() {
+    state_->ProgressTimer.stop();
+    state_->ShowProgress();
+    if (state_->Window) state_->Window->repaint();
+    // Sends the drawing and the cursor to the window system; input that
+    // arrives meanwhile reaches the filters, which discard it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+}
+
 bool AbandonedWorkRunning() { return abandonedRunning.load() > 0; }
 
 void RunOffGuiThread(std::function<void()> work, std::shared_ptr<TStopFlag> stop) {
