@@ -69,6 +69,8 @@ struct TBusySpan::TState : QObject {
     // Mouse buttons dropped already where the window system hands them in.
     TNativeInputDrop NativeDrop;
     QFrame* Progress = nullptr;
+    QLabel* What = nullptr;  // on the progress line
+    QString WhatRuns;
     QTimer ProgressTimer;
     bool Abandoned = false;
     std::shared_ptr<TStopFlag> Stop;  // of the work running now
@@ -123,7 +125,9 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
     progress->setFrameShadow(QFrame::Raised);
     progress->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(progress);
-    row->addWidget(new QLabel(QStringLiteral("%1… (Esc で中止)").arg(what), progress));
+    state_->WhatRuns = what;
+    state_->What = new QLabel(QStringLiteral("%1… (Esc で中止)").arg(what), progress);
+    row->addWidget(state_->What);
     auto* bar = new QProgressBar(progress);
     bar->setRange(0, 0);  // how long is not known: a moving bar
     bar->setFixedWidth(120);
@@ -160,6 +164,8 @@ TBusySpan::~TBusySpan() {
 
 void TBusySpan::ShowNow() {
     state_->ProgressTimer.stop();
+    // Work on the GUI thread cannot be stopped: the line does not offer it.
+    state_->What->setText(QStringLiteral("%1…").arg(state_->WhatRuns));
     state_->ShowProgress();
     if (state_->Window) state_->Window->repaint();
     // Sends the drawing and the cursor to the window system; input that

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,6 +88,7 @@ TEST_F(WindowTest, ABigPasteShowsTheBusyStateAndDropsAClickMadeMeanwhile) {
         bool Seen = false;
         bool BusyCursor = false;
         bool ProgressShown = false;
+        QString Line;
     } during;
     bool clickDuring = true;
     QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, form.get(), [&] {
@@ -95,6 +97,7 @@ TEST_F(WindowTest, ABigPasteShowsTheBusyStateAndDropsAClickMadeMeanwhile) {
         during.BusyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         auto* progress = form->findChild<QFrame*>(QStringLiteral("BusyProgress"));
         during.ProgressShown = progress && progress->isVisible();
+        if (progress) during.Line = progress->findChild<QLabel*>()->text();
         if (clickDuring) PostClick(form->Button6);
     });
     form->Memo1->setFocus();
@@ -106,6 +109,7 @@ TEST_F(WindowTest, ABigPasteShowsTheBusyStateAndDropsAClickMadeMeanwhile) {
     ASSERT_TRUE(during.Seen);
     EXPECT_TRUE(during.BusyCursor);
     EXPECT_TRUE(during.ProgressShown);
+    EXPECT_EQ(during.Line, QStringLiteral("貼り付けています…")) << "Esc cannot stop a paste: not offered";
     EXPECT_EQ(form->Memo1->toPlainText(), big) << "the paste was cleared by a click made during it";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form->findChild<QFrame*>(QStringLiteral("BusyProgress")), nullptr);
