@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -223,6 +224,49 @@ TEST_F(XInput, APasteTooLargeToLayOutIsRefused) {
     while (form->Memo1->toPlainText().isEmpty() && clock.elapsed() < 5000) QTest::qWait(10);
     EXPECT_EQ(form->Memo1->toPlainText(), remark);
     EXPECT_EQ(errors.size(), 1u);
+    QApplication::clipboard()->clear();
+}
+
+// A paste the pane lays out holds the GUI thread for about a second: a click
+// on 変換前クリア made through X meanwhile waits in the X connection, and is
+// dropped when the paste is over, not run.
+TEST_F(XInput, AClickMadeWhileABigPasteIsLaidOutIsDropped) {
+    const QString remark = QStringLiteral("太郎の発言:(12:34:56)\n こんにちは、今日はいい天気ですね\n");
+    const QString big = remark.repeated((qsizetype{4} << 20) / remark.size());
+    QApplication::clipboard()->setText(big);
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point inserted{};
+    bool progressShown = false;
+    QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, form.get(), [&] {
+        if (inserted != TClock::time_point{}) return;
+        inserted = TClock::now();
+        progressShown = ProgressShows(*form);
+    });
+    form->Memo1->setFocus();
+    const QStringList click = At(*form->Button6) + QStringList{QStringLiteral("click"), "1"};
+    std::atomic<bool> done{false};
+    bool clicked = false;
+    TClock::time_point clickedAt{};
+    std::thread person([&] {
+        if (XdoTool({QStringLiteral("key"), QStringLiteral("ctrl+v")})) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            clicked = XdoTool(click);
+            clickedAt = TClock::now();
+        }
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done.load() && clock.elapsed() < 30000) QTest::qWait(10);
+    person.join();
+    QTest::qWait(500);  // anything still queued would run now
+
+    ASSERT_TRUE(clicked);
+    ASSERT_NE(inserted, TClock::time_point{}) << "the paste did not go in";
+    EXPECT_LT(clickedAt, inserted) << "the click came after the paste: this shows nothing";
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(form->Memo1->toPlainText(), big) << "the paste was cleared by a click made during it";
     QApplication::clipboard()->clear();
 }
 
