@@ -314,14 +314,14 @@ bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) c
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
 }
 
-bool TDocument::PasteLaysOut(std::u16string_view pasted, const TPaneSizes& panes) const {
+bool TDocument::PasteLaysOut(std::u16string_view pasted, const TTextSize& pane) const {
     if (!KeepsBigTexts()) return true;
     const TTextSize added = SizeOfText(pasted);
-    TTextSize input = panes.Input;
-    input.Units += added.Units;
-    input.Lines += added.Lines;
-    input.Longest = std::max(input.Longest, added.Longest);
-    return PaneBytes(input, costs_) <= costs_.SmallPaneMaxBytes;
+    TTextSize after = pane;
+    after.Units += added.Units;
+    after.Lines += added.Lines;
+    after.Longest = std::max(after.Longest, added.Longest);
+    return PaneBytes(after, costs_) <= costs_.SmallPaneMaxBytes;
 }
 
 bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {

@@ -169,6 +169,10 @@ const QString kPasteTooLargeToLayOut = QStringLiteral(
     "貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
     "文字列をファイルに保存して、「読み込み」で読み込んでください (大きなテキストは読み取り専用で表示されます)");
 
+const QString kOutputPasteTooLarge = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+    "文字列はファイルに保存して使ってください");
+
 QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
 }  // namespace
@@ -244,7 +248,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     Memo1->SetPasteCheck([this](const QString& pasted) {
         const TPaneSizes panes = PaneSizes();
         if (!document_.PasteFits(Utf16(pasted), panes)) return kPasteTooLarge;
-        return document_.PasteLaysOut(Utf16(pasted), panes) ? QString() : kPasteTooLargeToLayOut;
+        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : kPasteTooLargeToLayOut;
+    });
+    // The output pane is edited only by hand: a paste it could not lay out
+    // at once is refused as well; such a text belongs in a file.
+    Memo2->SetPasteCheck([this](const QString& pasted) {
+        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : kOutputPasteTooLarge;
     });
     for (TMemo* pane : {Memo1, Memo2})
         pane->BigPane()->SetCopyCheck(

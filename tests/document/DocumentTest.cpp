@@ -441,18 +441,17 @@ TEST(DocumentPaste, LaysOutWhatLoadWouldLayOut) {
         ASSERT_TRUE(loaded.Ok());
         const std::u16string pasted = DecodeViewText(shape.bytes, TEncoding::Cp932, TViewBreaks::Lf);
         EXPECT_EQ(loaded.Kept, !shape.laysOut);
-        EXPECT_EQ(document.PasteLaysOut(pasted, NoPanes()), shape.laysOut);
-        EXPECT_TRUE(TDocument().PasteLaysOut(pasted, NoPanes()));
+        EXPECT_EQ(document.PasteLaysOut(pasted, {}), shape.laysOut);
+        EXPECT_TRUE(TDocument().PasteLaysOut(pasted, {}));
     }
 
     // Half of what fits, pasted into a pane that holds the other half.
     const TDocument document(TViewBreaks::Lf, costs);
     const std::u16string half = DecodeViewText(logOf(4 * mib), TEncoding::Cp932, TViewBreaks::Lf);
-    ASSERT_TRUE(document.PasteLaysOut(half, NoPanes()));
-    TPaneSizes holding;
-    holding.Input = SizeOfText(half);
-    holding.Input.Lines *= 3;
-    holding.Input.Units *= 3;
+    ASSERT_TRUE(document.PasteLaysOut(half, {}));
+    TTextSize holding = SizeOfText(half);
+    holding.Lines *= 3;
+    holding.Units *= 3;
     EXPECT_FALSE(document.PasteLaysOut(half, holding));
 }
 

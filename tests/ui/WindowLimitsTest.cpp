@@ -191,11 +191,21 @@ TEST_F(WindowLimits, APasteTooLargeToLayOutIsRefusedWithTheWayToLoadIt) {
                                              "(大きなテキストは読み取り専用で表示されます)"));
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("前の入力"));
 
+    // The output pane refuses it too, in its own words.
+    form->Memo2->setFocus();
+    QTest::keyClick(form->Memo2, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].Text, QStringLiteral("貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+                                             "文字列はファイルに保存して使ってください."));
+    EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
+    errors.clear();
+
     const QString fits = remark.repeated((qsizetype{4} << 20) / remark.size());
     QApplication::clipboard()->setText(fits);
     form->Memo1->selectAll();
+    form->Memo1->setFocus();
     QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(form->Memo1->toPlainText(), fits);
     QApplication::clipboard()->clear();
 }
