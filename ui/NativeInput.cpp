@@ -79,7 +79,9 @@ TNativeInputDrop::TNativeInputDrop() : filter_(std::make_unique<TFilter>()) {
 #if MIRELO_XCB_INPUT
     xcb_connection_t* connection = XConnection();
     if (connection == nullptr) return;  // another platform: nothing to drop here
-    filter_->XInput = XInputOpcode(connection);
+    // Asked once: the program has one X connection for its life.
+    static const std::uint8_t xinput = XInputOpcode(connection);
+    filter_->XInput = xinput;
     qGuiApp->installNativeEventFilter(filter_.get());
 #endif
 }
