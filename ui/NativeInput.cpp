@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+#include <cstdint>
 #include <cstdlib>
 
 #if MIRELO_XCB_INPUT
