@@ -314,6 +314,16 @@ bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) c
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
 }
 
+bool TDocument::PasteLaysOut(std::u16string_view pasted, const TTextSize& pane) const {
+    if (!KeepsBigTexts()) return true;
+    const TTextSize added = SizeOfText(pasted);
+    TTextSize after = pane;
+    after.Units += added.Units;
+    after.Lines += added.Lines;
+    after.Longest = std::max(after.Longest, added.Longest);
+    return PaneBytes(after, costs_) <= costs_.SmallPaneMaxBytes;
+}
+
 bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {
     return CopyPeak(Memory(panes), bytes, costs_) <= costs_.KeptBudget;
 }

@@ -160,6 +160,13 @@ public:
     // Whether pasting this text into the input pane keeps the window within
     // its memory budget.
     bool PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const;
+    // Whether a pane that holds `pane`, with this text pasted into it, can
+    // still be laid out at once as Load lays out a text (within
+    // SmallPaneMaxBytes). A larger paste would hold the window for seconds
+    // while the pane lays it out: the view refuses it, and the text is
+    // loaded from a file instead, which keeps it as bytes. Always true for a
+    // view that keeps no big texts.
+    bool PasteLaysOut(std::u16string_view pasted, const TTextSize& pane) const;
     // Whether copying this many bytes of a kept pane's text to the clipboard
     // keeps the window within its budget for kept texts.
     bool CopyFits(std::size_t bytes, const TPaneSizes& panes) const;

@@ -17,6 +17,10 @@ packages=(
   # Real Japanese text, which the encoding tests turn into code page 932 to
   # measure the detection of damaged UTF-8 against.
   manpages-ja
+  # The busy state reads Qt's X connection (libxcb); the window's input
+  # during a command is tested under a real X server with a window manager
+  # and synthetic input (xprop tells when the window manager is up).
+  libxcb1-dev xvfb openbox xdotool x11-utils
   "$@"
 )
 

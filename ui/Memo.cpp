@@ -7,9 +7,11 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "Application.h"
+#include "BusyWork.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Any change of the document's contents, by whatever means, is an edit
@@ -106,11 +108,19 @@ QMimeData* PaneCopyMimeData(const QString& text, const QFont& font) {
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source) {
-    if (pasteCheck_ && source != nullptr && source->hasText()) {
-        const QString message = pasteCheck_(source->text());
-        if (!message.isEmpty()) {
-            TApplication::ShowError(message);
-            return;
+    std::optional<TBusySpan> busy;
+    if (source != nullptr && source->hasText()) {
+        const QString pasted = source->text();
+        if (pasteCheck_) {
+            const QString message = pasteCheck_(pasted);
+            if (!message.isEmpty()) {
+                TApplication::ShowError(message);
+                return;
+            }
+        }
+        if (pasted.size() >= kBusyPasteUnits) {
+            busy.emplace(*window(), QStringLiteral("貼り付けています"));
+            busy->ShowNow();
         }
     }
     QPlainTextEdit::insertFromMimeData(source);

@@ -164,6 +164,17 @@ const QString kPasteTooLarge = QStringLiteral(
     "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
     "mirelo-log-convert -o 変換後.txt 保存したファイル.txt");
 
+// A paste the pane could take but not lay out at once (it would hold the
+// window for seconds): the same text loaded from a file is shown at once,
+// read-only.
+const QString kPasteTooLargeToLayOut = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
+    "文字列をファイルに保存して、「読み込み」で読み込んでください (大きなテキストは読み取り専用で表示されます)");
+
+const QString kOutputPasteTooLarge = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+    "文字列はファイルに保存して使ってください");
+
 QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
 // The file error's words in this window's layout: the reason after a colon,
@@ -244,7 +255,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     Memo1->SetEditHandler([this] { document_.InputEdited(); });
     Memo2->SetEditHandler([this] { document_.OutputEdited(); });
     Memo1->SetPasteCheck([this](const QString& pasted) {
-        return document_.PasteFits(Utf16(pasted), PaneSizes()) ? QString() : kPasteTooLarge;
+        const TPaneSizes panes = PaneSizes();
+        if (!document_.PasteFits(Utf16(pasted), panes)) return kPasteTooLarge;
+        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : kPasteTooLargeToLayOut;
+    });
+    // The output pane is edited only by hand: a paste it could not lay out
+    // at once is refused as well; such a text belongs in a file.
+    Memo2->SetPasteCheck([this](const QString& pasted) {
+        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : kOutputPasteTooLarge;
     });
     for (TMemo* pane : {Memo1, Memo2})
         pane->BigPane()->SetCopyCheck(
