@@ -23,6 +23,8 @@ constexpr UINT kLoadLater = WM_APP + 1;
 constexpr UINT_PTR kSaveNoticeTimer = 1;
 // The id of the paste check among Memo1's subclasses.
 constexpr UINT_PTR kPasteCheck = 2;
+// The id of the panes' key handling among their subclasses.
+constexpr UINT_PTR kPaneKeys = 3;
 
 // The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
 // order), replacing the sky blue the layout stores.

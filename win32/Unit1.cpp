@@ -64,9 +64,18 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Show(int showCommand) {
-    ::ShowWindow(hwnd_, showCommand);
-    ::UpdateWindow(hwnd_);
+    // The start-up state before the first frame, and every control drawn in
+    // it before anything posted runs: a FILE from the command line is read
+    // next, for seconds when it is large, and meanwhile the window shows
+    // empty panes and ticked options, never the layout's design texts.
     FormShow();
+    ::ShowWindow(hwnd_, showCommand);
+    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+bool TForm1::TranslateWindowKey(MSG& message) {
+    if (TranslateCommandKey(message)) return true;
+    return hwnd_ != nullptr && ::IsDialogMessageW(hwnd_, &message);
 }
 
 std::wstring TForm1::Title() {
@@ -119,6 +128,8 @@ void TForm1::FormShow() {
         ::SendMessageW(Control(box), BM_SETCHECK, BST_CHECKED, 0);
     ::EnableWindow(Control(TControl::Button2), FALSE);
     ::EnableWindow(Control(TControl::Button4), FALSE);
+    // Load first, as in the Qt window: the first in the tab order.
+    ::SetFocus(Control(TControl::Button1));
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -204,6 +215,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case kLoadLater: {
         std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+        // Posted messages come before paints: what is pending is drawn
+        // before a read that may take seconds.
+        ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         RunCommand([&] { LoadFile(*path); });
         return 0;
     }

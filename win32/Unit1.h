@@ -75,7 +75,8 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // Shows the window and runs FormShow once.
+    // Runs FormShow once and shows the window in that state, every control
+    // drawn, with the focus on Load.
     void Show(int showCommand = SW_SHOWNORMAL);
 
     // Closing the window ends the message loop (tests make windows that do not).
@@ -97,6 +98,12 @@ public:
     // focus is in the window; true when the message was such a key. The
     // message loop asks before anything else sees the key.
     bool TranslateCommandKey(const MSG& message);
+
+    // What the message loop asks of every message before dispatching it: the
+    // command keys, then the dialog keys (Tab and Shift+Tab through the
+    // controls in the stored tab order, Enter on a button); true when the
+    // message was taken.
+    bool TranslateWindowKey(MSG& message);
 
     // Loads a file from the message loop, as Load does once it is chosen: a
     // file given on the command line or dropped on the window.
@@ -149,6 +156,11 @@ private:
     bool PasteFits();
     static LRESULT CALLBACK CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR form);
+    // Both panes: Tab and Shift+Tab leave them, entering one by Tab selects
+    // nothing, and a TAB is never typed (Ctrl+Tab, Ctrl+I), as in the Qt
+    // window's panes.
+    static LRESULT CALLBACK PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR form);
     int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
     TWindowSeams seams_;

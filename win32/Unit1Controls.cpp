@@ -71,6 +71,7 @@ void TForm1::CreateControls() {
             const int tabStop = 32;
             ::SendMessageW(control, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
             KeepColumnsOnCopy(control, ResolveFontFamily(stored.Font.Family));
+            ::SetWindowSubclass(control, &TForm1::PaneKeys, kPaneKeys, reinterpret_cast<DWORD_PTR>(this));
             if (static_cast<TControl>(i) == TControl::Memo1)
                 ::SetWindowSubclass(control, &TForm1::CheckedPaste, kPasteCheck, reinterpret_cast<DWORD_PTR>(this));
         }

@@ -124,3 +124,25 @@ LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LP
     }
     return ::DefSubclassProc(edit, message, wParam, lParam);
 }
+
+LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        // A multi-line EDIT asks for every key and to have its text selected
+        // when Tab enters it; the panes, like the Qt window's, leave Tab to
+        // the dialog keys and keep their caret and selection.
+        LRESULT code = ::DefSubclassProc(edit, message, wParam, lParam) & ~DLGC_HASSETSEL;
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+            if (::GetKeyState(VK_CONTROL) < 0)
+                code |= DLGC_WANTMESSAGE;  // Ctrl+Tab stays in the pane, which types nothing for it
+            else
+                code &= ~(DLGC_WANTMESSAGE | DLGC_WANTTAB);
+        }
+        return code;
+    }
+    // A TAB is never typed into a pane (Ctrl+Tab, Ctrl+I, or Tab where no
+    // dialog keys are handled): in the Qt window Tab moves the focus and
+    // Ctrl+Tab types nothing. Pasted and loaded TABs stay.
+    if (message == WM_CHAR && wParam == L'\t') return 0;
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
