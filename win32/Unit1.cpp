@@ -221,6 +221,23 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         RunCommand([&] { LoadFile(*path); });
         return 0;
     }
+    case WM_ACTIVATE:
+        // As a dialog does: the focus goes back to the control that had it
+        // when the window was left (Load at first), not to the form, from
+        // which Tab would start over.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(hwnd_, focus)) lastFocus_ = focus;
+            return 0;
+        }
+        if (HIWORD(wParam) == 0) {  // not minimized
+            HWND focus = lastFocus_ != nullptr && ::IsWindow(lastFocus_) && ::IsWindowEnabled(lastFocus_)
+                             ? lastFocus_
+                             : Control(TControl::Button1);
+            if (::GetFocus() == nullptr || !::IsChild(hwnd_, ::GetFocus())) ::SetFocus(focus);
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         ::DestroyWindow(hwnd_);
         return 0;

@@ -176,6 +176,7 @@ private:
     // what EDIT controls cost.
     TDocument document_{TViewBreaks::CrLf, kEditPaneCosts};
     std::wstring lastName_;     // the name chosen last in either dialog
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
     std::wstring loadedName_;   // the file loaded last
     std::wstring saveNotice_;   // the confirmation shown after a save
     bool settingText_ = false;  // the panes' text is being set by a command

@@ -1144,6 +1144,20 @@ TEST_F(Win32Keys, TabIntoAPaneSelectsNothingAndTypedKeysGoAtTheCaret) {
     EXPECT_EQ(Text(TControl::Memo1), typed);
     Press(VK_TAB, {VK_SHIFT});
     EXPECT_EQ(Focused(), Control(TControl::Button1));
+
+    // Left for another window and back: the focus is where it was.
+    Press(VK_TAB);
+    Press(VK_TAB);
+    ASSERT_EQ(Focused(), Control(TControl::Memo2));
+    HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetForegroundWindow(other);
+    Loop();
+    EXPECT_NE(::GetActiveWindow(), form->Handle());
+    ::SetForegroundWindow(form->Handle());
+    Loop();
+    EXPECT_EQ(NameOf(Focused()), "Memo2");
+    ::DestroyWindow(other);
 }
 
 // Every paint of the panes and option boxes, with what they held as they
