@@ -13,6 +13,11 @@
 // window is a view over them, with CR LF breaks, and its words are the Qt
 // window's.
 //
+// TForm1's own code is split by idea: Unit1.cpp (the window and its
+// messages), Unit1Controls.cpp (creating and placing the controls),
+// Unit1Paint.cpp (what the form draws), Unit1Panes.cpp (the panes' text and
+// keys), Unit1Commands.cpp (the commands); FormParts.h is what they share.
+//
 // Data flows one way per command: a handler reads the controls, calls one
 // operation of the document, and writes the controls. Handlers catch nothing: a
 // TUserError they throw reaches the window procedure, which shows it in the
