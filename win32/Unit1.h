@@ -162,8 +162,8 @@ private:
     static LRESULT CALLBACK CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR form);
     // Both panes: Tab and Shift+Tab leave them, entering one by Tab selects
-    // nothing, and a TAB is never typed (Ctrl+Tab, Ctrl+I), as in the Qt
-    // window's panes.
+    // nothing, a TAB is never typed (Ctrl+Tab, Ctrl+I) and Esc does nothing,
+    // as in the Qt window's panes.
     static LRESULT CALLBACK PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR form);
     int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }

@@ -144,5 +144,9 @@ LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM
     // dialog keys are handled): in the Qt window Tab moves the focus and
     // Ctrl+Tab types nothing. Pasted and loaded TABs stay.
     if (message == WM_CHAR && wParam == L'\t') return 0;
+    // Esc in a multi-line EDIT that has seen the dialog keys closes its
+    // parent, here the whole window; in the Qt window's panes it does
+    // nothing.
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_ESCAPE) return 0;
     return ::DefSubclassProc(edit, message, wParam, lParam);
 }

@@ -1135,11 +1135,13 @@ TEST_F(Win32Keys, TabIntoAPaneSelectsNothingAndTypedKeysGoAtTheCaret) {
     Press('X');
     EXPECT_EQ(Text(TControl::Memo1).size(), log.size() + 1);
     EXPECT_NE(Text(TControl::Memo1).find(L"こんにちは"), std::wstring::npos);
-    // Ctrl+Tab and Ctrl+I type nothing and keep the focus, as in the Qt
-    // window; Shift+Tab leaves the pane backwards.
+    // Ctrl+Tab, Ctrl+I and Esc type nothing, keep the focus and leave the
+    // window open, as in the Qt window; Shift+Tab leaves the pane backwards.
     const std::wstring typed = Text(TControl::Memo1);
     Press(VK_TAB, {VK_CONTROL});
     Press('I', {VK_CONTROL});
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(::IsWindow(form->Handle()));
     EXPECT_EQ(Focused(), Control(TControl::Memo1));
     EXPECT_EQ(Text(TControl::Memo1), typed);
     Press(VK_TAB, {VK_SHIFT});
