@@ -91,6 +91,40 @@ bool TextFits(HDC dc, HFONT font, const wchar_t* text, int width) {
     return size.cx <= width;
 }
 
+// Whether the font draws at least one pixel of every printable ASCII
+// character. A face's hinting can flatten a thin stroke to nothing at some
+// sizes: IPAGothic, which stands in for ＭＳ ゴシック under Wine, fits the
+// stroke of "_" to a height of 0 at 12, 16 and 18 pixels, so "(^_^)" reads
+// "(^ ^)" there.
+bool DrawsEveryCharacter(HDC dc, HFONT font) {
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    bool all = true;
+    for (wchar_t c = L'!'; all && c <= L'~'; ++c) {
+        GLYPHMETRICS metrics{};
+        // The bitmap's size: 0 when no pixel is drawn, in either rendering.
+        const DWORD mono = ::GetGlyphOutlineW(dc, c, GGO_BITMAP, &metrics, 0, nullptr, &identity);
+        const DWORD gray = ::GetGlyphOutlineW(dc, c, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, &identity);
+        all = mono != 0 || gray != 0;
+    }
+    ::SelectObject(dc, old);
+    return all;
+}
+
+// The panes' font: the stored size, or where the installed face draws some
+// character with no pixel at that size, the next size up (at most 3 pixels
+// more) that draws them all, so that what the pane shows reads as it is
+// saved. The panes are fixed pitch: a larger size only makes every column
+// wider.
+HFONT MakePaneFont(HDC dc, const TSpecFont& wanted, int pixels) {
+    for (int larger = 0; larger <= 3; ++larger) {
+        HFONT font = MakeFont(wanted, pixels + larger);
+        if (font == nullptr || DrawsEveryCharacter(dc, font)) return font;
+        ::DeleteObject(font);
+    }
+    return MakeFont(wanted, pixels);
+}
+
 }  // namespace
 
 void TFontSet::Build(UINT dpi) {
@@ -123,7 +157,12 @@ void TFontSet::Build(UINT dpi) {
                 break;
             }
         }
-        if (fonts_[i] == nullptr) fonts_[i] = MakeFont(wanted, scale(wanted.PixelSize));
+        if (fonts_[i] != nullptr) continue;
+        if (control.Kind == TControlKind::Memo) {
+            fonts_[i] = MakePaneFont(dc, wanted, scale(wanted.PixelSize));
+            continue;
+        }
+        fonts_[i] = MakeFont(wanted, scale(wanted.PixelSize));
     }
     ::ReleaseDC(nullptr, dc);
 }

@@ -13,6 +13,11 @@
 // window is a view over them, with CR LF breaks, and its words are the Qt
 // window's.
 //
+// TForm1's own code is split by idea: Unit1.cpp (the window and its
+// messages), Unit1Controls.cpp (creating and placing the controls),
+// Unit1Paint.cpp (what the form draws), Unit1Panes.cpp (the panes' text and
+// keys), Unit1Commands.cpp (the commands); FormParts.h is what they share.
+//
 // Data flows one way per command: a handler reads the controls, calls one
 // operation of the document, and writes the controls. Handlers catch nothing: a
 // TUserError they throw reaches the window procedure, which shows it in the
@@ -75,7 +80,8 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // Shows the window and runs FormShow once.
+    // Runs FormShow once and shows the window in that state, every control
+    // drawn, with the focus on Load.
     void Show(int showCommand = SW_SHOWNORMAL);
 
     // Closing the window ends the message loop (tests make windows that do not).
@@ -97,6 +103,12 @@ public:
     // focus is in the window; true when the message was such a key. The
     // message loop asks before anything else sees the key.
     bool TranslateCommandKey(const MSG& message);
+
+    // What the message loop asks of every message before dispatching it: the
+    // command keys, then the dialog keys (Tab and Shift+Tab through the
+    // controls in the stored tab order, Enter on a button); true when the
+    // message was taken.
+    bool TranslateWindowKey(MSG& message);
 
     // Loads a file from the message loop, as Load does once it is chosen: a
     // file given on the command line or dropped on the window.
@@ -152,6 +164,11 @@ private:
     bool PasteFits();
     static LRESULT CALLBACK CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR form);
+    // Both panes: Tab and Shift+Tab leave them, entering one by Tab selects
+    // nothing, a TAB is never typed (Ctrl+Tab, Ctrl+I) and Esc does nothing,
+    // as in the Qt window's panes.
+    static LRESULT CALLBACK PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR form);
     int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
     TWindowSeams seams_;
@@ -167,6 +184,7 @@ private:
     // what EDIT controls cost.
     TDocument document_{TViewBreaks::CrLf, kEditPaneCosts};
     std::wstring lastName_;     // the name chosen last in either dialog
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
     std::wstring loadedName_;   // the file loaded last
     std::wstring saveNotice_;   // the confirmation shown after a save
     bool settingText_ = false;  // the panes' text is being set by a command

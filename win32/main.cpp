@@ -77,9 +77,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (form->TranslateCommandKey(message)) continue;
-        // The dialog keys: Tab between the controls, Enter on a button.
-        if (form->Handle() != nullptr && ::IsDialogMessageW(form->Handle(), &message)) continue;
+        if (form->TranslateWindowKey(message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Clipboard.h"
+#include "Fonts.h"
 #include "ConvertLog.h"
 #include "Picture.h"
 #include "SystemWords.h"
@@ -937,6 +939,303 @@ TEST_F(Win32Window, PanesDrawEveryByteAsOneColumn) {
         for (const wchar_t* text : {L"あ", L"漢", L"字", L"\u3000", L"Ｗ"})
             EXPECT_EQ(TextWidth(control, text), 2 * column);
     }
+}
+
+// The cell a pane draws a character in, in the pane's client pixels.
+RECT CellOf(HWND pane, int index) {
+    const auto at = static_cast<DWORD>(::SendMessageW(pane, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0));
+    const int x = static_cast<short>(LOWORD(at)), y = static_cast<short>(HIWORD(at));
+    HDC dc = ::GetDC(pane);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(pane, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(pane, dc);
+    return {x, y, x + TextWidth(pane, L" "), y + metrics.tmHeight};
+}
+
+// How many pixels of a rectangle are dark (text on the white pane).
+int DarkIn(const TShot& shot, const RECT& r) {
+    int dark = 0;
+    for (int y = std::max<int>(r.top, 0); y < r.bottom && y < shot.Height; ++y)
+        for (int x = std::max<int>(r.left, 0); x < r.right && x < shot.Width; ++x) {
+            const COLORREF p = shot.At(x, y);
+            if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * 128) ++dark;
+        }
+    return dark;
+}
+
+TEST_F(Win32Window, PanesDrawTheUnderscoreWhole) {
+    // "(^_^)" must not read "(^ ^)": the underscore's cell has a dark line
+    // across its lower half, where a space's cell has nothing.
+    for (const TControl pane : {TControl::Memo1, TControl::Memo2}) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        Type(pane, L"(^_^)\r\n(^ ^)");
+        const TShot shot = Shoot(Control(pane));
+        const RECT underscore = CellOf(Control(pane), 2), space = CellOf(Control(pane), 9);
+        RECT lower = underscore;
+        lower.top = (underscore.top + underscore.bottom) / 2;
+        EXPECT_GE(DarkIn(shot, underscore), (underscore.right - underscore.left) / 2);
+        EXPECT_EQ(DarkIn(shot, lower), DarkIn(shot, underscore));
+        EXPECT_EQ(DarkIn(shot, space), 0);
+    }
+}
+
+TEST(Win32Fonts, ThePanesFontDrawsEveryCharacterAtEachDpi) {
+    // At the DPIs of the usual monitors, every printable ASCII character of
+    // the panes' font leaves dark pixels.
+    for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+        TFontSet fonts;
+        fonts.Build(dpi);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP canvas = ::CreateCompatibleBitmap(screen, 64, 64);
+        const HGDIOBJ oldCanvas = ::SelectObject(dc, canvas);
+        const HGDIOBJ oldFont = ::SelectObject(dc, fonts.Get(TControl::Memo1));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        std::wstring blank;
+        for (wchar_t c = L'!'; c <= L'~'; ++c) {
+            RECT all{0, 0, 64, 64};
+            ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+            ::TextOutW(dc, 8, 8, &c, 1);
+            int dark = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (GetGValue(::GetPixel(dc, x, y)) < 128) ++dark;
+            if (dark == 0) blank += c;
+        }
+        EXPECT_EQ(std::string(blank.begin(), blank.end()), "") << dpi << " dpi";
+        ::SelectObject(dc, oldFont);
+        ::SelectObject(dc, oldCanvas);
+        ::DeleteObject(canvas);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+    }
+}
+
+TEST_F(Win32Window, PanesStopTabsEveryEightColumns) {
+    // Which of the first 20 columns of each line have ink: a TAB goes on to
+    // the next multiple of 8 columns of the fixed-pitch font.
+    struct TLine {
+        std::wstring text;
+        std::vector<int> inked;
+    };
+    const std::vector<TLine> lines = {
+        {L"a\ta\tZ", {0, 8, 16}},
+        {L"12345678\tX", {0, 1, 2, 3, 4, 5, 6, 7, 16}},
+        {L"\t\tY", {16}},
+        {L"abc\tde\tf", {0, 1, 2, 8, 9, 16}},
+    };
+    std::wstring text;
+    for (const TLine& line : lines) text += line.text + L"\r\n";
+    for (const TControl pane : {TControl::Memo1, TControl::Memo2}) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        Type(pane, text);
+        const TShot shot = Shoot(Control(pane));
+        const RECT origin = CellOf(Control(pane), 0);
+        const int column = origin.right - origin.left, height = origin.bottom - origin.top;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const int top = origin.top + static_cast<int>(l) * height;
+            std::vector<int> inked;
+            for (int c = 0; c < 20; ++c)
+                if (DarkIn(shot, {origin.left + c * column, top, origin.left + (c + 1) * column, top + height}) > 0)
+                    inked.push_back(c);
+            EXPECT_EQ(inked, lines[l].inked) << "line " << l;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys pressed as a person presses them: SendInput puts them in the system's
+// input queue, so the key state (Shift, Ctrl) is real, and they reach the
+// focused control through the program's own loop (TranslateWindowKey), where
+// posted WM_KEYDOWNs would bypass both the key state and the focus.
+class Win32Keys : public Win32Window {
+protected:
+    void SetUp() override {
+        Win32Window::SetUp();
+        ::SetForegroundWindow(form->Handle());
+        ::SetActiveWindow(form->Handle());
+        Loop();
+    }
+    // The program's message loop, until the input queue has been quiet for a
+    // while.
+    void Loop() {
+        for (int idle = 0; idle < 5;) {
+            MSG message;
+            if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ++idle;
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                continue;
+            }
+            idle = 0;
+            if (form->TranslateWindowKey(message)) continue;
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    // Presses `key` with the modifiers held, releasing them in reverse.
+    void Press(WORD key, std::initializer_list<WORD> held = {}) {
+        std::vector<INPUT> inputs;
+        const auto add = [&inputs](WORD vk, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        for (const WORD modifier : held) add(modifier, false);
+        add(key, false);
+        add(key, true);
+        for (auto it = std::rbegin(held); it != std::rend(held); ++it) add(*it, true);
+        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Loop();
+    }
+    // The control that has the focus, the width box for its edit field.
+    HWND Focused() const {
+        HWND focus = ::GetFocus();
+        if (focus != nullptr && ::GetParent(focus) == Control(TControl::ComboBox1)) return ::GetParent(focus);
+        return focus;
+    }
+    std::string NameOf(HWND window) const {
+        for (std::size_t i = 0; i < kControlCount; ++i)
+            if (window != nullptr && Control(static_cast<TControl>(i)) == window) {
+                const wchar_t* name = kControls[i].Name;
+                return std::string(name, name + std::wcslen(name));
+            }
+        return window == nullptr ? "nothing" : "another window";
+    }
+    DWORD Selection(TControl pane) const {
+        DWORD start = 0, end = 0;
+        ::SendMessageW(Control(pane), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return end - start;
+    }
+};
+
+TEST_F(Win32Keys, TabAndShiftTabGoThroughEveryControlInTheStoredOrder) {
+    const std::wstring log = L"太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    Type(TControl::Memo1, log);
+    Click(TControl::Button3);  // Save and Select all take the focus only when enabled
+    ASSERT_TRUE(Enabled(TControl::Button2));
+    ::SetFocus(Control(TControl::Button1));
+    // The tab order of ui/Unit1.ui, through both panes.
+    const std::vector<TControl> order = {TControl::Button1,   TControl::Memo1,     TControl::Memo2,
+                                         TControl::Button2,   TControl::Button4,   TControl::Button3,
+                                         TControl::CheckBox1, TControl::CheckBox2, TControl::ComboBox1,
+                                         TControl::CheckBox3, TControl::Button6};
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        Press(VK_TAB);
+        EXPECT_EQ(NameOf(Focused()), NameOf(Control(order[step % order.size()]))) << "Tab " << step;
+    }
+    ASSERT_EQ(Focused(), Control(TControl::Button1));
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        Press(VK_TAB, {VK_SHIFT});
+        EXPECT_EQ(NameOf(Focused()), NameOf(Control(order[(order.size() - step) % order.size()])))
+            << "Shift+Tab " << step;
+    }
+}
+
+TEST_F(Win32Keys, TabIntoAPaneSelectsNothingAndTypedKeysGoAtTheCaret) {
+    const std::wstring log = L"太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    Type(TControl::Memo1, log);
+    ::SetFocus(Control(TControl::Button1));
+    Press(VK_TAB);
+    ASSERT_EQ(Focused(), Control(TControl::Memo1));
+    EXPECT_EQ(Selection(TControl::Memo1), 0u);
+    Press('X');
+    EXPECT_EQ(Text(TControl::Memo1).size(), log.size() + 1);
+    EXPECT_NE(Text(TControl::Memo1).find(L"こんにちは"), std::wstring::npos);
+    // Ctrl+Tab, Ctrl+I and Esc type nothing, keep the focus and leave the
+    // window open, as in the Qt window; Shift+Tab leaves the pane backwards.
+    const std::wstring typed = Text(TControl::Memo1);
+    Press(VK_TAB, {VK_CONTROL});
+    Press('I', {VK_CONTROL});
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(::IsWindow(form->Handle()));
+    EXPECT_EQ(Focused(), Control(TControl::Memo1));
+    EXPECT_EQ(Text(TControl::Memo1), typed);
+    Press(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(Focused(), Control(TControl::Button1));
+
+    // Left for another window and back: the focus is where it was.
+    Press(VK_TAB);
+    Press(VK_TAB);
+    ASSERT_EQ(Focused(), Control(TControl::Memo2));
+    HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetForegroundWindow(other);
+    Loop();
+    EXPECT_NE(::GetActiveWindow(), form->Handle());
+    ::SetForegroundWindow(form->Handle());
+    Loop();
+    EXPECT_EQ(NameOf(Focused()), "Memo2");
+    ::DestroyWindow(other);
+}
+
+// Every paint of the panes and option boxes, with what they held as they
+// were drawn.
+struct TPaints {
+    std::vector<std::wstring> Texts;  // the panes' text at each of their paints
+    std::vector<bool> Ticked;         // the option boxes' check at each of theirs
+};
+
+LRESULT CALLBACK RecordPaint(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_PAINT) {
+        auto& paints = *reinterpret_cast<TPaints*>(data);
+        wchar_t kind[16] = {};
+        ::GetClassNameW(control, kind, 16);
+        if (std::wstring_view(kind) == L"Edit")
+            paints.Texts.push_back(WindowText(control));
+        else
+            paints.Ticked.push_back(::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    }
+    return ::DefSubclassProc(control, message, wParam, lParam);
+}
+
+TEST_F(Win32Window, AFileGivenAtStartLoadsUnderTheStartUpStateNeverTheDesignTexts) {
+    // Large enough to take a while: the window is seen in the meantime.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (4u << 20); ++i)
+        bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
+    const fs::path big = dir.Path() / L"big.txt";
+    WriteFile(big, bytes);
+
+    // As the program starts with FILE: the window shown, the file loaded
+    // from the message loop.
+    form.reset();
+    Pump();
+    TWindowSeams seams;
+    seams.ShowError = [this](HWND, const std::wstring&, const std::wstring& text) { errors.push_back(text); };
+    form = std::make_unique<TForm1>(std::move(seams));
+    form->EndsProgram = false;
+    TPaints paints;
+    for (const TControl control :
+         {TControl::Memo1, TControl::Memo2, TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3})
+        ::SetWindowSubclass(Control(control), RecordPaint, 1, reinterpret_cast<DWORD_PTR>(&paints));
+    form->Show(SW_SHOWNOACTIVATE);
+    form->LoadFileLater(big.wstring());
+    // Drawn before the file is read, and never with the layout's texts.
+    ASSERT_FALSE(paints.Texts.empty());
+    ASSERT_FALSE(paints.Ticked.empty());
+    EXPECT_EQ(Text(TControl::Memo1), L"");
+    EXPECT_EQ(::GetFocus(), Control(TControl::Button1));
+    Pump();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_TRUE(Text(TControl::Memo1).starts_with(L"太郎の発言:(12:34:56)\r\n こんにちは0\r\n"));
+    for (const std::wstring& text : paints.Texts) {
+        EXPECT_NE(text, L"Memo1");
+        EXPECT_NE(text, L"Memo2");
+    }
+    for (const bool ticked : paints.Ticked) EXPECT_TRUE(ticked);
+    EXPECT_EQ(paints.Texts.front(), L"");
+    for (const TControl control :
+         {TControl::Memo1, TControl::Memo2, TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3})
+        ::RemoveWindowSubclass(Control(control), RecordPaint, 1);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// What the pieces of TForm1 share (Unit1.cpp, Unit1Controls.cpp,
+// Unit1Paint.cpp, Unit1Panes.cpp, Unit1Commands.cpp): the controls' ids, the
+// window's own messages and timers, and small helpers. Not for other units.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <string_view>
+
+#include "Layout.h"
+
+namespace form_parts {
+
+constexpr wchar_t kFormClass[] = L"TForm1";
+// Child control ids: the control's place in the table, past the system's ids.
+constexpr int kFirstControlId = 100;
+// Posted to load a file from the message loop (command line, drop).
+constexpr UINT kLoadLater = WM_APP + 1;
+// The timer that takes the save confirmation away.
+constexpr UINT_PTR kSaveNoticeTimer = 1;
+// The id of the paste check among Memo1's subclasses.
+constexpr UINT_PTR kPasteCheck = 2;
+// The id of the panes' key handling among their subclasses.
+constexpr UINT_PTR kPaneKeys = 3;
+
+// The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
+// order), replacing the sky blue the layout stores.
+constexpr COLORREF kOptionColour = RGB(182, 223, 225);
+
+inline COLORREF ColourOf(const TSpecColour& colour, COLORREF otherwise) {
+    return colour.Set ? RGB(colour.Red, colour.Green, colour.Blue) : otherwise;
+}
+
+inline TControl ControlAt(std::size_t index) { return static_cast<TControl>(index); }
+
+inline std::wstring Wide(std::u16string_view text) { return {text.begin(), text.end()}; }
+inline std::u16string Utf16(std::wstring_view text) { return {text.begin(), text.end()}; }
+
+inline std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+inline std::wstring Lower(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+// An EDIT control's text ends at its first NUL: NULs become the character that
+// stands for byte 0x00 (Unit1Panes.cpp).
+void ShowNulsAsBytes(std::u16string& text);
+
+// A command the panes cannot hold is refused with this; it says what to do
+// instead, in the Qt window's words.
+inline const std::wstring kTooLargeForPane =
+    L"ファイルが大きすぎて、この画面には読み込めません\n"
+    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
+
+}  // namespace form_parts

@@ -1,0 +1,256 @@
+// TForm1's commands: Load, Convert, Save, Select all and Clear, the command
+// keys and a dropped file. Each reads the controls, calls one operation of the
+// document and writes the controls.
+#include "Unit1.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <optional>
+
+#include "FormParts.h"
+#include "WinFiles.h"
+#include "WindowRules.h"
+
+using namespace form_parts;
+
+namespace {
+
+const std::wstring kOutputTooLarge =
+    L"変換結果が大きすぎて、この画面には出せません\n"
+    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
+
+// The width box's text with compatibility forms folded ("①", "５" to their
+// digits), as the Qt window folds it; as typed when the system cannot.
+std::u16string FoldedForWidth(const std::wstring& field) {
+    if (field.empty()) return {};
+    const int size = ::NormalizeString(NormalizationKC, field.c_str(), static_cast<int>(field.size()), nullptr, 0);
+    if (size > 0) {
+        std::wstring folded(static_cast<std::size_t>(size), L'\0');
+        const int length =
+            ::NormalizeString(NormalizationKC, field.c_str(), static_cast<int>(field.size()), folded.data(), size);
+        if (length > 0) {
+            folded.resize(static_cast<std::size_t>(length));
+            return Utf16(folded);
+        }
+    }
+    return Utf16(field);
+}
+}  // namespace
+
+std::wstring TForm1::SuggestedSaveName() const {
+    const std::wstring& base = loadedName_.empty() ? lastName_ : loadedName_;
+    const std::size_t slash = base.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1);
+    // With no log loaded (typed or pasted), the Qt window's name, in the
+    // folder used last.
+    if (loadedName_.empty()) return folder + L"変換結果.txt";
+    std::wstring stem = base.substr(folder.size());
+    const std::size_t dot = stem.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) stem.resize(dot);
+    std::wstring suggested = folder + stem + L"_変換.txt";
+    // Never the loaded file, whatever its name was.
+    while (Lower(suggested) == Lower(loadedName_)) suggested = suggested.substr(0, suggested.size() - 4) + L"_変換.txt";
+    return suggested;
+}
+
+void TForm1::Button1Click() {
+    const std::optional<std::wstring> path = seams_.ChooseOpen(hwnd_, lastName_);
+    if (!path) return;
+    lastName_ = *path;
+    LoadFile(*path);
+}
+
+void TForm1::LoadFile(const std::wstring& path) {
+    std::u16string text;
+    TStringSink sink(text);
+    // The document reads the file (wide names, long paths, no device) and
+    // keeps its bytes; refused, the panes and the document stay as they were.
+    const TLoadResult loaded = document_.Load(std::filesystem::path(path),
+                                              PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
+    if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
+    if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
+    ShowNulsAsBytes(text);
+    SetPaneText(TControl::Memo1, text);
+    loadedName_ = FullPathName(path);
+    // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is,
+    // as in the Qt window.
+    if (loaded.KeptBytes > 0) ShowNotice(Wide(KeptBytesNoticeText(loaded.KeptBytes)));
+    ::SetFocus(Control(TControl::Button3));
+}
+
+void TForm1::LoadFileLater(const std::wstring& path) {
+    ::PostMessageW(hwnd_, kLoadLater, 0, reinterpret_cast<LPARAM>(new std::wstring(path)));
+}
+
+void TForm1::Button3Click() {
+    TConvertOptions options;
+    options.DropTime = ::SendMessageW(Control(TControl::CheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.ShortenNames = ::SendMessageW(Control(TControl::CheckBox2), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const std::wstring field = WidthFieldText();
+    const std::optional<int> width = WidthIndexOfText(FoldedForWidth(field));
+    if (!width) throw TUserError(Wide(WidthRefusalText(Utf16(field))));
+    options.WidthIndex = *width;
+    options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const std::u16string typed = CurrentPaneText(TControl::Memo1);
+    // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
+    // nothing is converted: never turned into "?" unasked.
+    if (document_.InputTextNeeded()) {
+        switch (AskBeforeLosing(typed)) {
+        case TUnencodable::NoneLost:
+            break;
+        case TUnencodable::KeepAsUtf8:
+            document_.UseEncoding(TLogEncoding{TEncoding::Utf8, false});
+            break;
+        case TUnencodable::Stop:
+            return;
+        }
+    }
+    std::u16string text;
+    TStringSink sink(text);
+    const TConvertOutcome outcome = document_.Convert(options, document_.InputTextNeeded() ? typed : std::u16string(),
+                                                      PaneSizes(typed, PaneText(TControl::Memo2)), sink);
+    if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
+    ShowNulsAsBytes(text);
+    SetPaneText(TControl::Memo2, text);
+    if (outcome.NoData) return;
+    if (!text.empty()) {
+        ::EnableWindow(Control(TControl::Button2), TRUE);
+        ::EnableWindow(Control(TControl::Button4), TRUE);
+    }
+}
+
+void TForm1::Button2Click() {
+    // In the encoding of the file last loaded: the conversion's own bytes,
+    // while the pane is as Convert left it and they are in that encoding.
+    const std::u16string typed = CurrentPaneText(TControl::Memo2);
+    // Asked before the name: characters typed into the output that code
+    // page 932 lacks are saved as UTF-8, or nothing is saved.
+    std::optional<TLogEncoding> as;
+    if (document_.OutputTextNeeded()) {
+        switch (AskBeforeLosing(typed)) {
+        case TUnencodable::NoneLost:
+            break;
+        case TUnencodable::KeepAsUtf8:
+            as = TLogEncoding{TEncoding::Utf8, false};
+            break;
+        case TUnencodable::Stop:
+            return;
+        }
+    }
+    const std::optional<std::wstring> path = seams_.ChooseSave(hwnd_, SuggestedSaveName());
+    if (!path) return;
+    lastName_ = *path;
+    // Under the save contract of files/, as the Qt window saves: on failure
+    // the old file keeps every byte.
+    const TSaveResult saved =
+        document_.Save(std::filesystem::path(*path), document_.OutputTextNeeded() ? typed : std::u16string(), as);
+    if (!saved.Ok()) throw TUserError(SaveFailureText(saved.File, *path));
+    // The panes stay as they are, as in the Qt window: the person may save
+    // again elsewhere or copy the output, and the confirmation says the
+    // file is written.
+    ShowSaveNotice(*path);
+}
+
+TForm1::TUnencodable TForm1::AskBeforeLosing(const std::u16string& text) {
+    if (document_.Encoding().Encoding != TEncoding::Cp932) return TUnencodable::NoneLost;
+    const std::size_t lost = CountNotInCp932(text);
+    if (lost == 0) return TUnencodable::NoneLost;
+    const TQuestion question{Title(), Wide(KeepAsUtf8Question(lost)), {Wide(kKeepAsUtf8Button), Wide(kStopButton)}};
+    return seams_.Ask(hwnd_, question) == 0 ? TUnencodable::KeepAsUtf8 : TUnencodable::Stop;
+}
+
+void TForm1::ShowSaveNotice(const std::wstring& path) { ShowNotice(Wide(SavedNoticeText(Utf16(FileNameOf(path))))); }
+
+void TForm1::ShowNotice(std::wstring notice) {
+    saveNotice_ = std::move(notice);
+    const RECT area = NoticeArea();
+    ::InvalidateRect(hwnd_, &area, FALSE);
+    ::SetTimer(hwnd_, kSaveNoticeTimer, kSaveNoticeMs, nullptr);
+}
+
+void TForm1::Button4Click() {
+    HWND pane = Control(TControl::Memo2);
+    ::SetFocus(pane);
+    // Anchor at the start, caret at the end, scrolled to show it.
+    ::SendMessageW(pane, EM_SETSEL, 0, -1);
+    ::SendMessageW(pane, EM_SCROLLCARET, 0, 0);
+}
+
+void TForm1::Button6Click() {
+    // Emptied as one edit of the pane, so that Ctrl+Z in it brings the text
+    // back; the focus goes where the next log is pasted or Ctrl+Z pressed.
+    HWND pane = Control(TControl::Memo1);
+    ::SendMessageW(pane, EM_SETSEL, 0, -1);
+    ::SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    ::SetFocus(pane);
+}
+
+bool TForm1::TranslateCommandKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || hwnd_ == nullptr || ::GetKeyState(VK_CONTROL) >= 0) return false;
+    if (message.hwnd != hwnd_ && !::IsChild(hwnd_, message.hwnd)) return false;
+    TControl button;
+    switch (message.wParam) {
+    case 'O':
+        button = TControl::Button1;
+        break;
+    case 'S':
+        button = TControl::Button2;
+        break;
+    case VK_RETURN:  // either Enter key
+        button = TControl::Button3;
+        break;
+    default:
+        return false;
+    }
+    // A disabled button stays unpressed, as it does for a click.
+    if (::IsWindowEnabled(Control(button))) ::SendMessageW(Control(button), BM_CLICK, 0, 0);
+    return true;
+}
+
+void TForm1::Command(int id, int code) {
+    const int index = id - kFirstControlId;
+    if (index < 0 || index >= static_cast<int>(kControlCount)) return;
+    const TControl control = ControlAt(static_cast<std::size_t>(index));
+    if (code == EN_CHANGE && !settingText_) {
+        // Typed, pasted, cut or cleared: the kept bytes no longer match.
+        if (control == TControl::Memo1) document_.InputEdited();
+        if (control == TControl::Memo2) document_.OutputEdited();
+        return;
+    }
+    if (code != BN_CLICKED) return;
+    switch (control) {
+    case TControl::Button1:
+        RunCommand([this] { Button1Click(); });
+        break;
+    case TControl::Button3:
+        RunCommand([this] { Button3Click(); });
+        break;
+    case TControl::Button2:
+        RunCommand([this] { Button2Click(); });
+        break;
+    case TControl::Button4:
+        RunCommand([this] { Button4Click(); });
+        break;
+    case TControl::Button6:
+        RunCommand([this] { Button6Click(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::DropFiles(HDROP drop) {
+    // The first file dropped is loaded, as Load loads it.
+    const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring path;
+    if (length != 0 && length != 0xFFFFFFFF) {
+        path.resize(length + 1);
+        path.resize(::DragQueryFileW(drop, 0, path.data(), length + 1));
+    }
+    ::DragFinish(drop);
+    if (!path.empty()) LoadFileLater(path);
+}

@@ -1,0 +1,70 @@
+// What TForm1 draws itself: the picture, the transparent labels, the bevel
+// and the save confirmation, off screen and copied at once.
+#include "Unit1.h"
+
+#include <algorithm>
+
+#include "FormParts.h"
+
+using namespace form_parts;
+
+void TForm1::Paint(HDC dc, const RECT& client) {
+    // Drawn off screen and copied at once: the picture under the labels
+    // never flickers.
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    HDC memory = ::CreateCompatibleDC(dc);
+    HBITMAP canvas = ::CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
+    HGDIOBJ oldCanvas = ::SelectObject(memory, canvas);
+    HBRUSH formBrush = ::CreateSolidBrush(ColourOf(kForm.Colour, RGB(192, 192, 192)));
+    ::FillRect(memory, &client, formBrush);
+    ::DeleteObject(formBrush);
+    ::SetBkMode(memory, TRANSPARENT);
+    int clientWidth = 0;
+    const TRoom room = Room(&clientWidth);
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        const TControlSpec& stored = kControls[i];
+        RECT r = Scaled(Placed(ControlAt(i), room, clientWidth));
+        switch (stored.Kind) {
+        case TControlKind::Picture:
+            // Aligned to the top edge: it spans the client width.
+            r.right = width;
+            if (picture_ != nullptr) {
+                HDC source = ::CreateCompatibleDC(dc);
+                HGDIOBJ old = ::SelectObject(source, picture_);
+                ::SetStretchBltMode(memory, HALFTONE);
+                ::SetBrushOrgEx(memory, 0, 0, nullptr);
+                ::StretchBlt(memory, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, pictureSize_.cx,
+                             pictureSize_.cy, SRCCOPY);
+                ::SelectObject(source, old);
+                ::DeleteDC(source);
+            }
+            break;
+        case TControlKind::Bevel:
+            ::DrawEdge(memory, &r, EDGE_ETCHED, BF_RECT);
+            break;
+        case TControlKind::Label: {
+            HGDIOBJ old = ::SelectObject(memory, fonts_.Get(ControlAt(i)));
+            ::SetTextColor(memory, ColourOf(stored.TextColour, ::GetSysColor(COLOR_WINDOWTEXT)));
+            ::DrawTextW(memory, stored.Text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            ::SelectObject(memory, old);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!saveNotice_.empty()) {
+        // In the labels' font and colour, its middle left out when the name
+        // is too long for the room.
+        RECT area = NoticeArea();
+        HGDIOBJ old = ::SelectObject(memory, fonts_.Get(TControl::Label1));
+        ::SetTextColor(memory, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::DrawTextW(memory, saveNotice_.c_str(), -1, &area,
+                    DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+        ::SelectObject(memory, old);
+    }
+    ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    ::SelectObject(memory, oldCanvas);
+    ::DeleteObject(canvas);
+    ::DeleteDC(memory);
+}

@@ -1,0 +1,152 @@
+// The panes' text in and out of TForm1: set by a command, read back with
+// edits noticed, NULs shown as bytes, and a paste measured before it goes in.
+#include "Unit1.h"
+
+#include <commctrl.h>
+
+#include <optional>
+
+#include "FormParts.h"
+
+using namespace form_parts;
+
+namespace {
+
+// FNV-1a over the text's units.
+std::uint64_t HashOf(std::u16string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char16_t unit : text) {
+        hash ^= unit;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
+
+// A paste this large could not be loaded either: the way out is the command
+// line, from the file the text came from.
+const std::wstring kPasteTooLarge =
+    L"貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+    L"文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    L"mirelo-log-convert -o 変換後.txt 保存したファイル.txt";
+
+}  // namespace
+
+// An EDIT control's text ends at its first NUL: a NUL is shown as the
+// character that stands for byte 0x00 (U+F0000, as a byte the encoding does
+// not hold is shown), which the document writes back as that byte.
+void form_parts::ShowNulsAsBytes(std::u16string& text) {
+    std::size_t nuls = 0;
+    for (const char16_t unit : text)
+        if (unit == u'\0') ++nuls;
+    if (nuls == 0) return;
+    std::u16string shown;
+    shown.reserve(text.size() + nuls);
+    for (const char16_t unit : text) {
+        if (unit == u'\0')
+            shown += u"\xDB80\xDC00";
+        else
+            shown += unit;
+    }
+    text = std::move(shown);
+}
+
+void TForm1::SetPaneText(TControl pane, const std::u16string& text) {
+    // Set by a command: the document already holds the bytes of this text.
+    settingText_ = true;
+    const BOOL set = ::SetWindowTextW(Control(pane), reinterpret_cast<const wchar_t*>(text.c_str()));
+    settingText_ = false;
+    if (!set) throw TUserError(kTooLargeForPane);
+    setTexts_[SetTextSlot(pane)] = {text.size(), HashOf(text)};
+}
+
+std::u16string TForm1::CurrentPaneText(TControl pane) {
+    std::u16string text = PaneText(pane);
+    const TSetText& set = setTexts_[SetTextSlot(pane)];
+    if (text.size() != set.Length || HashOf(text) != set.Hash) {
+        if (pane == TControl::Memo1) document_.InputEdited();
+        if (pane == TControl::Memo2) document_.OutputEdited();
+    }
+    return text;
+}
+
+std::u16string TForm1::PaneText(TControl pane) const {
+    HWND edit = Control(pane);
+    const int length = ::GetWindowTextLengthW(edit);
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    const int got = ::GetWindowTextW(edit, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+std::wstring TForm1::WidthFieldText() const {
+    HWND box = Control(TControl::ComboBox1);
+    const int length = ::GetWindowTextLengthW(box);
+    std::wstring field(static_cast<std::size_t>(length) + 1, L'\0');
+    field.resize(static_cast<std::size_t>(::GetWindowTextW(box, field.data(), length + 1)));
+    return field;
+}
+
+TPaneSizes TForm1::PaneSizes(const std::u16string& input, const std::u16string& output) const {
+    return {SizeOfText(input), SizeOfText(output)};
+}
+
+bool TForm1::PasteFits() {
+    std::u16string pasted;
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(hwnd_)) return true;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const char16_t*>(::GlobalLock(data))) {
+            // The pane takes the text up to its first NUL.
+            const std::size_t limit = ::GlobalSize(data) / sizeof(char16_t);
+            std::size_t length = 0;
+            while (length < limit && units[length] != u'\0') ++length;
+            pasted.assign(units, length);
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return document_.PasteFits(pasted, PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)));
+}
+
+LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
+    // Ctrl+V, Shift+Insert and the context menu all send WM_PASTE.
+    if (message == WM_PASTE) {
+        auto& self = *reinterpret_cast<TForm1*>(form);
+        // Not measured (out of memory, told already): not pasted either.
+        std::optional<bool> fits;
+        self.RunCommand([&] { fits = self.PasteFits(); });
+        if (!fits) return 0;
+        if (!*fits) {
+            self.ShowError(kPasteTooLarge);
+            return 0;
+        }
+    }
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        // A multi-line EDIT asks for every key and to have its text selected
+        // when Tab enters it; the panes, like the Qt window's, leave Tab to
+        // the dialog keys and keep their caret and selection.
+        LRESULT code = ::DefSubclassProc(edit, message, wParam, lParam) & ~DLGC_HASSETSEL;
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+            if (::GetKeyState(VK_CONTROL) < 0)
+                code |= DLGC_WANTMESSAGE;  // Ctrl+Tab stays in the pane, which types nothing for it
+            else
+                code &= ~(DLGC_WANTMESSAGE | DLGC_WANTTAB);
+        }
+        return code;
+    }
+    // A TAB is never typed into a pane (Ctrl+Tab, Ctrl+I, or Tab where no
+    // dialog keys are handled): in the Qt window Tab moves the focus and
+    // Ctrl+Tab types nothing. Pasted and loaded TABs stay.
+    if (message == WM_CHAR && wParam == L'\t') return 0;
+    // Esc in a multi-line EDIT that has seen the dialog keys closes its
+    // parent, here the whole window; in the Qt window's panes it does
+    // nothing.
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_ESCAPE) return 0;
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
