@@ -179,7 +179,8 @@ public:
             if (name.Readable == chosen.fileName()) return name.Path;
         if (!startName.isEmpty()) {
             const QFileInfo start(startName);
-            if (start.absolutePath() == chosen.absolutePath() && ReadableFileName(start.fileName()) == chosen.fileName())
+            if (start.absolutePath() == chosen.absolutePath() &&
+                ReadableFileName(start.fileName()) == chosen.fileName())
                 return startName;
         }
         return qtChoice;

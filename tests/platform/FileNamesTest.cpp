@@ -35,16 +35,16 @@ const std::string kLog = Sjis("ログ 2024年") + ".txt";
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, UriList,
-    testing::Values(
-        UriListCase{"PercentEncodedCp932", "file:///tmp/%83%8D%83O%202024%94N.txt\r\n", "/tmp/" + kLog},
-        UriListCase{"RawCp932Bytes", "file:///tmp/" + kLog + "\r\n", "/tmp/" + kLog},
-        UriListCase{"NoLineBreakAtTheEnd", "file:///tmp/" + kLog, "/tmp/" + kLog},
-        UriListCase{"Utf8PercentEncoded", "file:///tmp/%E3%83%AD%E3%82%B0.txt\r\n", "/tmp/ログ.txt"},
-        UriListCase{"LocalhostAsHost", "file://localhost/tmp/a.txt\r\n", "/tmp/a.txt"},
-        UriListCase{"CommentsAndOtherSchemesFirst", "# from a file manager\r\nhttp://example.org/a.txt\r\nfile:///b.txt\r\n",
-                    "/b.txt"},
-        UriListCase{"OnlyRemote", "https://example.org/a.txt\r\n", std::nullopt},
-        UriListCase{"HostWithoutPath", "file://host\r\n", std::nullopt}, UriListCase{"Empty", "", std::nullopt}),
+    testing::Values(UriListCase{"PercentEncodedCp932", "file:///tmp/%83%8D%83O%202024%94N.txt\r\n", "/tmp/" + kLog},
+                    UriListCase{"RawCp932Bytes", "file:///tmp/" + kLog + "\r\n", "/tmp/" + kLog},
+                    UriListCase{"NoLineBreakAtTheEnd", "file:///tmp/" + kLog, "/tmp/" + kLog},
+                    UriListCase{"Utf8PercentEncoded", "file:///tmp/%E3%83%AD%E3%82%B0.txt\r\n", "/tmp/ログ.txt"},
+                    UriListCase{"LocalhostAsHost", "file://localhost/tmp/a.txt\r\n", "/tmp/a.txt"},
+                    UriListCase{"CommentsAndOtherSchemesFirst",
+                                "# from a file manager\r\nhttp://example.org/a.txt\r\nfile:///b.txt\r\n", "/b.txt"},
+                    UriListCase{"OnlyRemote", "https://example.org/a.txt\r\n", std::nullopt},
+                    UriListCase{"HostWithoutPath", "file://host\r\n", std::nullopt},
+                    UriListCase{"Empty", "", std::nullopt}),
     [](const testing::TestParamInfo<UriListCase>& one) { return std::string(one.param.name); });
 
 TEST(ReadableFileName, DecodesEachCp932PartAndKeepsTheRest) {
@@ -59,8 +59,8 @@ TEST(ReadableFileName, DecodesEachCp932PartAndKeepsTheRest) {
 
 TEST(IsCp932Name, OnlyNamesThatAreNotUtf8ButWholeCp932) {
     EXPECT_TRUE(IsCp932Name(kLog));
-    EXPECT_FALSE(IsCp932Name("ログ.txt"));    // UTF-8
-    EXPECT_FALSE(IsCp932Name("log.txt"));     // ASCII is both: nothing to decode
+    EXPECT_FALSE(IsCp932Name("ログ.txt"));      // UTF-8
+    EXPECT_FALSE(IsCp932Name("log.txt"));       // ASCII is both: nothing to decode
     EXPECT_FALSE(IsCp932Name("\x83\x8D\x83"));  // cut inside a character
 }
 

@@ -26,6 +26,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -293,6 +294,11 @@ public:
         }
         log_ = FileNameFromBytes(folder + "/" + Sjis("ログ 2024年") + ".txt");
     }
+    // Qt cannot see the code page 932 name, so cannot remove it with the folder.
+    ~Cp932Folder() { std::filesystem::remove(FileNameBytes(log_)); }
+    Cp932Folder(const Cp932Folder&) = delete;
+    Cp932Folder& operator=(const Cp932Folder&) = delete;
+
     QString Path() const { return dir_.path(); }
     QString Log() const { return log_; }  // the log's own bytes
 

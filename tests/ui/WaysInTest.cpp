@@ -219,9 +219,13 @@ TEST_P(CodePage932Names, ReachTheFileByItsOwnBytes) {
     names.erase("ログ.txt");  // the fixture's own log, in UTF-8
     EXPECT_EQ(names, (std::set<std::string>{Sjis("ログ") + ".txt", Sjis("ログ_変換") + ".txt"}));
     EXPECT_EQ(form->SaveNotice->text(), QStringLiteral("「ログ_変換.txt」に保存しました"));
+    // Qt cannot see these names, so cannot remove them with the folder.
+    for (const std::string& name : names)
+        std::filesystem::remove(QFile::encodeName(dir.path()).toStdString() + "/" + name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CodePage932Names, testing::Values(TWayIn::CommandLine, TWayIn::Drop, TWayIn::RawDrop, TWayIn::Dialog),
+INSTANTIATE_TEST_SUITE_P(Ways, CodePage932Names,
+                         testing::Values(TWayIn::CommandLine, TWayIn::Drop, TWayIn::RawDrop, TWayIn::Dialog),
                          [](const testing::TestParamInfo<TWayIn>& way) {
                              switch (way.param) {
                              case TWayIn::CommandLine:
