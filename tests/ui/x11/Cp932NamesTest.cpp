@@ -310,7 +310,9 @@ TEST_F(Cp932NamesX, TheProgramOpensItsFileArgumentByItsBytes) {
         XDoTool({"key", "ctrl+Return"});
         QTest::qWait(500);
         XDoTool({"key", "ctrl+s"});
-        QTest::qWait(1500);  // the save dialog comes up with the suggested name
+        // The save dialog, with the suggested name in its name box.
+        EXPECT_TRUE(wait([&] { return XDoTool({"search", "--onlyvisible", "--pid", pidText, "--name", "^保存$"}); }));
+        QTest::qWait(300);
         XDoTool({"key", "Return"});
         EXPECT_TRUE(wait([&] { return NamesIn(dir.path()).size() == 2; }));
     }
