@@ -224,22 +224,29 @@ protected:
     std::thread actor_;
 };
 
-TEST_F(Cp932NamesX, ADropOfTheRawBytesLoadsTheLog) {
-    const QPoint at = Centre(*form->Memo1);
-    TXdndSource source(static_cast<xcb_window_t>(form->window()->winId()), at.x(), at.y(),
-                       "file://" + logBytes_ + "\r\n");
-    std::string problem;
-    std::atomic<bool> over{false};
-    std::thread dragger([&] {
-        problem = source.Run();
-        over = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return over.load() && Loaded(); }, 30000));
-    dragger.join();
-    EXPECT_EQ(problem, "");
-    EXPECT_TRUE(source.DataAsked());
-    EXPECT_TRUE(errors.empty()) << errors.front().Text.toStdString();
-    EXPECT_TRUE(Loaded()) << form->Memo1->toPlainText().toStdString();
+// The path's bytes as they are (a source that kept them) and percent-encoded
+// (as file managers write a URI).
+TEST_F(Cp932NamesX, ADropOfTheLogsBytesLoadsIt) {
+    const std::string encoded = QByteArray::fromStdString(logBytes_).toPercentEncoding("/").toStdString();
+    for (const std::string& list : {"file://" + logBytes_ + "\r\n", "file://" + encoded + "\r\n"}) {
+        SCOPED_TRACE(list);
+        form->Memo1->clear();
+        errors.clear();
+        const QPoint at = Centre(*form->Memo1);
+        TXdndSource source(static_cast<xcb_window_t>(form->window()->winId()), at.x(), at.y(), list);
+        std::string problem;
+        std::atomic<bool> over{false};
+        std::thread dragger([&] {
+            problem = source.Run();
+            over = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return over.load() && Loaded(); }, 30000));
+        dragger.join();
+        EXPECT_EQ(problem, "");
+        EXPECT_TRUE(source.DataAsked());
+        EXPECT_TRUE(errors.empty()) << errors.front().Text.toStdString();
+        EXPECT_TRUE(Loaded()) << form->Memo1->toPlainText().toStdString();
+    }
 }
 
 TEST_F(Cp932NamesX, TheDialogListsTheLogReadableAndTheSaveKeepsItsBytes) {
