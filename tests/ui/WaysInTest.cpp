@@ -219,9 +219,19 @@ TEST_P(CodePage932Names, ReachTheFileByItsOwnBytes) {
     names.erase("ログ.txt");  // the fixture's own log, in UTF-8
     EXPECT_EQ(names, (std::set<std::string>{Sjis("ログ") + ".txt", Sjis("ログ_変換") + ".txt"}));
     EXPECT_EQ(form->SaveNotice->text(), QStringLiteral("「ログ_変換.txt」に保存しました"));
+    EXPECT_EQ(form->SaveNotice->toolTip(), dir.filePath(QStringLiteral("ログ_変換.txt")));
     // Qt cannot see these names, so cannot remove them with the folder.
     for (const std::string& name : names)
         std::filesystem::remove(QFile::encodeName(dir.path()).toStdString() + "/" + name);
+}
+
+// The error names a code page 932 file as it reads, not in boxes.
+TEST_F(WaysIn, AMissingCp932FileIsNamedReadableInTheError) {
+    form->LoadFileLater(FileNameFromBytes(QFile::encodeName(dir.path()).toStdString() + "/" + Sjis("無い") + ".txt"));
+    Settle();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません: そのようなファイルやディレクトリはありません.")
+                                  .arg(dir.filePath(QStringLiteral("無い.txt"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CodePage932Names,
