@@ -174,7 +174,9 @@ public:
     // folder, or the suggested name, which need not exist yet).
     QString Chosen(const QString& qtChoice, const QString& startName) const {
         if (!taken_.isEmpty() || qtChoice.isEmpty()) return taken_;
+        // A file of that very name (UTF-8) is the one meant.
         const QFileInfo chosen(qtChoice);
+        if (chosen.exists()) return qtChoice;
         for (const TBytesName& name : NamesNotUtf8(chosen.absolutePath(), false))
             if (name.Readable == chosen.fileName()) return name.Path;
         if (!startName.isEmpty()) {

@@ -362,6 +362,21 @@ TEST_P(OpenDialog, ReadableNameTypedOpensTheCp932File) {
     EXPECT_EQ(FileNameBytes(*chosen), FileNameBytes(folder.Log()));
 }
 
+// Beside a UTF-8 file that reads the same, the name typed is that file.
+TEST_P(OpenDialog, ReadableNameTypedBesideItsUtf8TwinOpensTheTwin) {
+    const Cp932Folder folder;
+    const QString twin = QDir(folder.Path()).filePath(QStringLiteral("ログ 2024年.txt"));
+    QFile file(twin);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TOpenDialog dialog;
+    SeenDialog seen;
+    DialogAnswer answer(AnswerDialog(seen, twin));
+    const std::optional<QString> chosen = dialog.Execute();
+    ASSERT_EQ(answer.Finish(), "");
+    EXPECT_EQ(chosen, std::optional<QString>(twin));
+}
+
 TEST_P(SaveDialog, ShowsACp932SuggestionReadableAndSavesUnderItsBytes) {
     const Cp932Folder folder;
     const QString suggested =
