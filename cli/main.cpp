@@ -61,13 +61,28 @@ std::string Reason(const TFileResult& error) {
 std::string Message(const TFileResult& error, const std::string& input, const std::string& output) {
     const std::string in = input.empty() ? Translate(N_("(standard input)")) : input;
     const std::string out = output.empty() ? Translate(N_("(standard output)")) : output;
-    // Where the old bytes went when writing in place failed and they could
-    // not be put back: said whatever else is said.
-    const std::string kept =
-        error.KeptOldBytes.empty()
-            ? ""
-            : "\n" + Fill(Translate(N_("the old contents could not be put back; they are kept in %s")),
-                          {error.KeptOldBytes});
+    // What became of the old bytes of a rewrite in place that did not go
+    // through, when more is to be said: said whatever else is said. A name
+    // for them is always given (a saver may set only the name).
+    std::string kept;
+    switch (error.KeptOldBytes.empty() ? error.OldBytes : TFileResult::TOldBytes::Kept) {
+    case TFileResult::TOldBytes::InTheFile:
+        break;
+    case TFileResult::TOldBytes::NoCopy:
+        kept = "\n" + Fill(Translate(N_("no copy of the old contents of %s could be kept, in its folder or in the "
+                                        "temporary folder, so the file was not changed")),
+                           {out});
+        break;
+    case TFileResult::TOldBytes::Kept:
+        kept = "\n" +
+               Fill(Translate(N_("the old contents could not be put back; they are kept in %s")), {error.KeptOldBytes});
+        break;
+    case TFileResult::TOldBytes::Lost:
+        kept = std::string("\n") +
+               Translate(N_("the old contents could not be put back, and no name could be given to their "
+                            "copy: they are lost"));
+        break;
+    }
     // The temporary folder, not the input or output, when it failed there.
     if (!error.ScratchFolder.empty())
         return Fill(Translate(N_("cannot write to the temporary folder %s: %s")),
@@ -160,6 +175,12 @@ int Main(int argc, char** argv) {
                                         : N_("replaced %s characters that cannot be converted with U+FFFD");
         Fail(Fill(Translate(message), {std::to_string(result.Replaced)}), 0);
     }
+    // Nor this: a log found to be UTF-8 but for a few bytes (damaged, or cut
+    // off inside its last character) keeps its names, and those bytes.
+    if (result.KeptBytes > 0)
+        Fail(Fill(Translate(N_("read as UTF-8: %s bytes that are not UTF-8 are kept as they are")),
+                  {std::to_string(result.KeptBytes)}),
+             0);
     return 0;
 }
 

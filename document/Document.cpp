@@ -174,7 +174,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
             text.Finish(units);
             encoding_ = encoding;
             input_ = std::make_shared<const std::string>(std::move(bytes));
-            return {};
+            return {TCommandStatus::Done, {}, false, encoding.KeptBytes};
         }
         text.Finish(0);
     }
@@ -186,7 +186,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     bytes.erase(0, mark);
     encoding_ = encoding;
     input_ = std::make_shared<const std::string>(std::move(bytes));
-    return {TCommandStatus::Done, {}, true};
+    return {TCommandStatus::Done, {}, true, encoding.KeptBytes};
 }
 
 bool TDocument::InputTextNeeded() const noexcept { return input_ == nullptr; }
@@ -312,6 +312,16 @@ void TDocument::OutputEdited() noexcept { output_.reset(); }
 
 bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const {
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
+}
+
+bool TDocument::PasteLaysOut(std::u16string_view pasted, const TTextSize& pane) const {
+    if (!KeepsBigTexts()) return true;
+    const TTextSize added = SizeOfText(pasted);
+    TTextSize after = pane;
+    after.Units += added.Units;
+    after.Lines += added.Lines;
+    after.Longest = std::max(after.Longest, added.Longest);
+    return PaneBytes(after, costs_) <= costs_.SmallPaneMaxBytes;
 }
 
 bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {

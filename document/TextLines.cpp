@@ -42,7 +42,9 @@ TTextLines::TTextLines(std::shared_ptr<const void> owner, std::vector<std::strin
         ++count;
         longestBytes_ = std::max(longestBytes_, bytes.size());
         std::size_t columns = bytes.size();
-        if (std::memchr(bytes.data(), '\t', bytes.size()) != nullptr)
+        // An empty line (an empty text, a break at the end) may view no
+        // bytes at all: memchr must not be given its null pointer.
+        if (!bytes.empty() && std::memchr(bytes.data(), '\t', bytes.size()) != nullptr)
             columns += 7 * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\t'));
         widestColumns_ = std::max(widestColumns_, columns);
     };

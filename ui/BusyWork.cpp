@@ -10,11 +10,14 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <mutex>
 #include <thread>
+
+#include "NativeInput.h"
 
 namespace {
 
@@ -63,7 +66,11 @@ struct TWork {
 
 struct TBusySpan::TState : QObject {
     QPointer<QWidget> Window;
+    // Mouse buttons dropped already where the window system hands them in.
+    TNativeInputDrop NativeDrop;
     QFrame* Progress = nullptr;
+    QLabel* What = nullptr;  // on the progress line
+    QString WhatRuns;
     QTimer ProgressTimer;
     bool Abandoned = false;
     std::shared_ptr<TStopFlag> Stop;  // of the work running now
@@ -118,7 +125,9 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
     progress->setFrameShadow(QFrame::Raised);
     progress->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(progress);
-    row->addWidget(new QLabel(QStringLiteral("%1… (Esc で中止)").arg(what), progress));
+    state_->WhatRuns = what;
+    state_->What = new QLabel(QStringLiteral("%1… (Esc で中止)").arg(what), progress);
+    row->addWidget(state_->What);
     auto* bar = new QProgressBar(progress);
     bar->setRange(0, 0);  // how long is not known: a moving bar
     bar->setFixedWidth(120);
@@ -136,8 +145,13 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
 
 TBusySpan::~TBusySpan() {
     // Input that came while the GUI thread filled a pane is waiting in the
-    // queue: it is delivered now, to the filter, which discards it.
+    // queue, or still on its way from the X server: it is fetched and
+    // delivered now, to the filters, which discard it. Twice: Qt's reader
+    // thread may still be moving what the round trip brought in.
     try {
+        FetchPendingNativeInput();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QThread::yieldCurrentThread();
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     } catch (...) {
         // Only input is filtered here, and none reaches a handler.
@@ -146,6 +160,17 @@ TBusySpan::~TBusySpan() {
     qApp->removeEventFilter(state_.get());
     QApplication::restoreOverrideCursor();
     if (state_->Window) delete state_->Progress;
+}
+
+void TBusySpan::ShowNow() {
+    state_->ProgressTimer.stop();
+    // Work on the GUI thread cannot be stopped: the line does not offer it.
+    state_->What->setText(QStringLiteral("%1…").arg(state_->WhatRuns));
+    state_->ShowProgress();
+    if (state_->Window) state_->Window->repaint();
+    // Sends the drawing and the cursor to the window system; input that
+    // arrives meanwhile reaches the filters, which discard it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
 bool AbandonedWorkRunning() { return abandonedRunning.load() > 0; }

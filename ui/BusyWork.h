@@ -38,6 +38,11 @@ public:
     TBusySpan(const TBusySpan&) = delete;
     TBusySpan& operator=(const TBusySpan&) = delete;
 
+    // For work that holds the GUI thread itself (a pane laying out a paste):
+    // the progress line and the busy cursor are drawn now, since no event
+    // is handled until the work is over. Esc cannot stop such work.
+    void ShowNow();
+
     struct TState;
 
 private:

@@ -7,9 +7,11 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "Application.h"
+#include "BusyWork.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Any change of the document's contents, by whatever means, is an edit
@@ -25,6 +27,15 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TMemo::ShowKept(std::shared_ptr<const TTextLines> lines) {
     SetText(QString());
+    // The pane's own scroll bars go while the big pane covers it: Qt raises
+    // a scroll area's bars over its children whenever it lays them out, so
+    // the empty pane's bars would lie over the big pane's and take their
+    // clicks.
+    if (!ShowsKept()) {
+        ownBars_ = {verticalScrollBarPolicy(), horizontalScrollBarPolicy()};
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     big_->SetLines(std::move(lines), font(), document()->defaultTextOption());
     big_->setFrameStyle(frameStyle());
     big_->setGeometry(rect());
@@ -41,6 +52,8 @@ void TMemo::ShowLaidOut() {
     setFocusProxy(nullptr);
     big_->hide();
     big_->Clear();
+    setVerticalScrollBarPolicy(ownBars_.first);
+    setHorizontalScrollBarPolicy(ownBars_.second);
     if (focused) setFocus();
 }
 
@@ -95,11 +108,19 @@ QMimeData* PaneCopyMimeData(const QString& text, const QFont& font) {
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source) {
-    if (pasteCheck_ && source != nullptr && source->hasText()) {
-        const QString message = pasteCheck_(source->text());
-        if (!message.isEmpty()) {
-            TApplication::ShowError(message);
-            return;
+    std::optional<TBusySpan> busy;
+    if (source != nullptr && source->hasText()) {
+        const QString pasted = source->text();
+        if (pasteCheck_) {
+            const QString message = pasteCheck_(pasted);
+            if (!message.isEmpty()) {
+                TApplication::ShowError(message);
+                return;
+            }
+        }
+        if (pasted.size() >= kBusyPasteUnits) {
+            busy.emplace(*window(), QStringLiteral("貼り付けています"));
+            busy->ShowNow();
         }
     }
     QPlainTextEdit::insertFromMimeData(source);

@@ -46,6 +46,11 @@ public:
     // answer lets it in, any other is the message shown instead.
     using TPasteCheck = std::function<QString(const QString& pasted)>;
     void SetPasteCheck(TPasteCheck check) { pasteCheck_ = std::move(check); }
+    // A paste of at least this many UTF-16 units (about a quarter of a
+    // second to lay out, up to two seconds for the largest the check lets
+    // in) goes in under the window's busy state, shown at once: busy
+    // cursor, progress line, input meanwhile discarded.
+    static constexpr qsizetype kBusyPasteUnits = qsizetype{1} << 20;
 
 protected:
     // Plain text, and HTML that keeps the columns: one <pre> block in the
@@ -58,6 +63,8 @@ protected:
 
 private:
     TBigPane* big_ = nullptr;
+    // The pane's own scroll bars' policies while the big pane covers it.
+    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> ownBars_{Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded};
     std::function<void()> edited_;
     bool settingText_ = false;
     TPasteCheck pasteCheck_;

@@ -33,6 +33,7 @@
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileErrorText.h"
+#include "Utf16Text.h"
 #include "FileNames.h"
 #include "FocusMark.h"
 #include "JpegImage.h"
@@ -41,6 +42,7 @@
 #include "SaveName.h"
 #include "Unencodable.h"
 #include "WidthField.h"
+#include "WindowRules.h"
 
 TForm1* Form1 = nullptr;
 
@@ -162,7 +164,27 @@ const QString kPasteTooLarge = QStringLiteral(
     "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
     "mirelo-log-convert -o 変換後.txt 保存したファイル.txt");
 
+// A paste the pane could take but not lay out at once (it would hold the
+// window for seconds): the same text loaded from a file is shown at once,
+// read-only.
+const QString kPasteTooLargeToLayOut = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
+    "文字列をファイルに保存して、「読み込み」で読み込んでください (大きなテキストは読み取り専用で表示されます)");
+
+const QString kOutputPasteTooLarge = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+    "文字列はファイルに保存して使ってください");
+
 QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+// The file error's words in this window's layout: the reason after a colon,
+// what became of the old bytes on a line of its own.
+QString Joined(const TFileErrorText& words) {
+    QString text = QStringOf(words.What);
+    if (!words.Reason.empty()) text += QStringLiteral(": ") + QStringOf(words.Reason);
+    if (!words.OldBytes.empty()) text += u'\n' + QStringOf(words.OldBytes);
+    return text;
+}
 
 }  // namespace
 
@@ -171,14 +193,14 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
     case TCommandStatus::Done:
         break;
     case TCommandStatus::CannotOpen:
-        return LoadErrorText(file, FullName(path));
+        return Joined(LoadErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     case TCommandStatus::TooLargeForPane:
         return kTooLargeForPane;
     case TCommandStatus::OutputTooLarge:
         return kOutputTooLarge;
     case TCommandStatus::CannotCreate:
     case TCommandStatus::WriteFailed:
-        return SaveErrorText(file, FullName(path));
+        return Joined(SaveErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     }
     return {};
 }
@@ -186,9 +208,7 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
 namespace {
 
 // A pane's text as the document takes it, without a copy.
-std::u16string_view Utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
+std::u16string_view Utf16(const QString& text) { return Utf16View(text); }
 
 // A chosen file's name as the system takes it.
 std::filesystem::path FileSystemPath(const QString& path) {
@@ -235,14 +255,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     Memo1->SetEditHandler([this] { document_.InputEdited(); });
     Memo2->SetEditHandler([this] { document_.OutputEdited(); });
     Memo1->SetPasteCheck([this](const QString& pasted) {
-        return document_.PasteFits(Utf16(pasted), PaneSizes()) ? QString() : kPasteTooLarge;
+        const TPaneSizes panes = PaneSizes();
+        if (!document_.PasteFits(Utf16(pasted), panes)) return kPasteTooLarge;
+        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : kPasteTooLargeToLayOut;
+    });
+    // The output pane is edited only by hand: a paste it could not lay out
+    // at once is refused as well; such a text belongs in a file.
+    Memo2->SetPasteCheck([this](const QString& pasted) {
+        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : kOutputPasteTooLarge;
     });
     for (TMemo* pane : {Memo1, Memo2})
         pane->BigPane()->SetCopyCheck(
             [this](std::size_t bytes) { return document_.CopyFits(bytes, PaneSizes()) ? QString() : kCopyTooLarge; });
     ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
-    // Typed text completes from the list in place; it never adds an entry.
-    ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    // The list's entries that start with what was typed are offered in a
+    // popup, never written in: inline completion turned a typed 1 into 10.
+    ComboBox1->completer()->setCompletionMode(QCompleter::PopupCompletion);
 
     // Every size the icon is drawn at, so that the title bar, the task bar
     // and the window switcher each take a sharp one.
@@ -371,6 +399,8 @@ void TForm1::LoadFile(const QString& path) {
     }
     loadedPath_ = path;
     OpenDialog1.Remember(path);
+    // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is.
+    if (loaded.KeptBytes > 0) ShowNotice(QString::fromStdU16String(KeptBytesNoticeText(loaded.KeptBytes)), path);
     Button3->setFocus();
 }
 
@@ -503,8 +533,9 @@ void TForm1::Button2Click() {
     ShowSaveNotice(*path);
 }
 
-void TForm1::ShowSaveNotice(const QString& path) {
-    const QString notice = SavedNotice(path);
+void TForm1::ShowSaveNotice(const QString& path) { ShowNotice(SavedNotice(path), path); }
+
+void TForm1::ShowNotice(const QString& notice, const QString& path) {
     SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
     SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     SaveNotice->show();

@@ -78,6 +78,8 @@ private:
     TDocument document_;
 
     void ShowSaveNotice(const QString& path);
+    // A line in the notice's place for a while, the file's full name as its tip.
+    void ShowNotice(const QString& notice, const QString& path);
     // Opens no larger than the screen's free area, the panes shrinking first.
     void FitToScreen();
 

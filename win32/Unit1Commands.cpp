@@ -76,6 +76,9 @@ void TForm1::LoadFile(const std::wstring& path) {
     ShowNulsAsBytes(text);
     SetPaneText(TControl::Memo1, text);
     loadedName_ = FullPathName(path);
+    // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is,
+    // as in the Qt window.
+    if (loaded.KeptBytes > 0) ShowNotice(Wide(KeptBytesNoticeText(loaded.KeptBytes)));
     ::SetFocus(Control(TControl::Button3));
 }
 
@@ -160,8 +163,10 @@ TForm1::TUnencodable TForm1::AskBeforeLosing(const std::u16string& text) {
     return seams_.Ask(hwnd_, question) == 0 ? TUnencodable::KeepAsUtf8 : TUnencodable::Stop;
 }
 
-void TForm1::ShowSaveNotice(const std::wstring& path) {
-    saveNotice_ = Wide(SavedNoticeText(Utf16(FileNameOf(path))));
+void TForm1::ShowSaveNotice(const std::wstring& path) { ShowNotice(Wide(SavedNoticeText(Utf16(FileNameOf(path))))); }
+
+void TForm1::ShowNotice(std::wstring notice) {
+    saveNotice_ = std::move(notice);
     const RECT area = NoticeArea();
     ::InvalidateRect(hwnd_, &area, FALSE);
     ::SetTimer(hwnd_, kSaveNoticeTimer, kSaveNoticeMs, nullptr);

@@ -85,6 +85,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         Reserve(r.Target, oldSize);
         TFileResult failed = Failure(TFileStatus::WriteFailed, error);
         failed.ScratchFolder = backupFolder;
+        failed.OldBytes = TFileResult::TOldBytes::NoCopy;
         return failed;
     }
 
@@ -103,9 +104,13 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (restored == 0 && !::FlushFileBuffers(r.Target)) restored = ::GetLastError();
     if (restored == 0) Reserve(r.Target, oldSize);
     TFileResult failed = Failure(TFileStatus::WriteFailed, error);
-    if (restored != 0 && ::FlushFileBuffers(backup.Handle()) && backup.Unmark()) {
+    if (restored == 0) return failed;
+    if (::FlushFileBuffers(backup.Handle()) && backup.Unmark()) {
+        failed.OldBytes = TFileResult::TOldBytes::Kept;
         failed.KeptOldBytes = Utf8Name(backup.Name());
         backup.Release();
+    } else {
+        failed.OldBytes = TFileResult::TOldBytes::Lost;
     }
     return failed;
 }

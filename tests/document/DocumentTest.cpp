@@ -405,6 +405,56 @@ TEST(PaneMemory, TheOtherPaneCounts) {
     EXPECT_TRUE(document.PasteFits(std::u16string(std::size_t{2} << 20, u'\n'), NoPanes()));
 }
 
+// A paste is laid out exactly when Load would lay out the same text: past
+// that the pane would take seconds, and the file is loaded instead (kept as
+// bytes). The text already in the pane counts; a view without a pane for
+// big texts never refuses a paste for this.
+TEST(DocumentPaste, LaysOutWhatLoadWouldLayOut) {
+    TPaneCosts costs;
+    costs.SmallPaneMaxBytes = std::size_t{96} << 20;
+    const std::size_t mib = std::size_t{1} << 20;
+    const std::string remark = Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日はいい天気ですね\r\n");
+    const auto logOf = [&](std::size_t bytes) {
+        std::string log;
+        while (log.size() < bytes) log += remark;
+        return log;
+    };
+    struct Shape {
+        const char* name;
+        std::string bytes;
+        bool laysOut;
+    };
+    const Shape shapes[] = {
+        {"a short log", remark, true},
+        {"a 6 MiB log", logOf(6 * mib), true},
+        {"a 20 MiB log", logOf(20 * mib), false},
+        {"16 MiB of bare breaks", std::string(16 * mib, '\n'), false},
+        {"one 1 MiB line", std::string(mib, 'x'), true},
+        {"one 4 MiB line", std::string(4 * mib, 'x'), false},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TDocument document(TViewBreaks::Lf, costs);
+        std::u16string text;
+        TStringSink sink(text);
+        const TLoadResult loaded = document.LoadBytes(shape.bytes, NoPanes(), sink);
+        ASSERT_TRUE(loaded.Ok());
+        const std::u16string pasted = DecodeViewText(shape.bytes, TEncoding::Cp932, TViewBreaks::Lf);
+        EXPECT_EQ(loaded.Kept, !shape.laysOut);
+        EXPECT_EQ(document.PasteLaysOut(pasted, {}), shape.laysOut);
+        EXPECT_TRUE(TDocument().PasteLaysOut(pasted, {}));
+    }
+
+    // Half of what fits, pasted into a pane that holds the other half.
+    const TDocument document(TViewBreaks::Lf, costs);
+    const std::u16string half = DecodeViewText(logOf(4 * mib), TEncoding::Cp932, TViewBreaks::Lf);
+    ASSERT_TRUE(document.PasteLaysOut(half, {}));
+    TTextSize holding = SizeOfText(half);
+    holding.Lines *= 3;
+    holding.Units *= 3;
+    EXPECT_FALSE(document.PasteLaysOut(half, holding));
+}
+
 // Lines as a pane counts them, in either view's breaks; a break at the end
 // leaves an empty last line, as the panes show it.
 TEST(PaneMemory, TextSizeCountsLinesAsThePaneDoes) {

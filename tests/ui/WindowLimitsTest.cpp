@@ -176,6 +176,40 @@ TEST_F(WindowLimits, CopyOffersPlainTextAndColumnKeepingHtmlOnly) {
     EXPECT_TRUE(html.contains(QStringLiteral("\t &lt;b&gt;&amp;amp; &quot;x&quot;\n"))) << html.toStdString();
 }
 
+// A paste the memory could hold but the pane could not lay out at once
+// (100 MB took 13.5 s with the window frozen) is refused at once with the way
+// to show it; a paste as large as Load lays out goes in.
+TEST_F(WindowLimits, APasteTooLargeToLayOutIsRefusedWithTheWayToLoadIt) {
+    const QString remark = QStringLiteral("太郎の発言:(12:34:56)\n こんにちは、今日はいい天気ですね\n");
+    form->Memo1->setPlainText(QStringLiteral("前の入力"));
+    form->Memo1->setFocus();
+    QApplication::clipboard()->setText(remark.repeated((qsizetype{20} << 20) / remark.size()));
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, QStringLiteral("貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
+                                             "文字列をファイルに保存して、「読み込み」で読み込んでください "
+                                             "(大きなテキストは読み取り専用で表示されます)"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("前の入力"));
+
+    // The output pane refuses it too, in its own words.
+    form->Memo2->setFocus();
+    QTest::keyClick(form->Memo2, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].Text, QStringLiteral("貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+                                             "文字列はファイルに保存して使ってください."));
+    EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
+    errors.clear();
+
+    const QString fits = remark.repeated((qsizetype{4} << 20) / remark.size());
+    QApplication::clipboard()->setText(fits);
+    form->Memo1->selectAll();
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(form->Memo1->toPlainText(), fits);
+    QApplication::clipboard()->clear();
+}
+
 TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {
     WriteFile(Path("log.txt"), Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"));
     Load(Path("log.txt"));

@@ -688,6 +688,21 @@ TEST_F(Win32Window, UnencodableCharactersAreKeptAsUtf8OrNothingHappens) {
     EXPECT_EQ(ReadFile(typed), "\xF0\x9F\x98\x80 \xE3\x81\xAF\xE3\x81\x84\r\n");
 }
 
+// A UTF-8 log cut inside its last character is read as UTF-8, and the line
+// beside Save says how many bytes were kept, in the Qt window's words.
+TEST_F(Win32Window, DamagedUtf8IsSaidInTheNoticeLine) {
+    std::string log;
+    for (int i = 0; i < 4; ++i) log += "太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    WriteFile(dir.Path() / "whole.txt", log);
+    Load(dir.Path() / "whole.txt");
+    EXPECT_EQ(form->SaveNotice(), L"");
+    WriteFile(dir.Path() / "cut.txt", log + " \xE3\x81");
+    Load(dir.Path() / "cut.txt");
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(form->SaveNotice(), L"UTF-8 でない 2 バイトをそのまま読み込みました");
+    EXPECT_EQ(form->Document().Encoding().Encoding, TEncoding::Utf8);
+}
+
 TEST_F(Win32Window, SaveConfirmsWithTheFilesNameBesideTheButton) {
     Type(TControl::Memo1, L"太郎の発言:(12:34:56)\r\n こんにちは\r\n");
     Click(TControl::Button3);
