@@ -20,11 +20,21 @@
 // longest line as if 40 lines that long were shown.
 #pragma once
 
+#include <cstddef>
+
 #include "PaneMemory.h"
+
+// A text whose EDIT pane would cost more than this goes to the big pane
+// (BigPane.h) instead. SetWindowTextW lays the whole text out at once: under
+// Wine 8 a chat log takes about 0.6 s a megabyte (measured with
+// bench/win32_big_pane_bench), so this is about the log where it passes
+// 0.3 s (half a megabyte, some 20,000 lines: 5 MB by these costs).
+inline constexpr std::size_t kEditPaneMaxBytes = std::size_t{5} << 20;
 
 inline constexpr TPaneCosts kEditPaneCosts{
     .BytesPerUnit = 6,
     .BytesPerLine = 96,
     .LayoutBytesPerUnit = 32,
     .ShownLines = 40,
+    .SmallPaneMaxBytes = kEditPaneMaxBytes,
 };
