@@ -172,7 +172,8 @@ TWinBigPane::TDrawnSlice TWinBigPane::LayOut(HDC dc, std::size_t line) const {
         advances.assign(static_cast<std::size_t>(count), 0);
         SIZE size{};
         ::GetTextExtentExPointW(dc, drawn.Text.data() + at, count, 0, nullptr, advances.data(), &size);
-        for (int k = 0; k < count; ++k) drawn.X[at + static_cast<std::size_t>(k) + 1] = drawn.X[at] + advances[static_cast<std::size_t>(k)];
+        for (int k = 0; k < count; ++k)
+            drawn.X[at + static_cast<std::size_t>(k) + 1] = drawn.X[at] + advances[static_cast<std::size_t>(k)];
         at = end;
     }
     return drawn;
@@ -181,7 +182,8 @@ TWinBigPane::TDrawnSlice TWinBigPane::LayOut(HDC dc, std::size_t line) const {
 void TWinBigPane::Paint(HDC target, const RECT& client) {
     // Drawn off screen, then put up at once: no flicker while scrolling.
     HDC dc = ::CreateCompatibleDC(target);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(target, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
+    HBITMAP bitmap =
+        ::CreateCompatibleBitmap(target, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
     const HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
     const HGDIOBJ oldFont = ::SelectObject(dc, font_);
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
@@ -212,12 +214,12 @@ void TWinBigPane::Paint(HDC target, const RECT& client) {
             draw(::GetSysColor(COLOR_WINDOWTEXT));
             const TBigPaneModel::TLineSelection selected = model_.SelectionIn(line);
             if (selected.To > selected.From || selected.Break) {
-                const std::size_t start = model_.UnitOfByte(drawn.Slice, std::max(selected.From, drawn.Slice.FirstByte));
+                const std::size_t start =
+                    model_.UnitOfByte(drawn.Slice, std::max(selected.From, drawn.Slice.FirstByte));
                 const std::size_t end = model_.UnitOfByte(drawn.Slice, selected.To);
                 int right = drawn.Left + drawn.X[std::min(end, drawn.Text.size())];
                 // A selected break shows as a space's width after the line.
-                if (selected.Break && selected.To >= drawn.Slice.FirstByte + drawn.Slice.Bytes.size())
-                    right += column_;
+                if (selected.Break && selected.To >= drawn.Slice.FirstByte + drawn.Slice.Bytes.size()) right += column_;
                 RECT area{drawn.Left + drawn.X[std::min(start, drawn.Text.size())], top, right, top + lineHeight_};
                 area.bottom = std::min(area.bottom, note.top);
                 if (area.right > area.left && area.bottom > area.top) {
@@ -229,7 +231,8 @@ void TWinBigPane::Paint(HDC target, const RECT& client) {
                 }
             }
             if (focused_ && line == model_.Caret().Line) {
-                const std::size_t unit = std::min(model_.UnitOfByte(drawn.Slice, model_.Caret().Byte), drawn.Text.size());
+                const std::size_t unit =
+                    std::min(model_.UnitOfByte(drawn.Slice, model_.Caret().Byte), drawn.Text.size());
                 RECT caret{drawn.Left + drawn.X[unit], top, drawn.Left + drawn.X[unit] + 1, top + lineHeight_};
                 ::FillRect(dc, &caret, ::GetSysColorBrush(COLOR_WINDOWTEXT));
             }
@@ -484,8 +487,8 @@ LRESULT TWinBigPane::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             at = {0, 0};
             ::ClientToScreen(hwnd_, &at);
         }
-        const UINT chosen = static_cast<UINT>(
-            ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr));
+        const UINT chosen =
+            static_cast<UINT>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr));
         ::DestroyMenu(menu);
         if (chosen == kMenuCopy) Copy();
         if (chosen == kMenuSelectAll) SelectAll();

@@ -119,10 +119,9 @@ void TForm1::Button3Click() {
     }
     std::u16string text;
     TStringSink sink(text);
-    const TConvertOutcome outcome =
-        document_.Convert(options, document_.InputTextNeeded() ? typed : std::u16string(),
-                          PaneSizes(typed, ShowsKept(TControl::Memo2) ? std::u16string() : PaneText(TControl::Memo2)),
-                          sink);
+    const TConvertOutcome outcome = document_.Convert(
+        options, document_.InputTextNeeded() ? typed : std::u16string(),
+        PaneSizes(typed, ShowsKept(TControl::Memo2) ? std::u16string() : PaneText(TControl::Memo2)), sink);
     if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
     if (outcome.Kept) {
         ShowKept(TControl::Memo2, std::make_shared<const TTextLines>(TTextLines::Of(
@@ -144,7 +143,7 @@ void TForm1::Button2Click() {
     // while the pane is as Convert left it and they are in that encoding.
     // A big pane's text is the kept bytes' own, read only when they are in
     // another encoding than the document's.
-    const std::u16string typed = !ShowsKept(TControl::Memo2) ? CurrentPaneText(TControl::Memo2)
+    const std::u16string typed = !ShowsKept(TControl::Memo2)    ? CurrentPaneText(TControl::Memo2)
                                  : document_.OutputTextNeeded() ? Utf16(BigPane(TControl::Memo2).WholeText())
                                                                 : std::u16string();
     // Asked before the name: characters typed into the output that code
