@@ -25,11 +25,13 @@
 #include "PaneMemory.h"
 
 // A text whose EDIT pane would cost more than this goes to the big pane
-// (BigPane.h) instead. SetWindowTextW lays the whole text out at once: under
-// Wine 8 a chat log takes about 0.6 s a megabyte (measured with
-// bench/win32_big_pane_bench), so this is about the log where it passes
-// 0.3 s (half a megabyte, some 20,000 lines: 5 MB by these costs).
-inline constexpr std::size_t kEditPaneMaxBytes = std::size_t{5} << 20;
+// (BigPane.h) instead. SetWindowTextW lays the whole text out at once; under
+// Wine 8, with the generated chat log (bench/win32_big_pane_bench --edit):
+//     256 KB  0.17 s  (6.6 MiB by these costs)
+//     512 KB  0.34 s  (9.4 MiB)
+//       1 MB  0.68 s, 4 MB 2.6 s
+// so it passes 0.3 s at about 470 KB of log, 8 MiB by these costs.
+inline constexpr std::size_t kEditPaneMaxBytes = std::size_t{8} << 20;
 
 inline constexpr TPaneCosts kEditPaneCosts{
     .BytesPerUnit = 6,

@@ -1198,9 +1198,10 @@ LRESULT CALLBACK RecordPaint(HWND control, UINT message, WPARAM wParam, LPARAM l
 }
 
 TEST_F(Win32Window, AFileGivenAtStartLoadsUnderTheStartUpStateNeverTheDesignTexts) {
-    // Large enough to take a while: the window is seen in the meantime.
+    // Large enough to take a while in the EDIT pane (a larger log goes to
+    // the big pane): the window is seen in the meantime.
     std::string bytes;
-    for (int i = 0; bytes.size() < (4u << 20); ++i)
+    for (int i = 0; bytes.size() < (256u << 10); ++i)
         bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
     const fs::path big = dir.Path() / L"big.txt";
     WriteFile(big, bytes);
