@@ -241,7 +241,13 @@ void TWinBigPane::Paint(HDC target, const RECT& client) {
     }
     // The note: on the tooltip's background with a line above it, so that
     // it never reads as a line of the text.
-    ::FillRect(dc, &note, ::GetSysColorBrush(COLOR_INFOBK));
+    // Where the system's tooltip colour is the text's (Wine's default), the
+    // classic tooltip yellow.
+    const COLORREF noteColour =
+        ::GetSysColor(COLOR_INFOBK) != ::GetSysColor(COLOR_WINDOW) ? ::GetSysColor(COLOR_INFOBK) : RGB(255, 255, 225);
+    HBRUSH noteBrush = ::CreateSolidBrush(noteColour);
+    ::FillRect(dc, &note, noteBrush);
+    ::DeleteObject(noteBrush);
     RECT line{note.left, note.top, note.right, note.top + 1};
     ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
     RECT words{note.left + origin_.x, note.top + 1 + 2, note.right - origin_.x, note.bottom};

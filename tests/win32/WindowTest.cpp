@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BigPane.h"
 #include "Clipboard.h"
 #include "Fonts.h"
 #include "ConvertLog.h"
@@ -1237,6 +1238,147 @@ TEST_F(Win32Window, AFileGivenAtStartLoadsUnderTheStartUpStateNeverTheDesignText
     for (const TControl control :
          {TControl::Memo1, TControl::Memo2, TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3})
         ::RemoveWindowSubclass(Control(control), RecordPaint, 1);
+}
+
+// ---- The big pane -----------------------------------------------------------
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text = L"(none)";
+    if (!::OpenClipboard(owner)) return text;
+    if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)))) {
+        text = units;
+        ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void PressKey(HWND window, WPARAM key) {
+    ::SendMessageW(window, WM_KEYDOWN, key, 0);
+    ::SendMessageW(window, WM_KEYUP, key, 0);
+}
+
+class TShiftHeld {
+public:
+    TShiftHeld() { Set(0x80); }
+    ~TShiftHeld() { Set(0); }
+
+private:
+    static void Set(BYTE down) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = down;
+        ::SetKeyboardState(keys);
+    }
+};
+
+TEST_F(Win32Window, TheBigPaneDrawsTheSameGlyphsInTheSameCellsAsTheEditPane) {
+    // The same short lines in the EDIT pane and in the big pane over its
+    // place: every pixel of the lines is the same (glyphs, cells, margins).
+    const std::string utf8 =
+        "太郎の発言:(12:34:56)\r\n こんにちは、abc_XYZ (^_^) ｱｲｳ\r\n\r\n"
+        "[ 花子 ] ｸﾞｯﾄﾞ!  |||___ WWWiii 0123456789";
+    const std::wstring shown = Wide(utf8);
+    Type(TControl::Memo2, shown);
+    Pump();
+    const TShot edit = Shoot(Control(TControl::Memo2));
+
+    TWinBigPane& big = form->BigPane(TControl::Memo2);
+    big.SetLines(std::make_shared<const TTextLines>(
+        TTextLines::Of(std::make_shared<const std::string>(Sjis(utf8)), TEncoding::Cp932)));
+    ::ShowWindow(big.Handle(), SW_SHOWNA);
+    ::ShowWindow(Control(TControl::Memo2), SW_HIDE);
+    Pump();
+    const TShot pane = Shoot(big.Handle());
+    ASSERT_EQ(pane.Width, edit.Width);
+    ASSERT_EQ(pane.Height, edit.Height);
+    const int bottom = big.TextOrigin().y + 4 * big.LineHeight();
+    ASSERT_LT(bottom, big.NoteArea().top);
+    int differ = 0, dark = 0;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < pane.Width; ++x) {
+            if (pane.At(x, y) != edit.At(x, y)) ++differ;
+            if (GetRValue(pane.At(x, y)) < 128) ++dark;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(dark, 200);  // the text was drawn at all
+    // The note is on its own background, never the text's white.
+    const RECT note = big.NoteArea();
+    const COLORREF noteBack = pane.At(pane.Width / 2, note.bottom - 2);
+    EXPECT_NE(noteBack, ::GetSysColor(COLOR_WINDOW));
+    EXPECT_GT(GetRValue(noteBack) + GetGValue(noteBack) + GetBValue(noteBack), 3 * 200);
+}
+
+TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConverterWrites) {
+    // Lines of a chat log, the last one unique; code page 932.
+    std::string block;
+    for (int i = 0; block.size() < (1u << 20); ++i)
+        block += Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日は") + std::to_string(i) + "\r\n" +
+                 Sjis("花子の発言:(12:35:01)\r\n\tはい") + "\r\n";
+    std::string bytes;
+    bytes.reserve(200u << 20);
+    while (bytes.size() < (200u << 20)) bytes += block;
+    bytes += Sjis("次郎の発言:(23:59:59)\r\n 最後の行です");
+    const fs::path log = dir.Path() / L"big.txt";
+    WriteFile(log, bytes);
+    bytes = {};
+    const fs::path expected = dir.Path() / L"expected.txt";
+    ASSERT_EQ(RunConverter({}, log, expected), 0u);
+
+    Load(log);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    EXPECT_TRUE(form->ShowsKept(TControl::Memo1));
+    EXPECT_EQ(Text(TControl::Memo1), L"");  // the EDIT control holds nothing
+    Click(TControl::Button3);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo2));
+    EXPECT_TRUE(Enabled(TControl::Button2));
+
+    // To the last line by the bar, then the caret to the end, and the last
+    // line selected by Shift+Home, copied with Ctrl+C.
+    TWinBigPane& big = form->BigPane(TControl::Memo2);
+    ::SendMessageW(big.Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(big.Model().FirstLine(), big.Model().LastTopLine());
+    EXPECT_GT(big.Model().LastTopLine(), 2'000'000u);
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof(bar);
+    bar.fMask = SIF_ALL;
+    ::GetScrollInfo(big.Handle(), SB_VERT, &bar);
+    EXPECT_EQ(bar.nPos, bar.nMax - static_cast<int>(bar.nPage) + 1);
+    ::SetFocus(big.Handle());
+    {
+        TCtrlHeld ctrl;
+        PressKey(big.Handle(), VK_END);
+    }
+    {
+        TShiftHeld shift;
+        PressKey(big.Handle(), VK_UP);
+        PressKey(big.Handle(), VK_HOME);
+    }
+    {
+        TCtrlHeld ctrl;
+        PressKey(big.Handle(), 'C');
+    }
+    // The output's last line with its break (the text ends after it).
+    const std::string converted = ReadFile(expected);
+    const std::string last = converted.substr(converted.rfind("\r\n", converted.size() - 3) + 2);
+    std::wstring wanted(
+        static_cast<std::size_t>(::MultiByteToWideChar(932, 0, last.data(), static_cast<int>(last.size()), nullptr, 0)),
+        L'\0');
+    ::MultiByteToWideChar(932, 0, last.data(), static_cast<int>(last.size()), wanted.data(),
+                          static_cast<int>(wanted.size()));
+    EXPECT_EQ(ClipboardText(form->Handle()), wanted);
+    EXPECT_NE(wanted.find(L"最後の行です"), std::wstring::npos);
+
+    const fs::path saved = dir.Path() / L"saved.txt";
+    Save(saved);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    EXPECT_TRUE(ReadFile(saved) == converted) << "the saved bytes are not the converter's";
+
+    // Clear input gives the EDIT pane back.
+    Click(TControl::Button6);
+    EXPECT_FALSE(form->ShowsKept(TControl::Memo1));
+    EXPECT_TRUE(::IsWindowVisible(Control(TControl::Memo1)));
 }
 
 }  // namespace
