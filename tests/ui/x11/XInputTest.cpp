@@ -24,14 +24,15 @@
 #include "Memo.h"
 #include "Sjis.h"
 #include "WindowFixture.h"
+#include "XSession.h"
 
 namespace {
 
-// Runs xdotool with these arguments to its end; true when it succeeded.
+// XDoTool with the words as Qt holds them.
 bool XdoTool(const QStringList& arguments) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    std::vector<std::string> words;
+    for (const QString& word : arguments) words.push_back(word.toStdString());
+    return XDoTool(words);
 }
 
 QStringList At(const QWidget& widget) {
