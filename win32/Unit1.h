@@ -130,7 +130,10 @@ public:
     // The big pane over a pane's place (Memo1, Memo2), shown while that pane
     // shows a text kept as bytes (too large for the EDIT control).
     TWinBigPane& BigPane(TControl pane) const { return *bigPanes_[pane == TControl::Memo1 ? 0 : 1]; }
-    bool ShowsKept(TControl pane) const { return ::IsWindowVisible(BigPane(pane).Handle()) != FALSE; }
+    bool ShowsKept(TControl pane) const {
+        // Its own style, not IsWindowVisible: also before the form is shown.
+        return (::GetWindowLongW(BigPane(pane).Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+    }
 
     // The confirmation shown beside Save after a save, empty when none is
     // shown; it goes after kSaveNoticeMs.

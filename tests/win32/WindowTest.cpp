@@ -1309,6 +1309,83 @@ TEST_F(Win32Window, TheBigPaneDrawsTheSameGlyphsInTheSameCellsAsTheEditPane) {
     EXPECT_GT(GetRValue(noteBack) + GetGValue(noteBack) + GetBValue(noteBack), 3 * 200);
 }
 
+TEST_F(Win32Window, TheBigPaneSelectsByMouseKeysAndSelectAllScrollsByWheelAndCopies) {
+    // A log past the EDIT pane's threshold, shown by the big panes.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (1u << 20); ++i)
+        bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
+    const fs::path log = dir.Path() / L"log.txt";
+    WriteFile(log, bytes);
+    Load(log);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo1));
+
+    // A drag from the third character of the first line to the third of
+    // the second selects what lies between, copied with Ctrl+C.
+    TWinBigPane& input = form->BigPane(TControl::Memo1);
+    const int column = TextWidth(Control(TControl::Memo1), L" ");
+    const POINT origin = input.TextOrigin();
+    const auto at = [&](int columns, int row) {
+        return MAKELPARAM(origin.x + columns * column + 1, origin.y + row * input.LineHeight() + 2);
+    };
+    ::SendMessageW(input.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(4, 0));
+    ::SendMessageW(input.Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(3, 1));
+    ::SendMessageW(input.Handle(), WM_LBUTTONUP, 0, at(3, 1));
+    EXPECT_EQ(::GetFocus(), input.Handle());
+    {
+        TCtrlHeld ctrl;
+        PressKey(input.Handle(), 'C');
+    }
+    EXPECT_EQ(ClipboardText(form->Handle()), Wide("の発言:(12:34:56)\r\n こ"));
+    // Shift+Right takes the next character too; typing changes nothing.
+    {
+        TShiftHeld shift;
+        PressKey(input.Handle(), VK_RIGHT);
+    }
+    ::SendMessageW(input.Handle(), WM_CHAR, L'x', 0);
+    {
+        TCtrlHeld ctrl;
+        PressKey(input.Handle(), 'C');
+    }
+    EXPECT_EQ(ClipboardText(form->Handle()), Wide("の発言:(12:34:56)\r\n こん"));
+
+    // A notch of the wheel down: the system's three lines, the bar with it.
+    ::SendMessageW(input.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof(bar);
+    bar.fMask = SIF_ALL;
+    ::GetScrollInfo(input.Handle(), SB_VERT, &bar);
+    EXPECT_EQ(bar.nPos, 3);
+    EXPECT_GT(bar.nMax, 50'000);
+
+    // 全て選択する then Ctrl+C: the whole output with the panes' formats.
+    Click(TControl::Button3);
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo2));
+    Click(TControl::Button4);
+    HWND output = form->BigPane(TControl::Memo2).Handle();
+    EXPECT_EQ(::GetFocus(), output);
+    {
+        TCtrlHeld ctrl;
+        PressKey(output, 'C');
+    }
+    const fs::path expected = dir.Path() / L"expected.txt";
+    ASSERT_EQ(RunConverter({}, log, expected), 0u);
+    const std::string converted = ReadFile(expected);
+    std::wstring wanted(static_cast<std::size_t>(::MultiByteToWideChar(932, 0, converted.data(),
+                                                                       static_cast<int>(converted.size()), nullptr, 0)),
+                        L'\0');
+    ::MultiByteToWideChar(932, 0, converted.data(), static_cast<int>(converted.size()), wanted.data(),
+                          static_cast<int>(wanted.size()));
+    EXPECT_TRUE(ClipboardText(form->Handle()) == wanted) << "the copy is not the converter's text";
+    ASSERT_TRUE(::OpenClipboard(form->Handle()));
+    const auto* html =
+        static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
+    ASSERT_NE(html, nullptr);
+    EXPECT_NE(std::string(html).find("tab-size: 8"), std::string::npos);
+    ::GlobalUnlock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format")));
+    ::CloseClipboard();
+}
+
 TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConverterWrites) {
     // Lines of a chat log, the last one unique; code page 932.
     std::string block;
