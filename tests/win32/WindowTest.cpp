@@ -1398,7 +1398,7 @@ TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConve
     bytes += Sjis("次郎の発言:(23:59:59)\r\n 最後の行です");
     const fs::path log = dir.Path() / L"big.txt";
     WriteFile(log, bytes);
-    bytes = {};
+    std::string().swap(bytes);
     const fs::path expected = dir.Path() / L"expected.txt";
     ASSERT_EQ(RunConverter({}, log, expected), 0u);
 
@@ -1456,6 +1456,61 @@ TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConve
     Click(TControl::Button6);
     EXPECT_FALSE(form->ShowsKept(TControl::Memo1));
     EXPECT_TRUE(::IsWindowVisible(Control(TControl::Memo1)));
+}
+
+TEST_F(Win32Keys, TheBigPaneTakesThePanesTabPlaceAndItsBarsThumbIsDragged) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (2u << 20); ++i)
+        bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
+    bytes += "the last line";
+    const fs::path log = dir.Path() / L"log.txt";
+    WriteFile(log, bytes);
+    Load(log);
+    Loop();
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo1));
+    TWinBigPane& pane = form->BigPane(TControl::Memo1);
+
+    // Tab from Load comes to the big pane, where the input pane was.
+    ::SetFocus(Control(TControl::Button1));
+    Press(VK_TAB);
+    EXPECT_EQ(::GetFocus(), pane.Handle());
+    // Ctrl+End, Shift+Home and Ctrl+C by real keys: the last line.
+    Press(VK_END, {VK_CONTROL});
+    Press(VK_HOME, {VK_SHIFT});
+    Press('C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(form->Handle()), L"the last line");
+    Press(VK_HOME, {VK_CONTROL});
+
+    // The thumb dragged by the mouse from the top to just past the bar's end
+    // (far past it the bar puts the thumb back): the view goes to the last
+    // lines, a position of more than 16 bits (SIF_TRACKPOS, not the
+    // message's word).
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    ASSERT_TRUE(::GetScrollBarInfo(pane.Handle(), OBJID_VSCROLL, &bar));
+    const int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
+    const int thumb = bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2;
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    const auto mouse = [&](int px, int py, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(px, 65536, screenWidth) + 1;
+        input.mi.dy = MulDiv(py, 65536, screenHeight) + 1;
+        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+        ::SendInput(1, &input, sizeof(input));
+    };
+    mouse(x, thumb, 0);
+    Loop();
+    mouse(x, thumb, MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 4; ++step) mouse(x, thumb + step * (bar.rcScrollBar.bottom - thumb) / 3, 0);
+    mouse(x, bar.rcScrollBar.bottom + 8, MOUSEEVENTF_LEFTUP);
+    Loop();
+    EXPECT_EQ(pane.Model().FirstLine(), pane.Model().LastTopLine());
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    ::GetScrollInfo(pane.Handle(), SB_VERT, &info);
+    EXPECT_EQ(info.nPos, info.nMax - static_cast<int>(info.nPage) + 1);
 }
 
 }  // namespace
