@@ -1386,6 +1386,17 @@ TEST_F(Win32Window, TheBigPaneSelectsByMouseKeysAndSelectAllScrollsByWheelAndCop
     ::CloseClipboard();
 }
 
+TEST_F(Win32Window, ACopyKeepsTheColumnsInHtmlUpTo4MiCharactersThenGivesTheTextAlone) {
+    const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
+    for (const std::size_t units : {kHtmlCopyMaxUnits, kHtmlCopyMaxUnits + 1}) {
+        SCOPED_TRACE(units);
+        const std::wstring text(units, L'a');
+        ASSERT_TRUE(CopyToClipboard(form->Handle(), text, L"ＭＳ ゴシック"));
+        EXPECT_EQ(::IsClipboardFormatAvailable(html) != FALSE, units <= kHtmlCopyMaxUnits);
+        EXPECT_TRUE(ClipboardText(form->Handle()) == text);
+    }
+}
+
 TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConverterWrites) {
     // Lines of a chat log, the last one unique; code page 932.
     std::string block;
