@@ -103,11 +103,12 @@ void TWinBigPane::UpdateView() {
     if (edit_ != nullptr) ::SendMessageW(edit_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
     origin_ = {format.left, format.top};
     // The note's height for its words at this width, a pixel of line above
-    // and two of room around them.
+    // and two of room around them; wrapped where it is wider than the pane
+    // (between any characters: Japanese has no spaces to break at).
     HDC dc = ::GetDC(hwnd_);
     const HGDIOBJ old = ::SelectObject(dc, font_ != nullptr ? font_ : ::GetStockObject(DEFAULT_GUI_FONT));
     RECT words{0, 0, std::max<LONG>(1, client.right - 2 * origin_.x), 0};
-    ::DrawTextW(dc, kBigPaneNote, -1, &words, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    ::DrawTextW(dc, kBigPaneNote, -1, &words, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::ReleaseDC(hwnd_, dc);
     noteHeight_ = words.bottom - words.top + 1 + 4;
@@ -252,7 +253,7 @@ void TWinBigPane::Paint(HDC target, const RECT& client) {
     ::FillRect(dc, &line, ::GetSysColorBrush(COLOR_BTNSHADOW));
     RECT words{note.left + origin_.x, note.top + 1 + 2, note.right - origin_.x, note.bottom};
     ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
-    ::DrawTextW(dc, kBigPaneNote, -1, &words, DT_WORDBREAK | DT_NOPREFIX);
+    ::DrawTextW(dc, kBigPaneNote, -1, &words, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     ::SelectObject(dc, oldFont);
     ::SelectObject(dc, oldBitmap);

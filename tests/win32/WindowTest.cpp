@@ -1397,6 +1397,35 @@ TEST_F(Win32Window, ACopyKeepsTheColumnsInHtmlUpTo4MiCharactersThenGivesTheTextA
     }
 }
 
+TEST_F(Win32Window, TheBigPanesNoteIsDrawnWholeWrappedWhereThePaneIsNarrow) {
+    // Every pixel of the note's words, however narrow the pane: at the
+    // smallest window its words wrap onto another line instead of being cut.
+    TWinBigPane& big = form->BigPane(TControl::Memo1);
+    big.SetLines(std::make_shared<const TTextLines>(
+        TTextLines::Of(std::make_shared<const std::string>("text"), TEncoding::Cp932)));
+    ::ShowWindow(big.Handle(), SW_SHOWNA);
+    ::ShowWindow(Control(TControl::Memo1), SW_HIDE);
+    const auto ink = [&big](int* height) {
+        Pump();
+        const TShot shot = Shoot(big.Handle());
+        const RECT note = big.NoteArea();
+        *height = note.bottom - note.top;
+        int dark = 0;
+        for (int y = std::max<int>(note.top, 0); y < note.bottom; ++y)
+            for (int x = 0; x < shot.Width; ++x)
+                if (GetRValue(shot.At(x, y)) < 128) ++dark;
+        return dark;
+    };
+    ::SetWindowPos(form->Handle(), nullptr, 0, 0, 4000, 1000, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int wideHeight = 0, narrowHeight = 0;
+    const int wide = ink(&wideHeight);
+    ::SetWindowPos(form->Handle(), nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int narrow = ink(&narrowHeight);
+    EXPECT_GT(wide, 100);
+    EXPECT_EQ(narrow, wide);
+    EXPECT_GT(narrowHeight, wideHeight);
+}
+
 TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConverterWrites) {
     // Lines of a chat log, the last one unique; code page 932.
     std::string block;
