@@ -43,22 +43,20 @@ trap cleanup EXIT
 started=$SECONDS
 lap() { echo "-- $1: $((SECONDS - started)) s"; started=$SECONDS; }
 
-# The packages from a build folder into an output folder.
-make_packages() {
-  (cd "$1" && cpack -G DEB -B "$2" >"$2.log" 2>&1) || { cat "$2.log"; exit 1; }
+# The packages as Debian builds them: dpkg-buildpackage on a clean copy of
+# the last commit (debian/), beside the upstream tarball made from the same
+# commit. The suites already ran on the build: nocheck.
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+upstream=${version%-*}
+build_packages() { # OUTPUT_DIR FOLDER_NAME UMASK
+  local out=$1 tree=$1/$2
+  mkdir -p "$out"
+  git -C "$source" archive --format=tar --prefix="$2/" HEAD -- . ':!debian' | gzip -9n >"$out/mirelo-log-editor_$upstream.orig.tar.gz"
+  git -C "$source" archive --format=tar --prefix="$2/" HEAD | tar -C "$out" -x
+  (cd "$tree" && umask "$3" && DEB_BUILD_OPTIONS="nocheck parallel=6" dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) ||
+    { tail -40 "$out/build.log"; exit 1; }
 }
-
-# What the packages hold, and nothing else.
-packaged=(mirelo-log-convert mirelo-log-editor manual_pages message_catalogues shell_completion package_changelog)
-cmake --build "$build" --target "${packaged[@]}"
-make_packages "$build" "$scratch/out"
-convert_deb=$(echo "$scratch"/out/mirelo-log-convert_*.deb)
-editor_deb=$(echo "$scratch"/out/mirelo-log-editor_*.deb)
-for deb in "$convert_deb" "$editor_deb"; do
-  [ -f "$deb" ] || { echo "missing package: $deb" >&2; ls "$scratch/out" >&2; exit 1; }
-  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
-  dpkg-deb -f "$deb" Package Version Depends Recommends
-done
+build_packages "$scratch/out" "mirelo-log-editor-$upstream" 022
 lap "packages made"
 
 # --- 1. Contents, dependencies, metadata, lintian ---------------------------
@@ -69,6 +67,7 @@ for path in usr/bin/mirelo-log-convert usr/share/man/man1/mirelo-log-convert.1.g
     usr/share/locale/ja/LC_MESSAGES/mirelo-log-convert.mo \
     usr/share/bash-completion/completions/mirelo-log-convert usr/share/zsh/vendor-completions/_mirelo-log-convert \
     usr/share/doc/mirelo-log-convert/copyright usr/share/doc/mirelo-log-convert/changelog.gz \
+    usr/share/doc/mirelo-log-convert/changelog.Debian.gz \
     usr/bin/mirelo-log-editor usr/share/man/man1/mirelo-log-editor.1.gz \
     usr/share/applications/mirelo-log-editor.desktop usr/share/icons/hicolor/scalable/apps/mirelo-log-editor.svg \
     usr/share/doc/mirelo-log-editor/copyright usr/share/doc/mirelo-log-editor/changelog.gz; do
@@ -100,23 +99,21 @@ for program in "$unpacked"/usr/bin/*; do
 done
 desktop-file-validate "$unpacked/usr/share/applications/mirelo-log-editor.desktop"
 bash -n "$unpacked/usr/share/bash-completion/completions/mirelo-log-convert"
-appstreamcli validate --pedantic --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+appstreamcli validate --pedantic "$unpacked"/usr/share/metainfo/*.metainfo.xml
+# The binary packages: nothing at all; the source: no error or warning (it
+# has no Homepage nor upstream bug tracker while the project names none).
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$convert_deb" "$editor_deb"
-echo "lintian --pedantic: nothing to report"
+lintian --pedantic --display-info --fail-on error,warning "$changes"
+echo "lintian --pedantic: nothing to report on the packages, no error or warning on the source"
 lap "contents, metadata and lintian"
 
 # --- 2. Two builds, the same bytes ------------------------------------------
-# A second folder, configured alike, builds only what the packages hold;
-# the compiler cache makes that cheap.
-second=$build-again
-cmake -S "$source" -B "$second" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")" \
-  -DMIRELO_WERROR=ON -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$scratch/again.log"
-cmake --build "$second" --target "${packaged[@]}" >>"$scratch/again.log"
-make_packages "$second" "$scratch/again"
-for deb in "$convert_deb" "$editor_deb"; do
-  cmp "$deb" "$scratch/again/$(basename "$deb")" || { echo "two builds differ: $(basename "$deb")" >&2; exit 1; }
+# A second build in another folder of another name, under umask 002.
+build_packages "$scratch/again/elsewhere" "tree-$upstream" 002
+for deb in "${debs[@]}"; do
+  cmp "$deb" "$scratch/again/elsewhere/$(basename "$deb")" || { echo "two builds differ: $(basename "$deb")" >&2; exit 1; }
 done
-echo "a second build gives the same bytes"
+echo "a second build (another folder, umask 002) gives the same bytes"
 lap "second build"
 
 # --- 3. A minimal Debian root -----------------------------------------------
