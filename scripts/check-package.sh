@@ -155,6 +155,9 @@ for options in "" "--keep-time" "--no-shorten --space" "-w5" "--wid=0 --keep-tim
 done
 [ "$(in_root env LANG=C mirelo-log-convert --fast 2>&1 >/dev/null | head -1)" = "mirelo-log-convert: unknown option: --fast" ]
 echo "installed converter: same bytes as the build's"
+# The package's own test of the converter (debian/tests/convert).
+cp debian/tests/convert "$root/tmp/test-convert"
+in_root /tmp/test-convert
 
 in_root apt-get install -y -qq "./tmp/packages/$(basename "$editor_deb")" >"$scratch/apt-editor.log"
 for absent in fonts-noto-cjk qt6-translations-l10n; do
@@ -252,3 +255,13 @@ leftover=$(in_root dpkg -l | awk '$1 != "ii" && NR > 5' || true)
 [ -z "$leftover" ] || { echo "packages not fully purged:" >&2; echo "$leftover" >&2; exit 1; }
 echo "purged: nothing left"
 lap "purge"
+
+# The package's test of the window (debian/tests/window), with what its
+# debian/tests/control asks for, as autopkgtest runs it.
+depends=$(sed -n '/^Tests: window/,/^$/s/^Depends: //p' debian/tests/control | tr -d ,)
+# shellcheck disable=SC2086  # the packages are words
+in_root apt-get install -y -qq "./tmp/packages/$(basename "$convert_deb")" "./tmp/packages/$(basename "$editor_deb")" \
+  ${depends//mirelo-log-editor/} >"$scratch/apt-test.log"
+cp debian/tests/window "$root/tmp/test-window"
+in_root /tmp/test-window
+lap "autopkgtest of the window"
