@@ -57,6 +57,16 @@ build_packages() { # OUTPUT_DIR FOLDER_NAME UMASK
     { tail -40 "$out/build.log"; exit 1; }
 }
 build_packages "$scratch/out" "mirelo-log-editor-$upstream" 022
+convert_deb=$(echo "$scratch"/out/mirelo-log-convert_*.deb)
+editor_deb=$(echo "$scratch"/out/mirelo-log-editor_*.deb)
+changes=$(echo "$scratch"/out/mirelo-log-editor_*.changes)
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 4 ] || { echo "expected two packages and their -dbgsym:" >&2; ls "$scratch/out" >&2; exit 1; }
+for deb in "$convert_deb" "$editor_deb"; do
+  [ -f "$deb" ] || { echo "missing package: $deb" >&2; ls "$scratch/out" >&2; exit 1; }
+  echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
+  dpkg-deb -f "$deb" Package Version Depends Recommends
+done
 lap "packages made"
 
 # --- 1. Contents, dependencies, metadata, lintian ---------------------------
