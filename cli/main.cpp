@@ -190,10 +190,16 @@ int Main(int argc, char** argv) {
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     // Not a failure: the output is complete, with the replacements in it.
     if (result.Replaced > 0) {
-        const char* const message = result.Output == TEncoding::Cp932
-                                        ? N_("replaced %s characters that cannot be converted with ?")
-                                        : N_("replaced %s characters that cannot be converted with U+FFFD");
-        Fail(Fill(Translate(message), {std::to_string(result.Replaced)}), 0);
+        const unsigned long count = static_cast<unsigned long>(result.Replaced);
+        const char* const message =
+            result.Output == TEncoding::Cp932
+                ? TranslateCount(NN_("replaced %s character that cannot be converted with ?",
+                                     "replaced %s characters that cannot be converted with ?"),
+                                 count)
+                : TranslateCount(NN_("replaced %s character that cannot be converted with U+FFFD",
+                                     "replaced %s characters that cannot be converted with U+FFFD"),
+                                 count);
+        Fail(Fill(message, {std::to_string(result.Replaced)}), 0);
     }
     return 0;
 }
