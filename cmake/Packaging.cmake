@@ -74,7 +74,7 @@ set(CPACK_DEBIAN_CONVERTER_PACKAGE_SECTION text)
 set(CPACK_COMPONENT_CONVERTER_DESCRIPTION
 "aligns saved mirelo chat logs into name and remark columns
 The command-line converter mirelo-log-convert reformats saved chat logs
-(Shift-JIS, code page 932, or UTF-8) into aligned text: the speaker lines are
+(Shift-JIS, code page 932, UTF-8 or UTF-16) into aligned text: the speaker lines are
 dropped and the speaker's name, padded or cut to one width and optionally
 followed by the time, is written in front of each remark.
 .
@@ -88,7 +88,7 @@ set(CPACK_DEBIAN_EDITOR_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10
 set(CPACK_COMPONENT_EDITOR_DESCRIPTION
 "window that aligns saved mirelo chat logs into columns
 A small tool with a Japanese interface that reformats saved chat logs
-(Shift-JIS, code page 932, or UTF-8) into aligned text: load or paste a log,
+(Shift-JIS, code page 932, UTF-8 or UTF-16) into aligned text: load or paste a log,
 choose the options, convert, then save the result or copy it.
 .
 The command-line converter of the same conversion is in the package
