@@ -22,7 +22,7 @@ build=${1:-build}
 build=$(cd "$build" && pwd)
 
 [ -f "$build/CMakeCache.txt" ] || { echo "no build in $build: run ./test.sh (or configure and build) first" >&2; exit 1; }
-scripts/install-deps.sh dpkg-dev file lintian desktop-file-utils appstream debootstrap xvfb xdotool \
+scripts/install-deps.sh dpkg-dev debhelper file lintian gettext g++-mingw-w64-x86-64-posix desktop-file-utils appstream debootstrap xvfb xdotool \
   imagemagick-6.q16 binutils ccache
 
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
@@ -275,3 +275,63 @@ in_root apt-get install -y -qq "./tmp/packages/$(basename "$convert_deb")" "./tm
 cp debian/tests/window "$root/tmp/test-window"
 in_root /tmp/test-window
 lap "autopkgtest of the window"
+
+# --- 5. One version -----------------------------------------------------------
+# The last commit with another version in project() and a changelog entry
+# for it: every installed file that names a version names that one, and so
+# do the Windows programs' version records and manifests (configured for the
+# MinGW-w64 build; scripts/check-windows-installer.sh reads the built ones).
+bumped=$scratch/bumped
+mkdir -p "$bumped/src"
+git -C "$source" archive HEAD | tar -C "$bumped/src" -x
+old_version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$bumped/src/CMakeLists.txt")
+new_version=9.8.7.6
+sed -i "s/^\(project([^)]*VERSION \)$old_version/\1$new_version/" "$bumped/src/CMakeLists.txt"
+{
+  printf 'mirelo-log-editor (%s) unstable; urgency=medium\n\n  * A version to check.\n\n' "$new_version"
+  printf ' -- Tester <tester@localhost>  Sat, 02 Jan 2027 00:00:00 +0000\n\n'
+  cat "$bumped/src/packaging/changelog"
+} >"$bumped/changelog" && mv "$bumped/changelog" "$bumped/src/packaging/changelog"
+CCACHE_BASEDIR=$bumped cmake -S "$bumped/src" -B "$bumped/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$bumped/log" 2>&1 ||
+  { cat "$bumped/log"; exit 1; }
+CCACHE_BASEDIR=$bumped cmake --build "$bumped/build" -j 6 >>"$bumped/log" 2>&1 || { tail -30 "$bumped/log"; exit 1; }
+DESTDIR=$bumped/root cmake --install "$bumped/build" >>"$bumped/log"
+# Each installed file as text (the compressed ones unpacked, the catalogue
+# as msgunfmt gives it back, the programs as their strings).
+as_text() {
+  case $1 in
+    *.gz) zcat "$1" ;;
+    *.mo) msgunfmt "$1" ;;
+    */bin/*) strings -a "$1" ;;
+    *) cat "$1" ;;
+  esac
+}
+named=0
+while IFS= read -r -d '' file; do
+  text=$(as_text "$file")
+  if grep -qF "$old_version" <<<"$text"; then
+    echo "${file#"$bumped/root"} still names $old_version:" >&2
+    grep -F "$old_version" <<<"$text" | head -3 >&2
+    exit 1
+  fi
+  grep -qF "$new_version" <<<"$text" && named=$((named + 1))
+done < <(find "$bumped/root" -type f -print0)
+for file in usr/bin/mirelo-log-convert usr/bin/mirelo-log-editor usr/share/man/man1/mirelo-log-convert.1.gz \
+    usr/share/man/man1/mirelo-log-editor.1.gz usr/share/locale/ja/LC_MESSAGES/mirelo-log-convert.mo \
+    usr/share/applications/mirelo-log-editor.desktop usr/share/metainfo/*.metainfo.xml; do
+  # shellcheck disable=SC2086  # the metainfo's name is a pattern
+  as_text "$(echo "$bumped"/root/$file)" | grep -qF "$new_version" || { echo "/$file does not name $new_version" >&2; exit 1; }
+done
+[ "$("$bumped/root/usr/bin/mirelo-log-convert" --version | head -1)" = "mirelo-log-convert (Mirelo Log Editor) $new_version" ]
+zcat "$bumped/root/usr/share/man/man1/mirelo-log-editor.1.gz" | head -1 | grep -qF '"2027-01-02"' ||
+  { echo "the manual page does not carry the changelog's date" >&2; exit 1; }
+cmake -S "$bumped/src" -B "$bumped/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DMIRELO_GUI=OFF -DMIRELO_BENCH=OFF -DMIRELO_TESTS=OFF >"$bumped/win.log" 2>&1 || { cat "$bumped/win.log"; exit 1; }
+for file in win32/generated/mirelo-log-editor.manifest win32/generated/mirelo-log-editor.rc \
+    cli/generated/mirelo-log-convert.manifest cli/generated/mirelo-log-convert.rc; do
+  grep -qF "$new_version" "$bumped/win/$file" || { echo "Windows: $file does not name $new_version" >&2; exit 1; }
+  ! grep -qF "$old_version" "$bumped/win/$file" || { echo "Windows: $file names $old_version" >&2; exit 1; }
+done
+echo "version $new_version in project(): $named installed files name it, none names $old_version; the Windows records too"
+lap "one version"
