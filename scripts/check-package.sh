@@ -272,6 +272,8 @@ depends=$(sed -n '/^Tests: window/,/^$/s/^Depends: //p' debian/tests/control | t
 # shellcheck disable=SC2086  # the packages are words
 in_root apt-get install -y -qq "./tmp/packages/$(basename "$convert_deb")" "./tmp/packages/$(basename "$editor_deb")" \
   ${depends//mirelo-log-editor/} >"$scratch/apt-test.log"
+# (The kept downloads are for the Debian packages only.)
+rm -f "$root"/var/cache/apt/archives/mirelo-log-*.deb
 cp debian/tests/window "$root/tmp/test-window"
 in_root /tmp/test-window
 lap "autopkgtest of the window"
@@ -293,7 +295,8 @@ sed -i "s/^\(project([^)]*VERSION \)$old_version/\1$new_version/" "$bumped/src/C
   cat "$bumped/src/packaging/changelog"
 } >"$bumped/changelog" && mv "$bumped/changelog" "$bumped/src/packaging/changelog"
 CCACHE_BASEDIR=$bumped cmake -S "$bumped/src" -B "$bumped/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$bumped/log" 2>&1 ||
+  -DCMAKE_INSTALL_PREFIX=/usr -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  >"$bumped/log" 2>&1 ||
   { cat "$bumped/log"; exit 1; }
 CCACHE_BASEDIR=$bumped cmake --build "$bumped/build" -j 6 >>"$bumped/log" 2>&1 || { tail -30 "$bumped/log"; exit 1; }
 DESTDIR=$bumped/root cmake --install "$bumped/build" >>"$bumped/log"
@@ -310,6 +313,8 @@ as_text() {
 named=0
 while IFS= read -r -d '' file; do
   text=$(as_text "$file")
+  # The changelog names every release, the new one first.
+  [[ $file == */changelog.gz ]] && text=$(sed -n 1p <<<"$text")
   if grep -qF "$old_version" <<<"$text"; then
     echo "${file#"$bumped/root"} still names $old_version:" >&2
     grep -F "$old_version" <<<"$text" | head -3 >&2

@@ -53,9 +53,11 @@ has_key() { grep -qF "[$(printf '%s' "$1" | sed 's/\\/\\\\/g')]" "$scratch/insta
 # The data of a value of a key after the install ("@" for the default value),
 # as Wine writes it: "text" with \\ for each \, or dword:0000abcd.
 reg_value() {
-  awk -v key="[$(printf '%s' "$1" | sed 's/\\/\\\\/g')]" -v name="$2" '
-    index($0, "[") == 1 { inside = index($0, key) == 1; next }
+  # (Through the environment: awk -v would take the backslashes as escapes.)
+  KEY="[$(printf '%s' "$1" | sed 's/\\/\\\\/g')]" NAME=$2 awk '
+    index($0, "[") == 1 { inside = index($0, ENVIRON["KEY"]) == 1; next }
     inside {
+      name = ENVIRON["NAME"]
       prefix = name == "@" ? "@=" : "\"" name "\"="
       if (index($0, prefix) == 1) { print substr($0, length(prefix) + 1); exit }
     }' "$scratch/installed.registry"
@@ -65,6 +67,19 @@ user=$(wine cmd /c 'echo %USERNAME%' </dev/null | tr -d '\r')
 local=$WINEPREFIX/drive_c/users/$user/AppData/Local
 folder="$local/Programs/Mirelo Log Editor"
 startmenu="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+
+# The installer (and so its uninstaller) shows the programs' icon, not
+# NSIS's: every picture of resources/icon.ico is among its resources.
+python3 - "$setup" "$(dirname "$0")/../resources/icon.ico" <<'PYTHON' || fail "the installer does not carry the programs' icon"
+import struct, sys
+setup, icon = (open(name, "rb").read() for name in sys.argv[1:])
+count = struct.unpack_from("<H", icon, 4)[0]
+for entry in range(count):
+    size, offset = struct.unpack_from("<II", icon, 6 + 16 * entry + 8)
+    if icon[offset:offset + size] not in setup:
+        sys.exit(1)
+print("the installer's icon: the %d pictures of icon.ico" % count)
+PYTHON
 
 snapshot "$scratch/before"
 started=$(date +%s)
@@ -121,7 +136,7 @@ has_key 'Software\Microsoft\Windows\CurrentVersion\Uninstall\MireloLogEditor' ||
 uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall\MireloLogEditor'
 [ "$(reg_value "$uninstall" Publisher)" = '"The Mirelo Log Editor developers"' ] || fail "no Publisher"
 size=$(reg_value "$uninstall" EstimatedSize)
-[[ $size == dword:* ]] && [ $((16#${size#dword:})) -gt 100 ] || fail "no EstimatedSize (in KiB): $size"
+[[ $size == dword:* ]] && [ $((16#${size#dword:})) -gt 100 ] || { fail "no EstimatedSize (in KiB): $size"; size=dword:0; }
 for link in URLInfoAbout HelpLink; do
   [ -n "$(reg_value "$uninstall" "$link")" ] || fail "no $link"
 done
