@@ -53,7 +53,7 @@ build_packages() { # OUTPUT_DIR FOLDER_NAME UMASK
   mkdir -p "$out"
   git -C "$source" archive --format=tar --prefix="$2/" HEAD -- . ':!debian' | gzip -9n >"$out/mirelo-log-editor_$upstream.orig.tar.gz"
   git -C "$source" archive --format=tar --prefix="$2/" HEAD | tar -C "$out" -x
-  (cd "$tree" && umask "$3" && DEB_BUILD_OPTIONS="nocheck parallel=6" dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) ||
+  (cd "$tree" && umask "$3" && DEB_BUILD_OPTIONS="nocheck parallel=6" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) ||
     { tail -40 "$out/build.log"; exit 1; }
 }
 build_packages "$scratch/out" "mirelo-log-editor-$upstream" 022
@@ -125,6 +125,21 @@ for deb in "${debs[@]}"; do
 done
 echo "a second build (another folder, umask 002) gives the same bytes"
 lap "second build"
+
+# --- 2b. A builder's own _FORTIFY_SOURCE --------------------------------------
+# Newer dpkg-buildflags give -D_FORTIFY_SOURCE=3: the build keeps that level,
+# with warnings as errors (a second definition would be a redefinition).
+fortify=$scratch/fortify
+CXXFLAGS="-g -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3" CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$scratch cmake -S "$source" -B "$fortify" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_WERROR=ON -DMIRELO_GUI=OFF -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$fortify.log" 2>&1 || { cat "$fortify.log"; exit 1; }
+CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$scratch cmake --build "$fortify" -j 6 --target mirelo-log-convert >>"$fortify.log" 2>&1 ||
+  { tail -30 "$fortify.log"; exit 1; }
+commands=$(ninja -C "$fortify" -t commands mirelo-log-convert)
+! grep -q -- '-D_FORTIFY_SOURCE=2' <<<"$commands" || { echo "the build adds its own _FORTIFY_SOURCE to the builder's" >&2; exit 1; }
+grep -q -- '-fcf-protection' <<<"$commands" || { echo "no -fcf-protection" >&2; exit 1; }
+echo "with the builder's -D_FORTIFY_SOURCE=3 and -Werror: built at that level alone, with -fcf-protection"
+lap "builder's flags"
 
 # --- 3. A minimal Debian root -----------------------------------------------
 scripts/debian-root.sh "$root"
@@ -294,11 +309,11 @@ sed -i "s/^\(project([^)]*VERSION \)$old_version/\1$new_version/" "$bumped/src/C
   printf ' -- Tester <tester@localhost>  Sat, 02 Jan 2027 00:00:00 +0000\n\n'
   cat "$bumped/src/packaging/changelog"
 } >"$bumped/changelog" && mv "$bumped/changelog" "$bumped/src/packaging/changelog"
-CCACHE_BASEDIR=$bumped cmake -S "$bumped/src" -B "$bumped/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$bumped cmake -S "$bumped/src" -B "$bumped/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_INSTALL_PREFIX=/usr -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   >"$bumped/log" 2>&1 ||
   { cat "$bumped/log"; exit 1; }
-CCACHE_BASEDIR=$bumped cmake --build "$bumped/build" -j 6 >>"$bumped/log" 2>&1 || { tail -30 "$bumped/log"; exit 1; }
+CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$bumped cmake --build "$bumped/build" -j 6 >>"$bumped/log" 2>&1 || { tail -30 "$bumped/log"; exit 1; }
 DESTDIR=$bumped/root cmake --install "$bumped/build" >>"$bumped/log"
 # Each installed file as text (the compressed ones unpacked, the catalogue
 # as msgunfmt gives it back, the programs as their strings).
@@ -325,11 +340,14 @@ done < <(find "$bumped/root" -type f -print0)
 for file in usr/bin/mirelo-log-convert usr/bin/mirelo-log-editor usr/share/man/man1/mirelo-log-convert.1.gz \
     usr/share/man/man1/mirelo-log-editor.1.gz usr/share/locale/ja/LC_MESSAGES/mirelo-log-convert.mo \
     usr/share/applications/mirelo-log-editor.desktop usr/share/metainfo/*.metainfo.xml; do
+  # (Taken whole first: grep -q would stop reading, and pipefail would count
+  # the writer's broken pipe.)
   # shellcheck disable=SC2086  # the metainfo's name is a pattern
-  as_text "$(echo "$bumped"/root/$file)" | grep -qF "$new_version" || { echo "/$file does not name $new_version" >&2; exit 1; }
+  text=$(as_text "$(echo "$bumped"/root/$file)")
+  grep -qF "$new_version" <<<"$text" || { echo "/$file does not name $new_version" >&2; exit 1; }
 done
 [ "$("$bumped/root/usr/bin/mirelo-log-convert" --version | head -1)" = "mirelo-log-convert (Mirelo Log Editor) $new_version" ]
-zcat "$bumped/root/usr/share/man/man1/mirelo-log-editor.1.gz" | head -1 | grep -qF '"2027-01-02"' ||
+[[ $(zcat "$bumped/root/usr/share/man/man1/mirelo-log-editor.1.gz") == *'"2027-01-02"'* ]] ||
   { echo "the manual page does not carry the changelog's date" >&2; exit 1; }
 cmake -S "$bumped/src" -B "$bumped/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DMIRELO_GUI=OFF -DMIRELO_BENCH=OFF -DMIRELO_TESTS=OFF >"$bumped/win.log" 2>&1 || { cat "$bumped/win.log"; exit 1; }
