@@ -260,15 +260,23 @@ void MeasureBig(TForm1& form, const QString& folder, std::uint64_t seed) {
     clear();
 }
 
-// The shape table: each shape through the window in its own process.
+// The shape table: a generated log from 1 KB to 100 MB (across the text
+// pane's threshold), then each shape at 100 MB, each through the window in
+// its own process.
 void ShapeTable(const char* program, std::uint64_t seed) {
-    for (const char* shape : {"log", "breaks", "spaces", "long", "name"}) {
+    struct TRun {
+        const char* Shape;
+        const char* Bytes;
+    };
+    for (const TRun run : {TRun{"log", "1000"}, TRun{"log", "1000000"}, TRun{"log", "5000000"}, TRun{"log", "10000000"},
+                           TRun{"log", "13000000"}, TRun{"log", "100000000"}, TRun{"breaks", "100000000"},
+                           TRun{"spaces", "100000000"}, TRun{"long", "100000000"}, TRun{"name", "100000000"}}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(program), {QStringLiteral("--shape"), QString::fromLatin1(shape),
-                                                      QStringLiteral("100000000"), QString::number(seed)});
+        child.start(QString::fromLocal8Bit(program), {QStringLiteral("--shape"), QString::fromLatin1(run.Shape),
+                                                      QString::fromLatin1(run.Bytes), QString::number(seed)});
         if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            std::printf("%s: the run ended with status %d\n", shape, child.exitCode());
+            std::printf("%s: the run ended with status %d\n", run.Shape, child.exitCode());
         std::fflush(stdout);
     }
 }
@@ -314,7 +322,14 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors) {
+// What one step took: its wall-clock time and the process's peak during it.
+struct TStepFigures {
+    double Seconds = 0;
+    long long Peak = 0;
+};
+
+TStepFigures ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors,
+                       bool print = true) {
     ResetPeakRss();
     errors.clear();
     const double cpuStart = CpuSeconds();
@@ -328,13 +343,31 @@ void ShapeStep(const char* name, const std::function<void()>& step, std::vector<
     }
     QApplication::processEvents();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const TStepFigures figures{elapsed.count(), PeakRss()};
+    if (!print) return figures;
     const QString outcome =
         errors.empty() ? QStringLiteral("done") : QStringLiteral("refused: ") + errors.front().section(u'\n', 0, 0);
     // CPU time besides the wall clock: on a shared machine the clock also
     // counts other programs' turns.
-    std::printf("  %-8s %8.2f s (CPU %6.2f s)  peak %7.0f MiB  %s\n", name, elapsed.count(), CpuSeconds() - cpuStart,
-                static_cast<double>(PeakRss()) / (1 << 20), outcome.toUtf8().constData());
+    std::printf("  %-8s %8.3f s (CPU %6.3f s)  peak %7.0f MiB  %s\n", name, figures.Seconds, CpuSeconds() - cpuStart,
+                static_cast<double>(figures.Peak) / (1 << 20), outcome.toUtf8().constData());
     std::fflush(stdout);
+    return figures;
+}
+
+// The command-line converter's whole run on a file (mirelo-log-convert -o,
+// process start included), best of three: the floor of Load and Convert.
+double ConverterSeconds(const QString& input, const QString& output) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess cli;
+        cli.start(QStringLiteral(MIRELO_LOG_CONVERT), {QStringLiteral("-o"), output, input});
+        if (!cli.waitForFinished(-1)) std::exit(1);
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
 }
 
 int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes, std::uint64_t seed) {
@@ -354,19 +387,30 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
     InstallFontSubstitutions();
     std::vector<QString> errors;
     TApplication::SetErrorPresenter([&errors](const QString&, const QString& text) { errors.push_back(text); });
+    // A process of its own: its memory is not this one's.
+    const double converter = ConverterSeconds(input, folder.filePath(QStringLiteral("cli.txt")));
     TForm1 form;
     Form1 = &form;
     form.show();
     QApplication::processEvents();
+    const long long window = CurrentRss();
     std::printf("%s, %zu bytes: window shown, %.0f MiB resident\n", shape.c_str(), bytes,
-                static_cast<double>(CurrentRss()) / (1 << 20));
-    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
-    ShapeStep(
-        "Load", [&] { form.Button1Click(); }, errors);
+                static_cast<double>(window) / (1 << 20));
+    const QString output = folder.filePath(QStringLiteral("out.txt"));
+    auto load = [&] {
+        form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
+        form.Button1Click();
+    };
+    auto save = [&] {
+        form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(output); });
+        form.Button2Click();
+    };
+    const TStepFigures loaded = ShapeStep("Load", load, errors);
+    const bool bigPane = form.Memo1->ShowsKept();
     if (shape == "name") form.CheckBox2->setChecked(false);
-    ShapeStep(
+    const TStepFigures converted = ShapeStep(
         "Convert", [&] { form.Button3Click(); }, errors);
-    ShapeStep(
+    const TStepFigures copied = ShapeStep(
         "Copy",
         [&] {
             form.Button4Click();
@@ -376,16 +420,38 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
                 form.Memo2->copy();
             // What another program gets: the text as UTF-8.
             const QMimeData* mime = QApplication::clipboard()->mimeData();
-            const QByteArray copied = mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
-            if (copied.isEmpty() && errors.empty() && (form.Memo2->ShowsKept() || !form.Memo2->toPlainText().isEmpty()))
+            const QByteArray bytesCopied = mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
+            if (bytesCopied.isEmpty() && errors.empty() &&
+                (form.Memo2->ShowsKept() || !form.Memo2->toPlainText().isEmpty()))
                 errors.push_back(QStringLiteral("nothing copied"));
         },
         errors);
     QApplication::clipboard()->clear();
-    form.OpenDialog1.SetChooser(
-        [&](const QString&) { return std::optional<QString>(folder.filePath(QStringLiteral("out.txt"))); });
-    ShapeStep(
-        "Save", [&] { form.Button2Click(); }, errors);
+    const TStepFigures saved = ShapeStep("Save", save, errors);
+    // Two more rounds of Load, Convert and Save on the panes as the last
+    // round left them, as a person who loads log after log does: the best
+    // time of each step, and the peak over all three rounds.
+    double loadSeconds = loaded.Seconds, convertSeconds = converted.Seconds;
+    long long peak = std::max({loaded.Peak, converted.Peak, copied.Peak, saved.Peak});
+    for (int round = 0; round < 2; ++round) {
+        const TStepFigures l = ShapeStep("Load", load, errors, false);
+        const TStepFigures c = ShapeStep(
+            "Convert", [&] { form.Button3Click(); }, errors, false);
+        const TStepFigures s = ShapeStep("Save", save, errors, false);
+        loadSeconds = std::min(loadSeconds, l.Seconds);
+        convertSeconds = std::min(convertSeconds, c.Seconds);
+        peak = std::max({peak, l.Peak, c.Peak, s.Peak});
+    }
+    const double size = static_cast<double>(bytes);
+    std::printf("  %s pane; converter -o %.4f s; best of 3 rounds: Load %.4f s = %.1f x, Convert %.4f s = %.1f x%s\n",
+                bigPane ? "big" : "text", converter, loadSeconds, loadSeconds / converter, convertSeconds,
+                convertSeconds / converter,
+                std::max(loadSeconds, convertSeconds) / converter <= 10 ? "" : "  (above 10)");
+    std::printf(
+        "  peak above the window's: after Load %.1f MiB = %.1f x the log, over three rounds %.1f MiB = %.1f x\n",
+        static_cast<double>(loaded.Peak - window) / (1 << 20), static_cast<double>(loaded.Peak - window) / size,
+        static_cast<double>(peak - window) / (1 << 20), static_cast<double>(peak - window) / size);
+    std::fflush(stdout);
     Form1 = nullptr;
     return 0;
 }
@@ -397,6 +463,11 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--limit") == 0) {
         QCoreApplication core(argc, argv);
         return FindLimit(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--table") == 0) {
+        QCoreApplication core(argc, argv);
+        ShapeTable(argv[0], argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+        return 0;
     }
     if (argc >= 4 && std::strcmp(argv[1], "--shape") == 0)
         return RunShape(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10),
