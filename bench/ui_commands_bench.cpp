@@ -1,9 +1,11 @@
 // ui_commands_bench [SEED]
 // ui_commands_bench --limit [SEED]
+// ui_commands_bench --table [SEED]
 // ui_commands_bench --shape SHAPE BYTES [SEED]
 //
 // Without options: the window's Load, Convert and Save handlers,
-// driven offscreen on generated logs of 1 MB and 10 MB, each printed as a
+// driven offscreen on generated logs of 100 KB and 300 KB (in the text pane),
+// each printed as a
 // ratio to a floor measured in the same run:
 //   Load    against reading the file + decoding it + setPlainText of the text
 //   Convert against setPlainText of the output text
@@ -19,8 +21,9 @@
 //                        QString copy
 //   Save                 against writing the same bytes to a file, synced
 // and the peak memory of Load, Convert and Save against the log's size, above
-// what the window held before. Then the shape table: each shape of
-// TextShapes.h at 100 MB through --shape in a process of its own.
+// what the window held before. Then the shape table (also --table alone): a
+// generated log of 1 KB, 1, 5, 10, 13 and 100 MB and each shape of
+// TextShapes.h at 100 MB, each through --shape in a process of its own.
 //
 // --limit: the largest generated log (to 1 MiB) that the window's memory
 // model lets Load and then Convert take, through the document without the
@@ -30,8 +33,12 @@
 // Load, Convert (names not shortened for the "name" shape), Select all and
 // Ctrl+C (and the copied text read back as UTF-8, as another program would),
 // Save. Each step's time, its outcome (done, or the message that refused
-// it) and the process's peak memory (VmHWM) during it. Run one shape per
-// process: the peak is the process's.
+// it) and the process's peak memory (VmHWM) during it; then two more rounds
+// of Load, Convert and Save, and the best Load and Convert of the three as
+// ratios to the command-line converter's whole run on the same file
+// (mirelo-log-convert -o, best of three), with the peak after Load and over
+// the three rounds above the window's own. Run one shape per process: the
+// peak is the process's.
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,13 +92,13 @@ double PeakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes
 }
 
-void Row(const char* command, std::size_t megabytes, double ms, double floorMs) {
-    std::printf("%-8s %3zu MB  %8.1f ms  floor %8.1f ms  ratio %5.2f%s\n", command, megabytes, ms, floorMs,
+void Row(const char* command, std::size_t kilobytes, double ms, double floorMs) {
+    std::printf("%-8s %6zu KB  %8.1f ms  floor %8.1f ms  ratio %5.2f%s\n", command, kilobytes, ms, floorMs,
                 ms / floorMs, ms / floorMs <= 1.5 ? "" : "  (above 1.5)");
 }
 
-void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::uint64_t seed) {
-    const std::string log = GenerateLog(megabytes << 20, seed);
+void Measure(TForm1& form, const QString& folder, std::size_t kilobytes, std::uint64_t seed) {
+    const std::string log = GenerateLog(kilobytes * 1000, seed);
     const QString input = folder + QStringLiteral("/in.txt");
     const QString output = folder + QStringLiteral("/out.txt");
     {
@@ -99,7 +106,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         if (!file.open(QIODevice::WriteOnly)) std::exit(1);
         file.write(log.data(), static_cast<qint64>(log.size()));
     }
-    const int runs = megabytes > 5 ? 3 : 7;
+    const int runs = 7;
     auto emptyPanes = [&] {
         form.Memo1->clear();
         form.Memo2->clear();
@@ -115,7 +122,8 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
             form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
         },
         runs);
-    Row("Load", megabytes, load, loadFloor);
+    if (form.Memo1->ShowsKept()) std::exit(3);  // the text pane's own floors
+    Row("Load", kilobytes, load, loadFloor);
 
     const QString inputText = FileBytesToPaneText(log);
     TDocument document;
@@ -136,7 +144,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         inputOnly, [&] { form.Button3Click(); }, runs);
     const double convertFloor = BestMs(
         inputOnly, [&] { form.Memo2->setPlainText(outputText); }, runs);
-    Row("Convert", megabytes, convert, convertFloor);
+    Row("Convert", kilobytes, convert, convertFloor);
 
     // Save writes the output pane's bytes and leaves both panes as they are;
     // the floor writes the same bytes.
@@ -158,7 +166,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
             file.close();
         },
         runs);
-    Row("Save", megabytes, save, saveFloor);
+    Row("Save", kilobytes, save, saveFloor);
 }
 
 double ElapsedMs(const std::function<void()>& run) {
@@ -249,10 +257,10 @@ void MeasureBig(TForm1& form, const QString& folder, std::uint64_t seed) {
                3);
     QApplication::clipboard()->clear();
     copied.clear();
-    Row("Load", 100, load, converter);
-    Row("Convert", 100, convert, converter);
-    Row("Copy", 100, copy, copyFloor);
-    Row("Save", 100, save, saveFloor);
+    Row("Load", bytes / 1000, load, converter);
+    Row("Convert", bytes / 1000, convert, converter);
+    Row("Copy", bytes / 1000, copy, copyFloor);
+    Row("Save", bytes / 1000, save, saveFloor);
     std::printf("peak of Load, Convert and Save: %.0f MB above the window's %.0f MB: %.2f x the log\n",
                 static_cast<double>(peak - before) / 1e6, static_cast<double>(before) / 1e6,
                 static_cast<double>(peak - before) / static_cast<double>(bytes));
@@ -486,11 +494,11 @@ int main(int argc, char** argv) {
     if (!folder.isValid()) return 1;
 
     const double baseMb = PeakMegabytes();
-    Measure(form, folder.path(), 1, seed);
-    Measure(form, folder.path(), 10, seed);
+    Measure(form, folder.path(), 100, seed);
+    Measure(form, folder.path(), 300, seed);
     const double peakMb = PeakMegabytes();
     std::printf("peak memory %.1f MB (%.1f MB before the logs): %.1f MB per MB of log\n", peakMb, baseMb,
-                (peakMb - baseMb) / 10.0);
+                (peakMb - baseMb) / 0.3);
     std::fflush(stdout);
     MeasureBig(form, folder.path(), seed);
     ShapeTable(argv[0], seed);
