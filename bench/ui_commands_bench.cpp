@@ -336,8 +336,7 @@ struct TStepFigures {
     long long Peak = 0;
 };
 
-TStepFigures ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors,
-                       bool print = true) {
+TStepFigures ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors) {
     ResetPeakRss();
     errors.clear();
     const double cpuStart = CpuSeconds();
@@ -352,12 +351,11 @@ TStepFigures ShapeStep(const char* name, const std::function<void()>& step, std:
     QApplication::processEvents();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const TStepFigures figures{elapsed.count(), PeakRss()};
-    if (!print) return figures;
     const QString outcome =
         errors.empty() ? QStringLiteral("done") : QStringLiteral("refused: ") + errors.front().section(u'\n', 0, 0);
     // CPU time besides the wall clock: on a shared machine the clock also
     // counts other programs' turns.
-    std::printf("  %-8s %8.3f s (CPU %6.3f s)  peak %7.0f MiB  %s\n", name, figures.Seconds, CpuSeconds() - cpuStart,
+    std::printf("  %-9s %8.3f s (CPU %6.3f s)  peak %7.0f MiB  %s\n", name, figures.Seconds, CpuSeconds() - cpuStart,
                 static_cast<double>(figures.Peak) / (1 << 20), outcome.toUtf8().constData());
     std::fflush(stdout);
     return figures;
@@ -377,6 +375,9 @@ double ConverterSeconds(const QString& input, const QString& output) {
     }
     return best;
 }
+
+constexpr const char* kRound2[] = {"Load 2", "Convert 2", "Save 2"};
+constexpr const char* kRound3[] = {"Load 3", "Convert 3", "Save 3"};
 
 int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes, std::uint64_t seed) {
     // Made before the application exists, in a child: not this process's peak.
@@ -441,11 +442,11 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
     // time of each step, and the peak over all three rounds.
     double loadSeconds = loaded.Seconds, convertSeconds = converted.Seconds;
     long long peak = std::max({loaded.Peak, converted.Peak, copied.Peak, saved.Peak});
-    for (int round = 0; round < 2; ++round) {
-        const TStepFigures l = ShapeStep("Load", load, errors, false);
+    for (const char* const* names : {kRound2, kRound3}) {
+        const TStepFigures l = ShapeStep(names[0], load, errors);
         const TStepFigures c = ShapeStep(
-            "Convert", [&] { form.Button3Click(); }, errors, false);
-        const TStepFigures s = ShapeStep("Save", save, errors, false);
+            names[1], [&] { form.Button3Click(); }, errors);
+        const TStepFigures s = ShapeStep(names[2], save, errors);
         loadSeconds = std::min(loadSeconds, l.Seconds);
         convertSeconds = std::min(convertSeconds, c.Seconds);
         peak = std::max({peak, l.Peak, c.Peak, s.Peak});
