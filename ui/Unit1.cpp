@@ -94,15 +94,27 @@ protected:
     }
 };
 
-// A text whose pane would cost more than this laid out (by the memory model:
-// about an 8 MB log, which the text pane takes 0.6 s to lay out at 72 ns a
-// byte) is shown by the big pane, which keeps only its bytes and lays out
-// the lines in view, read-only.
-constexpr std::size_t kSmallPaneMaxBytes = std::size_t{96} << 20;
+// A text whose pane would cost more than kSmallPaneMaxBytes laid out (by the
+// memory model: one line of 260 KB) or that has more than kSmallPaneMaxLines
+// lines (a generated log of some 340 KB) is shown by the big pane, which
+// keeps only its bytes and lays out the lines in view, read-only. The text
+// pane lays out every line, at some 1.5 us a line and 25 ns a character:
+// past these it would make Load and Convert more than about five times
+// slower than the command-line converter's whole run on the same file, and
+// past ten times with a busy machine's noise (docs/memory.md).
+constexpr std::size_t kSmallPaneMaxBytes = std::size_t{14} << 20;
+constexpr std::size_t kSmallPaneMaxLines = 8'000;
+// A paste has no file behind it to be kept from, so the text pane takes up
+// to this (about an 8 MB log, laid out in 0.6 s under the busy state):
+// past it the pane would hold the window for seconds, and the person is
+// asked to save the text to a file and load it.
+constexpr std::size_t kPasteMaxBytes = std::size_t{96} << 20;
 
 TPaneCosts WindowPaneCosts() {
     TPaneCosts costs;
     costs.SmallPaneMaxBytes = kSmallPaneMaxBytes;
+    costs.SmallPaneMaxLines = kSmallPaneMaxLines;
+    costs.PasteMaxBytes = kPasteMaxBytes;
     return costs;
 }
 
