@@ -306,3 +306,11 @@ std::size_t ColumnOfUnit(std::u16string_view line, std::size_t unit) {
             ++column;
     return column;
 }
+
+std::size_t ColumnOfByte(std::string_view line, std::size_t byte, TEncoding encoding) {
+    byte = std::min(byte, line.size());
+    if (line.size() > kCountedLineBytes) return byte;
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < byte; ++column) at += StepChar(line, at, encoding).Bytes;
+    return column;
+}

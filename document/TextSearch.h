@@ -81,3 +81,8 @@ std::u16string LineOutOfRangeText(std::size_t count);
 std::u16string CaretPlaceText(std::size_t line, std::size_t column);
 // The column (from 0) of a unit in a UTF-16 line: characters before it.
 std::size_t ColumnOfUnit(std::u16string_view line, std::size_t unit);
+// The same at a byte of a kept line. In a line of more than
+// kCountedLineBytes the byte itself, as the big pane's horizontal position
+// counts there: counting a line of a gigabyte at every key is too slow.
+inline constexpr std::size_t kCountedLineBytes = std::size_t{4} << 10;
+std::size_t ColumnOfByte(std::string_view line, std::size_t byte, TEncoding encoding);

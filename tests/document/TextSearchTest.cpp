@@ -325,6 +325,9 @@ TEST(TextSearch, TheCaretsPlaceCountsCharactersFromOne) {
     EXPECT_EQ(CaretPlaceText(11, 4), u"12 行 5 桁");
     EXPECT_EQ(ColumnOfUnit(u"a\U0001F600b", 3), 2u);  // a pair is one character
     EXPECT_EQ(ColumnOfUnit(u"abc", 9), 3u);
+    EXPECT_EQ(ColumnOfByte("x" + kSjisAiu + "y", 5, TEncoding::Cp932), 3u);
+    EXPECT_EQ(ColumnOfByte("x" + kUtf8Aiu + "\xF0\x9F\x98\x80y", 14, TEncoding::Utf8), 5u);
+    EXPECT_EQ(ColumnOfByte("\xFF\xFE" "a", 2, TEncoding::Utf8), 2u);
 }
 
 }  // namespace
