@@ -38,30 +38,28 @@ TFindBar::TFindBar(QWidget& window, TMemo& input, TMemo& output)
     small.setPixelSize(12);
     setFont(small);
 
-    auto* findLabel = new QLabel(QStringLiteral("検索"), this);
+    // The fields name themselves by their placeholders: no label beside
+    // them, which would show on the window's labels while the bar is hidden.
     FindField = new QLineEdit(this);
     FindField->setObjectName(QStringLiteral("FindField"));
-    findLabel->setBuddy(FindField);
+    FindField->setPlaceholderText(QStringLiteral("検索する文字列"));
     MatchCase = new QCheckBox(QStringLiteral("大文字と小文字を区別する"), this);
     MatchCase->setObjectName(QStringLiteral("MatchCase"));
-    auto* lineLabel = new QLabel(QStringLiteral("行番号"), this);
     LineField = new QLineEdit(this);
     LineField->setObjectName(QStringLiteral("LineField"));
+    LineField->setPlaceholderText(QStringLiteral("行番号"));
     LineField->setFixedWidth(90);
-    lineLabel->setBuddy(LineField);
     Message = new QLabel(this);
     Message->setObjectName(QStringLiteral("FindMessage"));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setSpacing(4);
-    grid->addWidget(findLabel, 0, 0);
-    grid->addWidget(FindField, 0, 1, 1, 2);
-    grid->addWidget(MatchCase, 0, 3);
-    grid->addWidget(lineLabel, 1, 0);
-    grid->addWidget(LineField, 1, 1);
-    grid->addWidget(Message, 1, 2, 1, 2);
-    grid->setColumnStretch(2, 1);
+    grid->addWidget(FindField, 0, 0, 1, 2);
+    grid->addWidget(MatchCase, 0, 2);
+    grid->addWidget(LineField, 1, 0);
+    grid->addWidget(Message, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
     hide();
 
     connect(FindField, &QLineEdit::textEdited, this, [this] { FindTyped(); });
