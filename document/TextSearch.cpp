@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "DocumentText.h"
@@ -32,10 +33,9 @@ public:
 
     std::optional<std::size_t> First(std::u16string_view hay, std::size_t from) const {
         if (from > hay.size() || hay.size() - from < text_.size()) return std::nullopt;
-        const auto found = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(),
-                                       std::boyer_moore_horspool_searcher(text_.begin(), text_.end()));
-        if (found == hay.end()) return std::nullopt;
-        return static_cast<std::size_t>(found - hay.begin());
+        const std::size_t found = hay.find(text_, from);
+        if (found == std::u16string_view::npos) return std::nullopt;
+        return found;
     }
     std::optional<std::size_t> Last(std::u16string_view hay, std::size_t to) const {
         to = std::min(to, hay.size());
@@ -91,9 +91,10 @@ constexpr std::size_t kReach = std::size_t{4} << 10;
 // buffer it reuses.
 class TLineSearcher {
 public:
-    TLineSearcher(const TTextLines& lines, const TFindQuery& query, const std::atomic<bool>* stop,
+    // `stop` is read between lines and parts of a long line.
+    TLineSearcher(const TTextLines& lines, const TFindQuery& query, std::function<bool()> stop,
                   std::atomic<std::size_t>* scanned)
-        : lines_(lines), needle_(query), stop_(stop), scanned_(scanned) {
+        : lines_(lines), needle_(query), stop_(std::move(stop)), scanned_(scanned) {
         // A unit of the needle takes at most 3 bytes (UTF-8) or 2 (code page
         // 932); a pair of units at most 4.
         overlap_ = 3 * needle_.Size() + 8;
@@ -141,7 +142,7 @@ public:
 
 private:
     bool Stop() {
-        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) stopped_ = true;
+        if (stop_()) stopped_ = true;
         return stopped_;
     }
 
@@ -229,7 +230,7 @@ private:
 
     const TTextLines& lines_;
     TNeedle needle_;
-    const std::atomic<bool>* stop_;
+    std::function<bool()> stop_;
     std::atomic<std::size_t>* scanned_;
     std::size_t overlap_ = 0;
     std::size_t part_ = kPartBytes;
@@ -237,30 +238,88 @@ private:
     bool stopped_ = false;
 };
 
+// A search over many lines runs in parts on several threads, each part
+// lines [a, b] with a searcher of its own: decoding is most of the work, and
+// a gigabyte takes seconds on one core. Forward, the first part that has a
+// match answers, and the parts after it stop; backward, the last.
+constexpr std::size_t kLinesPerThread = std::size_t{1} << 16;
+constexpr std::size_t kMostThreads = 8;
+
+std::optional<TLinesMatch> SearchLines(const TTextLines& lines, const TFindQuery& query, std::size_t first,
+                                       std::size_t last, std::size_t edge, TFindDirection direction,
+                                       const std::atomic<bool>* stop, std::atomic<std::size_t>* scanned,
+                                       bool& stopped) {
+    const bool forward = direction == TFindDirection::Forward;
+    const std::size_t count = last - first + 1;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::clamp(count / kLinesPerThread, std::size_t{1}, std::min(cores, kMostThreads));
+    // Forward: the lowest part found so far (parts above it stop);
+    // backward: one past the highest (parts below it stop).
+    std::atomic<std::size_t> settled{forward ? parts : 0};
+    const auto userStop = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+    std::vector<std::optional<TLinesMatch>> found(parts);
+    const auto run = [&](std::size_t part) {
+        const std::size_t a = first + count * part / parts;
+        const std::size_t b = first + count * (part + 1) / parts - 1;
+        TLineSearcher searcher(
+            lines, query,
+            [&, part] {
+                const std::size_t now = settled.load(std::memory_order_relaxed);
+                return userStop() || (forward ? now < part : now > part + 1);
+            },
+            scanned);
+        found[part] = forward ? searcher.Forward(a, b, a == first ? edge : 0)
+                              : searcher.Backward(a, b, b == last ? edge : lines.LineBytes(b).size());
+        if (!found[part]) return;
+        if (forward) {
+            for (std::size_t now = settled.load(); part < now && !settled.compare_exchange_weak(now, part);) {}
+        } else {
+            for (std::size_t now = settled.load(); part + 1 > now && !settled.compare_exchange_weak(now, part + 1);) {}
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(run, part);
+    run(0);
+    for (std::thread& thread : threads) thread.join();
+    if (userStop()) {
+        stopped = true;
+        return std::nullopt;
+    }
+    if (forward) {
+        for (const auto& match : found)
+            if (match) return match;
+    } else {
+        for (auto match = found.rbegin(); match != found.rend(); ++match)
+            if (*match) return *match;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TLinesFind FindInLines(const TTextLines& lines, TTextPlace from, const TFindQuery& query, TFindDirection direction,
                        const std::atomic<bool>* stop, std::atomic<std::size_t>* scanned) {
-    TLineSearcher searcher(lines, query, stop, scanned);
-    if (searcher.Empty()) return {};
+    if (query.Text.empty()) return {};
     const std::size_t lastLine = lines.Count() - 1;
     from.Line = std::min(from.Line, lastLine);
-    std::optional<TLinesMatch> match;
+    bool stopped = false;
     bool wrapped = false;
+    std::optional<TLinesMatch> match;
     if (direction == TFindDirection::Forward) {
-        match = searcher.Forward(from.Line, lastLine, from.Byte);
-        if (!match && !searcher.Stopped()) {
+        match = SearchLines(lines, query, from.Line, lastLine, from.Byte, direction, stop, scanned, stopped);
+        if (!match && !stopped) {
             wrapped = true;
-            match = searcher.Forward(0, from.Line, 0);
+            match = SearchLines(lines, query, 0, from.Line, 0, direction, stop, scanned, stopped);
         }
     } else {
-        match = searcher.Backward(0, from.Line, from.Byte);
-        if (!match && !searcher.Stopped()) {
+        match = SearchLines(lines, query, 0, from.Line, from.Byte, direction, stop, scanned, stopped);
+        if (!match && !stopped) {
             wrapped = true;
-            match = searcher.Backward(from.Line, lastLine, lines.LineBytes(lastLine).size());
+            match = SearchLines(lines, query, from.Line, lastLine, lines.LineBytes(lastLine).size(), direction, stop,
+                                scanned, stopped);
         }
     }
-    if (searcher.Stopped()) return {TFindOutcome::Stopped, {}};
+    if (stopped) return {TFindOutcome::Stopped, {}};
     if (!match) return {};
     match->Wrapped = wrapped;
     return {TFindOutcome::Found, *match};

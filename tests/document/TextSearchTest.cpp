@@ -298,6 +298,34 @@ TEST(TextSearch, AStopEndsTheSearchWithNothingFound) {
     EXPECT_GE(scanned.load(), bytes.size() - 2 * 100000);  // every line but its break
 }
 
+// A text of many lines is searched in parts at once: the answer is still
+// the first match after the place (or the last before it), whichever part
+// finds one first.
+TEST(TextSearch, ManyLinesGiveTheNearestMatchInOrder) {
+    std::string bytes;
+    for (std::size_t line = 0; line < 600000; ++line)
+        bytes += line == 70000 || line == 150000 || line == 450000 ? "a mark here\r\n" : "a line\r\n";
+    const TTextLines lines = TTextLines::Of(std::make_shared<const std::string>(bytes), TEncoding::Cp932);
+    const TFindQuery mark{u"MARK", false};
+    struct {
+        TTextPlace From;
+        TFindDirection Direction;
+        std::size_t Line;
+        bool Wrapped;
+    } const cases[] = {
+        {{0, 0}, F, 70000, false},     {{70000, 3}, F, 150000, false},  {{150001, 0}, F, 450000, false},
+        {{450001, 0}, F, 70000, true}, {{599999, 0}, B, 450000, false}, {{450000, 2}, B, 150000, false},
+        {{70000, 6}, B, 70000, false}, {{70000, 5}, B, 450000, true},
+    };
+    for (const auto& c : cases) {
+        const TLinesFind found = FindInLines(lines, c.From, mark, c.Direction);
+        EXPECT_EQ(found.Match, (TLinesMatch{{c.Line, 2}, {c.Line, 6}, c.Wrapped})) << c.From.Line;
+    }
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(FindInLines(lines, {}, mark, F, &stop).Outcome, TFindOutcome::Stopped);
+    EXPECT_EQ(FindInLines(lines, {599999, 0}, mark, B, &stop).Outcome, TFindOutcome::Stopped);
+}
+
 TEST(TextSearch, LineNumbersAreTakenInRangeOnly) {
     struct {
         std::u16string Typed;
@@ -327,7 +355,10 @@ TEST(TextSearch, TheCaretsPlaceCountsCharactersFromOne) {
     EXPECT_EQ(ColumnOfUnit(u"abc", 9), 3u);
     EXPECT_EQ(ColumnOfByte("x" + kSjisAiu + "y", 5, TEncoding::Cp932), 3u);
     EXPECT_EQ(ColumnOfByte("x" + kUtf8Aiu + "\xF0\x9F\x98\x80y", 14, TEncoding::Utf8), 5u);
-    EXPECT_EQ(ColumnOfByte("\xFF\xFE" "a", 2, TEncoding::Utf8), 2u);
+    EXPECT_EQ(ColumnOfByte("\xFF\xFE"
+                           "a",
+                           2, TEncoding::Utf8),
+              2u);
 }
 
 }  // namespace
