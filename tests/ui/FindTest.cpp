@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -172,6 +173,36 @@ TEST_F(Find, FindsAndGoesToLinesInTheBigPane) {
     EXPECT_FALSE(big.Model().HasSelection());
     EXPECT_EQ(QApplication::focusWidget(), &big);
     EXPECT_EQ(form->CaretPlace2->text(), QStringLiteral("12345 行 1 桁"));
+}
+
+// A search of a big text runs as a busy command: Esc during it abandons it,
+// and the selection stays as it was, with nothing said.
+TEST_F(Find, EscStopsASearchOfABigTextWithTheSelectionAsItWas) {
+    std::string bytes;
+    const std::string line = "12:00 name\tsome words of a log\r\n";
+    bytes.reserve((std::size_t{256} << 20) + line.size());
+    while (bytes.size() < (std::size_t{256} << 20)) bytes += line;
+    form->Memo1->ShowKept(LinesOf(bytes));
+    TBigPane& big = *form->Memo1->BigPane();
+    big.setFocus();
+    Press(Qt::Key_G, Qt::ControlModifier);
+    Type(QStringLiteral("5"));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(big.Model().Caret(), (TTextPlace{4, 0}));
+    Press(Qt::Key_F, Qt::ControlModifier);
+    Bar().FindField->setText(QStringLiteral("absent"));  // as if pasted: no search yet
+    bool busy = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        busy = QApplication::overrideCursor() != nullptr;
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    });
+    Press(Qt::Key_F3);
+    EXPECT_TRUE(busy) << "no busy state while the search ran";
+    EXPECT_EQ(big.Model().Caret(), (TTextPlace{4, 0}));
+    EXPECT_FALSE(big.Model().HasSelection());
+    EXPECT_EQ(Said(), QString());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
