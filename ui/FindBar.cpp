@@ -62,6 +62,9 @@ TFindBar::TFindBar(QWidget& window, TMemo& input, TMemo& output)
     grid->setColumnStretch(1, 1);
     hide();
 
+    typedLater_.setSingleShot(true);
+    typedLater_.setInterval(kTypingPauseMs);
+    connect(&typedLater_, &QTimer::timeout, this, [this] { Find(TFindDirection::Forward, true); });
     connect(FindField, &QLineEdit::textEdited, this, [this] { FindTyped(); });
     connect(MatchCase, &QCheckBox::toggled, this, [this] { FindTyped(); });
     connect(LineField, &QLineEdit::returnPressed, this, [this] { GoToLine(); });
@@ -102,6 +105,7 @@ void TFindBar::OpenFind() { Open(*FindField); }
 void TFindBar::OpenGoTo() { Open(*LineField); }
 
 void TFindBar::Close() {
+    typedLater_.stop();
     hide();
     Message->clear();
     QWidget* pane = pane_->ShowsKept() ? static_cast<QWidget*>(pane_->BigPane()) : pane_;
@@ -110,9 +114,20 @@ void TFindBar::Close() {
 
 void TFindBar::Say(std::u16string_view words) { Message->setText(QStringOf(words)); }
 
-void TFindBar::FindTyped() { Find(TFindDirection::Forward, true); }
+void TFindBar::FindTyped() {
+    if (pane_->ShowsKept())
+        typedLater_.start();
+    else
+        Find(TFindDirection::Forward, true);
+}
 
 void TFindBar::FindNext(TFindDirection direction) {
+    // Typed text not searched yet: Enter or F3 finds it first.
+    if (typedLater_.isActive()) {
+        typedLater_.stop();
+        Find(TFindDirection::Forward, true);
+        return;
+    }
     if (!isVisible() || FindField->text().isEmpty()) {
         OpenFind();
         if (FindField->text().isEmpty()) return;

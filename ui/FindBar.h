@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "TextSearch.h"
@@ -46,8 +47,13 @@ public:
 
 private:
     // As the field's text changes: from the start of the selection, so that
-    // the match grows in place.
+    // the match grows in place. In a big pane once the typing pauses: the
+    // search holds the window (as a busy command) and keys typed meanwhile
+    // are dropped.
     void FindTyped();
+    // A typed search of a big pane waiting for the typing to pause.
+    QTimer typedLater_;
+    static constexpr int kTypingPauseMs = 300;
     void Find(TFindDirection direction, bool typed);
     void Say(std::u16string_view words);
     void Open(QLineEdit& field);

@@ -143,7 +143,9 @@ TEST_F(Find, FindsAndGoesToLinesInTheBigPane) {
     big.setFocus();
     EXPECT_EQ(form->CaretPlace2->text(), QStringLiteral("1 行 1 桁"));
     Press(Qt::Key_F, Qt::ControlModifier);
-    Type(QStringLiteral("NEEDLE"));
+    Type(QStringLiteral("NEEDLE"));  // found once the typing pauses
+    EXPECT_FALSE(big.Model().HasSelection());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return big.Model().HasSelection(); }));
     EXPECT_EQ(big.Model().SelectionStart(), (TTextPlace{20000, 15}));
     EXPECT_EQ(big.SelectedText(), QStringLiteral("needle"));
     EXPECT_LE(big.Model().FirstLine(), 20000u);
@@ -154,9 +156,10 @@ TEST_F(Find, FindsAndGoesToLinesInTheBigPane) {
     EXPECT_EQ(big.Model().SelectionStart(), (TTextPlace{20000, 15}));
     Bar().FindField->clear();
     Type(QStringLiteral("名前"));
+    Press(Qt::Key_Return);  // at once, without waiting for the pause
     EXPECT_EQ(big.SelectedText(), QStringLiteral("名前"));
     Type(QStringLiteral("x"));
-    EXPECT_EQ(Said(), QStringLiteral("見つかりません"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said() == QStringLiteral("見つかりません"); }));
     Press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), &big);
     Press(Qt::Key_C, Qt::ControlModifier);
