@@ -176,7 +176,10 @@ const QString kOutputPasteTooLarge = QStringLiteral(
     "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
     "文字列はファイルに保存して使ってください");
 
-QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+// As a person reads it: a code page 932 name decoded, not drawn as boxes.
+QString FullName(const QString& path) {
+    return ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
 
 // The file error's words in this window's layout: the reason after a colon,
 // what became of the old bytes on a line of its own.
@@ -432,6 +435,10 @@ void TForm1::LoadFileLater(const QString& path) {
 
 std::optional<QString> DraggedFile(const QMimeData* data) {
     if (data == nullptr) return std::nullopt;
+    // The list's own bytes: a name that is not UTF-8 reaches the path as it
+    // is, whether the source percent-encoded it or not.
+    if (data->hasFormat(QStringLiteral("text/uri-list")))
+        if (std::optional<QString> path = LocalFileOfUriList(data->data(QStringLiteral("text/uri-list")))) return path;
     for (const QUrl& url : data->urls())
         if (std::optional<QString> path = LocalFileOfUrl(url)) return path;
     return std::nullopt;
@@ -558,7 +565,7 @@ void TForm1::ShowSaveNotice(const QString& path) { ShowNotice(SavedNotice(path),
 
 void TForm1::ShowNotice(const QString& notice, const QString& path) {
     SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
-    SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    SaveNotice->setToolTip(ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     SaveNotice->show();
     noticeTimer_.start();
 }

@@ -111,7 +111,9 @@ bool CopyToClipboard(HWND owner, std::wstring_view text, std::wstring_view fontF
     std::wstring terminated(text);
     bool done = SetClipboardBytes(CF_UNICODETEXT, terminated.c_str(), (terminated.size() + 1) * sizeof(wchar_t));
     const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
-    if (done && html != 0) {
+    // Past 4 Mi characters only the text, as in the Qt window: the HTML of
+    // a big pane's whole text would take several times its memory again.
+    if (done && html != 0 && text.size() <= kHtmlCopyMaxUnits) {
         const std::string bytes = ColumnKeepingHtmlClipboard(text, fontFamily);
         done = SetClipboardBytes(html, bytes.c_str(), bytes.size() + 1);
     }

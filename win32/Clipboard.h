@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,11 @@
 // byte offsets Windows asks for, then the HTML, in UTF-8.
 std::string ColumnKeepingHtmlClipboard(std::wstring_view text, std::wstring_view fontFamily);
 
-// Puts text on the clipboard as CF_UNICODETEXT and "HTML Format". False
-// when the clipboard could not be had.
+// The longest text a copy also puts up as "HTML Format".
+inline constexpr std::size_t kHtmlCopyMaxUnits = std::size_t{4} << 20;
+
+// Puts text on the clipboard as CF_UNICODETEXT and, up to kHtmlCopyMaxUnits,
+// "HTML Format". False when the clipboard could not be had.
 bool CopyToClipboard(HWND owner, std::wstring_view text, std::wstring_view fontFamily);
 
 // Makes WM_COPY and WM_CUT of an EDIT control (Ctrl+C, Ctrl+X, the context
