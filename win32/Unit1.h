@@ -155,6 +155,8 @@ private:
     enum class TUnencodable { NoneLost, KeepAsUtf8, Stop };
     TUnencodable AskBeforeLosing(const std::u16string& text);
     void ShowSaveNotice(const std::wstring& path);
+    // The font of the busy line: the buttons' font.
+    HFONT BusyFont() const;
     RECT NoticeArea() const;
     std::wstring WidthFieldText() const;
     // WM_PASTE into Memo1: refused when the window could not hold the text.
