@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "BusyWork.h"
 #include "FormParts.h"
 #include "Picture.h"
 #include "SystemWords.h"
@@ -106,6 +107,8 @@ void TForm1::RunCommand(const std::function<void()>& command) {
     // the user is told, and the window goes on.
     try {
         command();
+    } catch (const TCommandAbandoned&) {
+        // Esc or closing: stopped with nothing changed, and nothing to say.
     } catch (const TUserError& error) {
         ShowError(error.Message());
     } catch (const std::bad_alloc&) {
@@ -216,6 +219,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case kLoadLater: {
         std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+        if (WindowBusy()) return 0;  // one command at a time; nothing is kept for later
         // Posted messages come before paints: what is pending is drawn
         // before a read that may take seconds.
         ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -239,7 +243,19 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_SETCURSOR:
+        if (WindowBusy()) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
     case WM_CLOSE:
+        // Never refused: a running Load or Convert is abandoned, a Save
+        // ends first, and then the window goes.
+        if (TBusySpan* busy = TBusySpan::Current()) {
+            busy->Abandon(true);
+            return 0;
+        }
         ::DestroyWindow(hwnd_);
         return 0;
     case WM_DESTROY:

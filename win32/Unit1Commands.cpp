@@ -1,6 +1,9 @@
 // TForm1's commands: Load, Convert, Save, Select all and Clear, the command
 // keys and a dropped file. Each reads the controls, calls one operation of the
-// document and writes the controls.
+// document and writes the controls. Load, Convert and Save are busy from
+// start to end (BusyWork.h): the document's work runs off the window's
+// thread on a copy of the document, which replaces it once the work has
+// ended, so that a command abandoned part way changes nothing.
 #include "Unit1.h"
 
 #include <shellapi.h>
@@ -10,6 +13,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "BusyWords.h"
+#include "BusyWork.h"
 #include "FormParts.h"
 #include "WinFiles.h"
 #include "WindowRules.h"
@@ -39,7 +44,20 @@ std::u16string FoldedForWidth(const std::wstring& field) {
     }
     return Utf16(field);
 }
+
+// A command's copy of the document and the text it gives the pane, owned by
+// the work so that abandoned work can run on after the command.
+struct TDocumentWork {
+    explicit TDocumentWork(const TDocument& document) : Document(document) {}
+    TDocument Document;
+    std::u16string Text;
+};
+
 }  // namespace
+
+HFONT TForm1::BusyFont() const {
+    return reinterpret_cast<HFONT>(::SendMessageW(Control(TControl::Button1), WM_GETFONT, 0, 0));
+}
 
 std::wstring TForm1::SuggestedSaveName() const {
     const std::wstring& base = loadedName_.empty() ? lastName_ : loadedName_;
@@ -65,21 +83,27 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const std::wstring& path) {
-    std::u16string text;
-    TStringSink sink(text);
+    const TBusySpan busy(hwnd_, BusyFont(), kLoadingWords);
+    const TPaneSizes panes = PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2));
     // The document reads the file (wide names, long paths, no device) and
-    // keeps its bytes; refused, the panes and the document stay as they were.
-    const TLoadResult loaded = document_.Load(std::filesystem::path(path),
-                                              PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
+    // keeps its bytes; refused or abandoned, the panes and the document stay
+    // as they were.
+    const auto work = std::make_shared<TDocumentWork>(document_);
+    const TLoadResult loaded = RunBusy([work, file = std::filesystem::path(path), panes] {
+        TStringSink sink(work->Text);
+        const TLoadResult result = work->Document.Load(file, panes, sink);
+        if (result.Ok()) ShowNulsAsBytes(work->Text);
+        return result;
+    });
     if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
     if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
+    document_ = std::move(work->Document);
     if (loaded.Kept) {
         ShowKept(TControl::Memo1, std::make_shared<const TTextLines>(TTextLines::Of(
                                       document_.InputBytes(), EngineEncoding(document_.Encoding().Encoding))));
     } else {
         ShowLaidOut(TControl::Memo1);
-        ShowNulsAsBytes(text);
-        SetPaneText(TControl::Memo1, text);
+        SetPaneText(TControl::Memo1, work->Text);
     }
     loadedName_ = FullPathName(path);
     // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is,
@@ -117,22 +141,28 @@ void TForm1::Button3Click() {
             return;
         }
     }
-    std::u16string text;
-    TStringSink sink(text);
-    const TConvertOutcome outcome = document_.Convert(
-        options, document_.InputTextNeeded() ? typed : std::u16string(),
-        PaneSizes(typed, ShowsKept(TControl::Memo2) ? std::u16string() : PaneText(TControl::Memo2)), sink);
+    const TBusySpan busy(hwnd_, BusyFont(), kConvertingWords);
+    const TPaneSizes panes =
+        PaneSizes(typed, ShowsKept(TControl::Memo2) ? std::u16string() : PaneText(TControl::Memo2));
+    const auto work = std::make_shared<TDocumentWork>(document_);
+    const TConvertOutcome outcome =
+        RunBusy([work, options, typed = work->Document.InputTextNeeded() ? typed : std::u16string(), panes] {
+            TStringSink sink(work->Text);
+            const TConvertOutcome result = work->Document.Convert(options, typed, panes, sink);
+            if (result.Ok()) ShowNulsAsBytes(work->Text);
+            return result;
+        });
     if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
+    document_ = std::move(work->Document);
     if (outcome.Kept) {
         ShowKept(TControl::Memo2, std::make_shared<const TTextLines>(TTextLines::Of(
                                       document_.OutputBytes(), EngineEncoding(document_.OutputEncoding()))));
     } else {
         ShowLaidOut(TControl::Memo2);
-        ShowNulsAsBytes(text);
-        SetPaneText(TControl::Memo2, text);
+        SetPaneText(TControl::Memo2, work->Text);
     }
     if (outcome.NoData) return;
-    if (outcome.Kept ? outcome.Lines > 0 : !text.empty()) {
+    if (outcome.Kept ? outcome.Lines > 0 : !work->Text.empty()) {
         ::EnableWindow(Control(TControl::Button2), TRUE);
         ::EnableWindow(Control(TControl::Button4), TRUE);
     }
@@ -163,11 +193,19 @@ void TForm1::Button2Click() {
     const std::optional<std::wstring> path = seams_.ChooseSave(hwnd_, SuggestedSaveName());
     if (!path) return;
     lastName_ = *path;
+    const TBusySpan busy(hwnd_, BusyFont(), kSavingWords);
     // Under the save contract of files/, as the Qt window saves: on failure
-    // the old file keeps every byte.
-    const TSaveResult saved =
-        document_.Save(std::filesystem::path(*path), document_.OutputTextNeeded() ? typed : std::u16string(), as);
-    if (!saved.Ok()) throw TUserError(SaveFailureText(saved.File, *path));
+    // the old file keeps every byte. Once the file is being written the save
+    // runs to its end (closing the window waits for it): stopped part way,
+    // it would leave the old file replaced by nothing the person asked for.
+    const auto document = std::make_shared<const TDocument>(document_);
+    auto saved = std::make_shared<TSaveResult>();
+    RunBusyStoppable([document, saved, file = std::filesystem::path(*path),
+                      text = document_.OutputTextNeeded() ? typed : std::u16string(), as](const TStopFlag& stop) {
+        if (stop) throw TCommandAbandoned();
+        *saved = document->Save(file, text, as);
+    });
+    if (!saved->Ok()) throw TUserError(SaveFailureText(saved->File, *path));
     // The panes stay as they are, as in the Qt window: the person may save
     // again elsewhere or copy the output, and the confirmation says the
     // file is written.
@@ -254,6 +292,9 @@ void TForm1::Command(int id, int code) {
         return;
     }
     if (code != BN_CLICKED) return;
+    // One command at a time: a click sent while one runs is dropped, as
+    // the input the busy window discards.
+    if (WindowBusy()) return;
     switch (control) {
     case TControl::Button1:
         RunCommand([this] { Button1Click(); });

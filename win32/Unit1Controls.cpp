@@ -35,7 +35,9 @@ void TForm1::CreateControls() {
     for (const std::size_t i : order) {
         const TControlSpec& stored = kControls[i];
         const wchar_t* windowClass = L"BUTTON";
-        DWORD style = WS_CHILD | WS_VISIBLE | (stored.TabIndex >= 0 ? WS_TABSTOP : 0);
+        // Each control clips its siblings: the busy line drawn over the panes
+        // stays on top when they repaint.
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (stored.TabIndex >= 0 ? WS_TABSTOP : 0);
         DWORD exStyle = 0;
         const wchar_t* text = stored.Text;
         switch (stored.Kind) {

@@ -5,11 +5,13 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BusyWork.h"
 #include "EditorArguments.h"
 #include "MireloVersion.h"
 #include "Unit1.h"
@@ -81,6 +83,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
+    // Closed while a Load or Convert ran: its worker may go on reading for
+    // seconds, and the process ends now, without waiting for it and without
+    // static destructors under it.
+    if (AbandonedWorkRunning()) std::_Exit(0);
     form.reset();
     ::CoUninitialize();
     return 0;
