@@ -13,8 +13,7 @@ inline constexpr std::u16string_view kLoadingWords = u"読み込んでいます"
 inline constexpr std::u16string_view kConvertingWords = u"変換しています";
 inline constexpr std::u16string_view kSavingWords = u"保存しています";
 inline constexpr std::u16string_view kPastingWords = u"貼り付けています";
+inline constexpr std::u16string_view kFindingWords = u"検索しています";
 
 // The progress line for that work, with how to stop it.
-inline std::u16string ProgressLineText(std::u16string_view what) {
-    return std::u16string(what) + u"… (Esc で中止)";
-}
+inline std::u16string ProgressLineText(std::u16string_view what) { return std::u16string(what) + u"… (Esc で中止)"; }

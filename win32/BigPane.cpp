@@ -137,6 +137,7 @@ void TWinBigPane::UpdateBars() {
 void TWinBigPane::Changed() {
     UpdateBars();
     ::InvalidateRect(hwnd_, nullptr, FALSE);
+    if (Moved) Moved();
 }
 
 void TWinBigPane::ScrollToLine(std::size_t line) {
@@ -295,6 +296,13 @@ void TWinBigPane::RevealCaretColumn() {
 
 void TWinBigPane::SelectAll() {
     model_.SelectAll();
+    RevealCaretColumn();
+}
+
+void TWinBigPane::Select(TTextPlace from, TTextPlace to) {
+    if (!Lines()) return;
+    model_.PutCaret(from, false);
+    model_.PutCaret(to, true);
     RevealCaretColumn();
 }
 

@@ -51,6 +51,12 @@ public:
 
     void SelectAll();
     void ScrollToLine(std::size_t line);
+    // Selects [from, to) (the caret at `to`) and brings it into view: a
+    // found match, or the caret alone at a line's start.
+    void Select(TTextPlace from, TTextPlace to);
+    // Told after every change of the caret, the selection or the view (the
+    // caret's place under the pane).
+    std::function<void()> Moved;
     // The selected text, and all of it, as the EDIT pane has it (CR LF).
     std::wstring SelectedText() const;
     std::wstring WholeText() const;

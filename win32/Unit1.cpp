@@ -76,6 +76,14 @@ void TForm1::Show(int showCommand) {
 }
 
 bool TForm1::TranslateWindowKey(MSG& message) {
+    // The find bar works on the pane that had the focus last; its keys
+    // (Ctrl+F, Ctrl+G, F3, Enter and Esc in the bar) come first.
+    if (findBar_ != nullptr && (message.hwnd == hwnd_ || ::IsChild(hwnd_, message.hwnd))) {
+        findBar_->NoteFocus(::GetFocus());
+        bool taken = false;
+        RunCommand([&] { taken = findBar_->TakeKey(message); });
+        if (taken) return true;
+    }
     if (TranslateCommandKey(message)) return true;
     return hwnd_ != nullptr && ::IsDialogMessageW(hwnd_, &message);
 }
@@ -154,9 +162,12 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
+    case WM_COMMAND: {
+        bool bars = false;
+        if (findBar_ != nullptr) RunCommand([&] { bars = findBar_->Command(LOWORD(wParam), HIWORD(wParam)); });
+        if (!bars) Command(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         // The check boxes' own background colour.
@@ -209,6 +220,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_TIMER:
+        if (wParam == TWinFindBar::kTypedTimer) {
+            RunCommand([&] { findBar_->Timer(wParam); });
+            return 0;
+        }
         if (wParam == kSaveNoticeTimer) {
             ::KillTimer(hwnd_, kSaveNoticeTimer);
             saveNotice_.clear();

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "BigPane.h"
+#include "FindBar.h"
 #include "Fonts.h"
 #include "Layout.h"
 #include "Document.h"
@@ -135,6 +136,15 @@ public:
         return (::GetWindowLongW(BigPane(pane).Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
     }
 
+    // The find bar (Ctrl+F, Ctrl+G), hidden until opened.
+    const TWinFindBar& FindBar() const { return *findBar_; }
+    // The label under a pane (Memo1, Memo2) that says its caret's place,
+    // 「12 行 5 桁」 (CaretPlaceText), and where it goes in layout pixels: the
+    // Qt window's places, in free room under the panes.
+    HWND CaretPlace(TControl pane) const { return caretPlaces_[pane == TControl::Memo1 ? 0 : 1]; }
+    static constexpr std::array<TSpecRect, 2> kCaretPlaceRects{TSpecRect{110, 421, 249, 14},
+                                                               TSpecRect{380, 424, 106, 14}};
+
     // The confirmation shown beside Save after a save, empty when none is
     // shown; it goes after kSaveNoticeMs.
     const std::wstring& SaveNotice() const { return saveNotice_; }
@@ -216,6 +226,11 @@ private:
     void ShowKept(TControl pane, std::shared_ptr<const TTextLines> lines);
     void ShowLaidOut(TControl pane);
     std::array<std::unique_ptr<TWinBigPane>, 2> bigPanes_;
+    std::unique_ptr<TWinFindBar> findBar_;
+    std::array<HWND, 2> caretPlaces_{};
+    // Writes the caret's place of a pane (its EDIT control's or its big
+    // pane's) into the label under it.
+    void ShowCaretPlace(TControl pane);
 };
 
 // Registers the window class; once per process.

@@ -96,6 +96,19 @@ void TForm1::CreateControls() {
             ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(stored.CurrentIndex), 0);
         }
     }
+    // The find bar and the caret's places are made here, not in the stored
+    // layout: they sit in its free room under the panes, as in the Qt
+    // window, and come last in the tab order.
+    findBar_ = std::make_unique<TWinFindBar>(*this, kBigPaneId + 2);
+    for (std::size_t slot = 0; slot < caretPlaces_.size(); ++slot) {
+        caretPlaces_[slot] = ::CreateWindowExW(
+            0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (slot == 0 ? SS_RIGHT : SS_LEFT), 0, 0, 10, 10,
+            hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBigPaneId + 6 + static_cast<int>(slot))), instance,
+            nullptr);
+        const TControl pane = slot == 0 ? TControl::Memo1 : TControl::Memo2;
+        bigPanes_[slot]->Moved = [this, pane] { ShowCaretPlace(pane); };
+        ShowCaretPlace(pane);
+    }
 }
 
 SIZE TForm1::FrameExtra() const {
@@ -112,6 +125,10 @@ void TForm1::ApplyLayout() {
         if (controls_[i] != nullptr)
             ::SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
     for (const TControl pane : {TControl::Memo1, TControl::Memo2}) BigPane(pane).SetFont(fonts_.Get(pane));
+    // The bar and the labels in the buttons' font, as the Qt window's 12 pixels.
+    findBar_->SetFont(fonts_.Get(TControl::Button1));
+    for (HWND label : caretPlaces_)
+        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(TControl::Label1)), FALSE);
     // The stored size where the screen's free area holds it, else as much as
     // it holds, the panes giving the room (never below the smallest size);
     // the window moved in as far as it needs to be all on that area.
@@ -163,6 +180,11 @@ void TForm1::PlaceControls() {
         ::MoveWindow(control, Scale(r.Left), Scale(r.Top), Scale(r.Width), height, TRUE);
         if (kControls[i].Kind == TControlKind::Memo)
             ::MoveWindow(BigPane(ControlAt(i)).Handle(), Scale(r.Left), Scale(r.Top), Scale(r.Width), height, TRUE);
+    }
+    if (findBar_ != nullptr) findBar_->Place(Scaled(PlacedRect(TWinFindBar::kRect, room)), dpi_);
+    for (std::size_t slot = 0; slot < caretPlaces_.size(); ++slot) {
+        const RECT r = Scaled(PlacedRect(kCaretPlaceRects[slot], room));
+        ::MoveWindow(caretPlaces_[slot], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -63,6 +63,9 @@ void TForm1::Paint(HDC dc, const RECT& client) {
                     DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
         ::SelectObject(memory, old);
     }
+    // The find bar's strip under its controls, as the Qt bar fills its own.
+    if (findBar_ != nullptr && findBar_->Visible())
+        ::FillRect(memory, &findBar_->Area(), ::GetSysColorBrush(COLOR_BTNFACE));
     ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, oldCanvas);
     ::DeleteObject(canvas);

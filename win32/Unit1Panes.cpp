@@ -4,9 +4,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "FormParts.h"
+#include "TextSearch.h"
 
 using namespace form_parts;
 
@@ -107,6 +110,7 @@ void TForm1::ShowKept(TControl pane, std::shared_ptr<const TTextLines> lines) {
     ::ShowWindow(big.Handle(), SW_SHOWNA);
     ::ShowWindow(edit, SW_HIDE);
     if (focused) ::SetFocus(big.Handle());
+    ShowCaretPlace(pane);
 }
 
 void TForm1::ShowLaidOut(TControl pane) {
@@ -117,6 +121,44 @@ void TForm1::ShowLaidOut(TControl pane) {
     ::ShowWindow(big.Handle(), SW_HIDE);
     big.Clear();
     if (focused) ::SetFocus(Control(pane));
+    ShowCaretPlace(pane);
+}
+
+void TForm1::ShowCaretPlace(TControl pane) {
+    HWND label = CaretPlace(pane);
+    if (label == nullptr) return;
+    std::u16string place;
+    if (ShowsKept(pane)) {
+        const TBigPaneModel& model = BigPane(pane).Model();
+        if (!model.Lines()) return;
+        const TTextPlace caret = model.Caret();
+        const TTextLines& lines = *model.Lines();
+        place = CaretPlaceText(caret.Line, ColumnOfByte(lines.LineBytes(caret.Line), caret.Byte, lines.Encoding()));
+    } else {
+        HWND edit = Control(pane);
+        DWORD start = 0, end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        // The caret is at the selection's end unless it was made backwards
+        // (Shift+Left, a drag to the left): EM_GETSEL does not say which, the
+        // caret's drawn place does.
+        DWORD caret = end;
+        POINT drawn{};
+        if (start != end && ::GetFocus() == edit && ::GetCaretPos(&drawn)) {
+            const LRESULT at = ::SendMessageW(edit, EM_POSFROMCHAR, start, 0);
+            const int x = static_cast<short>(LOWORD(at)), y = static_cast<short>(HIWORD(at));
+            if (std::abs(x - drawn.x) <= 2 && std::abs(y - drawn.y) <= 2) caret = start;
+        }
+        const auto line = static_cast<std::size_t>(::SendMessageW(edit, EM_LINEFROMCHAR, caret, 0));
+        const auto lineStart = static_cast<DWORD>(::SendMessageW(edit, EM_LINEINDEX, line, 0));
+        const auto length = static_cast<std::size_t>(::SendMessageW(edit, EM_LINELENGTH, lineStart, 0));
+        // EM_GETLINE takes the room in the buffer's first unit.
+        std::wstring text(std::max<std::size_t>(length, 1) + 1, L'\0');
+        text[0] = static_cast<wchar_t>(std::min<std::size_t>(text.size(), 0xFFFF));
+        text.resize(
+            static_cast<std::size_t>(::SendMessageW(edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data()))));
+        place = CaretPlaceText(line, ColumnOfUnit(Utf16(text), caret - lineStart));
+    }
+    ::SetWindowTextW(label, Wide(place).c_str());
 }
 
 bool TForm1::PasteFits() {
@@ -152,7 +194,7 @@ LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LP
     return ::DefSubclassProc(edit, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
     if (message == WM_GETDLGCODE) {
         // A multi-line EDIT asks for every key and to have its text selected
         // when Tab enters it; the panes, like the Qt window's, leave Tab to
@@ -175,5 +217,32 @@ LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM
     // parent, here the whole window; in the Qt window's panes it does
     // nothing.
     if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_ESCAPE) return 0;
-    return ::DefSubclassProc(edit, message, wParam, lParam);
+    const LRESULT result = ::DefSubclassProc(edit, message, wParam, lParam);
+    // The EDIT control says nothing when its caret moves: the label under
+    // the pane follows every message that can move it.
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_SETFOCUS:
+    case WM_SETTEXT:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+        break;
+    case WM_MOUSEMOVE:
+        if ((wParam & MK_LBUTTON) == 0) return result;
+        break;
+    default:
+        return result;
+    }
+    auto& self = *reinterpret_cast<TForm1*>(form);
+    for (const TControl pane : {TControl::Memo1, TControl::Memo2})
+        if (self.Control(pane) == edit) self.ShowCaretPlace(pane);
+    return result;
 }

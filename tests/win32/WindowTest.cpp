@@ -10,12 +10,14 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BigPane.h"
@@ -1551,6 +1553,200 @@ TEST_F(Win32Keys, TheBigPaneTakesThePanesTabPlaceAndItsBarsThumbIsDragged) {
     info.fMask = SIF_ALL;
     ::GetScrollInfo(pane.Handle(), SB_VERT, &info);
     EXPECT_EQ(info.nPos, info.nMax - static_cast<int>(info.nPage) + 1);
+}
+
+// ---- The find bar and the caret's place --------------------------------------
+
+class Win32Find : public Win32Keys {
+protected:
+    // Letters and digits typed by real keys (lower case: no Shift).
+    void TypeKeys(const std::string& keys) {
+        for (const char key : keys) Press(static_cast<WORD>(std::toupper(static_cast<unsigned char>(key))));
+    }
+    using TSelection = std::pair<DWORD, DWORD>;
+    TSelection Selected(TControl pane) const {
+        DWORD start = 0, end = 0;
+        ::SendMessageW(Control(pane), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return {start, end};
+    }
+    const TWinFindBar& Bar() const { return form->FindBar(); }
+    std::wstring Said() const { return WindowText(Bar().Message()); }
+    std::wstring CaretPlace(TControl pane) const { return WindowText(form->CaretPlace(pane)); }
+    bool BarShown() const { return ::IsWindowVisible(Bar().FindField()) != FALSE; }
+};
+
+TEST_F(Win32Find, CtrlFFindsAsTypedNextPreviousWrapsAndEscGivesThePaneItsMatch) {
+    // Lines start at 0, 11, 22 and 32; "Apple" 4..9, "apple" 15..20,
+    // "APPLE" 22..27.
+    Type(TControl::Memo1, L"abc Apple\r\nxyz apple\r\nAPPLE パイ\r\nlast\r\n");
+    ::SetFocus(Control(TControl::Memo1));
+    ::SendMessageW(Control(TControl::Memo1), EM_SETSEL, 0, 0);
+    Loop();
+    EXPECT_EQ(CaretPlace(TControl::Memo1), L"1 行 1 桁");
+
+    Press('F', {VK_CONTROL});
+    ASSERT_TRUE(BarShown());
+    ASSERT_EQ(::GetFocus(), Bar().FindField());
+    // Child controls of the window, not a dialog of its own.
+    EXPECT_EQ(::GetParent(Bar().FindField()), form->Handle());
+    EXPECT_EQ(WindowText(Bar().MatchCase()), L"大文字と小文字を区別する");
+    TypeKeys("a");
+    EXPECT_EQ(Selected(TControl::Memo1), TSelection(0, 1));
+    TypeKeys("pple");  // the match grows from where the selection starts
+    EXPECT_EQ(Selected(TControl::Memo1), TSelection(4, 9));
+    EXPECT_EQ(Said(), L"");
+
+    struct TStep {
+        WORD Key;
+        std::initializer_list<WORD> Held;
+        DWORD Start;
+        const wchar_t* Said;
+    };
+    const TStep steps[] = {
+        {VK_RETURN, {}, 15, L""},
+        {VK_F3, {}, 22, L""},
+        {VK_F3, {}, 4, L"末尾まで検索しました。先頭から続けます"},
+        {VK_F3, {VK_SHIFT}, 22, L"先頭まで検索しました。末尾から続けます"},
+        {VK_RETURN, {VK_SHIFT}, 15, L""},
+        {VK_F3, {VK_SHIFT}, 4, L""},
+    };
+    for (const TStep& step : steps) {
+        Press(step.Key, step.Held);
+        EXPECT_EQ(Selected(TControl::Memo1), TSelection(step.Start, step.Start + 5))
+            << "key " << step.Key << " from " << step.Start;
+        EXPECT_EQ(Said(), step.Said) << "key " << step.Key;
+    }
+    EXPECT_EQ(::GetFocus(), Bar().FindField());
+
+    // The case option by Tab and Space: only the lower-case "apple"
+    // matches, found again from the selection's start.
+    Press(VK_TAB);
+    ASSERT_EQ(::GetFocus(), Bar().MatchCase());
+    Press(VK_SPACE);
+    EXPECT_EQ(Selected(TControl::Memo1), TSelection(15, 20));
+    Press(VK_F3);
+    EXPECT_EQ(Selected(TControl::Memo1), TSelection(15, 20));
+    EXPECT_EQ(Said(), L"末尾まで検索しました。先頭から続けます");
+
+    // Esc closes the bar and gives the focus back to the pane, where Ctrl+C
+    // copies the match; the label says where the caret is (the match's end).
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(BarShown());
+    ASSERT_EQ(::GetFocus(), Control(TControl::Memo1));
+    EXPECT_TRUE(::IsWindow(form->Handle()));
+    Press('C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(form->Handle()), L"apple");
+    EXPECT_EQ(CaretPlace(TControl::Memo1), L"2 行 10 桁");
+
+    // Nothing found: said, and the selection stays.
+    Press('F', {VK_CONTROL});
+    TypeKeys("q");
+    EXPECT_EQ(Said(), L"見つかりません");
+    EXPECT_EQ(Selected(TControl::Memo1), TSelection(15, 20));
+    Press(VK_ESCAPE);
+    EXPECT_EQ(::GetFocus(), Control(TControl::Memo1));
+}
+
+TEST_F(Win32Find, CtrlGPutsTheCaretAtALinesStartOrRefusesTheNumber) {
+    Type(TControl::Memo2, L"abc Apple\r\nxyz apple\r\nAPPLE パイ\r\nlast\r\n");
+    ::SetFocus(Control(TControl::Memo2));
+    Loop();
+    Press('G', {VK_CONTROL});
+    ASSERT_TRUE(BarShown());
+    ASSERT_EQ(::GetFocus(), Bar().LineField());
+    // Five lines: the last, after the final break, is empty.
+    for (const std::string typed : {"9", "0", "6"}) {
+        Press('G', {VK_CONTROL});  // the field's text selected, replaced by typing
+        TypeKeys(typed);
+        Press(VK_RETURN);
+        EXPECT_EQ(Said(), L"1 から 5 までの行番号を入れてください") << typed;
+        EXPECT_EQ(::GetFocus(), Bar().LineField()) << typed;
+    }
+    Press('G', {VK_CONTROL});
+    TypeKeys("3");
+    Press(VK_RETURN);
+    EXPECT_EQ(Said(), L"");
+    ASSERT_EQ(::GetFocus(), Control(TControl::Memo2));
+    EXPECT_EQ(Selected(TControl::Memo2), TSelection(22, 22));
+    EXPECT_EQ(CaretPlace(TControl::Memo2), L"3 行 1 桁");
+    // The label follows the caret's own moves, counting characters.
+    Press(VK_END);
+    EXPECT_EQ(CaretPlace(TControl::Memo2), L"3 行 9 桁");
+    Press(VK_LEFT, {VK_SHIFT});
+    EXPECT_EQ(CaretPlace(TControl::Memo2), L"3 行 8 桁");
+    Press(VK_DOWN);
+    EXPECT_EQ(CaretPlace(TControl::Memo2), L"4 行 5 桁");
+    // The other pane's label is its own.
+    EXPECT_EQ(CaretPlace(TControl::Memo1), L"1 行 1 桁");
+}
+
+TEST_F(Win32Find, TheBigPaneIsSearchedOffTheWindowsThreadAndGoesToALine) {
+    // A log past the EDIT pane's threshold, one line of it with the word.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (2u << 20); ++i) {
+        bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
+        if (i == 999) bytes += "find the needle here\r\n";  // line 2000
+    }
+    bytes += "the last line";
+    const fs::path log = dir.Path() / L"log.txt";
+    WriteFile(log, bytes);
+    Load(log);
+    Loop();
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo1));
+    TWinBigPane& pane = form->BigPane(TControl::Memo1);
+    const std::size_t lines = pane.Lines()->Count();
+    ::SetFocus(pane.Handle());
+    Loop();
+    EXPECT_EQ(CaretPlace(TControl::Memo1), L"1 行 1 桁");
+
+    // Typed, then Enter at once (the typed search otherwise waits for the
+    // typing to pause).
+    Press('F', {VK_CONTROL});
+    ASSERT_EQ(::GetFocus(), Bar().FindField());
+    TypeKeys("needle");
+    Press(VK_RETURN);
+    EXPECT_EQ(pane.Model().SelectionStart(), (TTextPlace{2000, 9}));
+    EXPECT_EQ(pane.Model().SelectionEnd(), (TTextPlace{2000, 15}));
+    EXPECT_EQ(Said(), L"");
+    EXPECT_LE(pane.Model().FirstLine(), 2000u);
+    EXPECT_GT(pane.Model().FirstLine() + 40, 2000u);  // scrolled to it
+    EXPECT_EQ(CaretPlace(TControl::Memo1), L"2001 行 16 桁");
+    // The only match: F3 and Shift+F3 wrap to it.
+    Press(VK_F3);
+    EXPECT_EQ(pane.Model().SelectionStart(), (TTextPlace{2000, 9}));
+    EXPECT_EQ(Said(), L"末尾まで検索しました。先頭から続けます");
+    Press(VK_F3, {VK_SHIFT});
+    EXPECT_EQ(pane.Model().SelectionStart(), (TTextPlace{2000, 9}));
+    EXPECT_EQ(Said(), L"先頭まで検索しました。末尾から続けます");
+    Press(VK_ESCAPE);
+    ASSERT_EQ(::GetFocus(), pane.Handle());
+    Press('C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(form->Handle()), L"needle");
+
+    // Not found anywhere: said, the selection as it was.
+    Press('F', {VK_CONTROL});
+    TypeKeys("zzz");
+    Press(VK_RETURN);
+    EXPECT_EQ(Said(), L"見つかりません");
+    EXPECT_EQ(pane.Model().SelectionStart(), (TTextPlace{2000, 9}));
+
+    // Go to a line: refused past the last, else its start.
+    Press('G', {VK_CONTROL});
+    TypeKeys(std::to_string(lines + 1));
+    Press(VK_RETURN);
+    EXPECT_EQ(Said(), L"1 から " + std::to_wstring(lines) + L" までの行番号を入れてください");
+    Press('G', {VK_CONTROL});
+    TypeKeys(std::to_string(lines));
+    Press(VK_RETURN);
+    ASSERT_EQ(::GetFocus(), pane.Handle());
+    EXPECT_EQ(pane.Model().Caret(), (TTextPlace{lines - 1, 0}));
+    EXPECT_FALSE(pane.Model().HasSelection());
+    EXPECT_EQ(CaretPlace(TControl::Memo1), std::to_wstring(lines) + L" 行 1 桁");
+    Press(VK_END);
+    EXPECT_EQ(CaretPlace(TControl::Memo1), std::to_wstring(lines) + L" 行 14 桁");
+    Press(VK_HOME, {VK_SHIFT});
+    Press('C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(form->Handle()), L"the last line");
 }
 
 }  // namespace
