@@ -215,6 +215,7 @@ int RunFolder(const TCommandLine& command) {
     }
 
     const std::size_t count = command.Inputs.size();
+    const unsigned jobs = FolderJobs(command);
     const bool progress = ErrorsOnATerminal();
     std::mutex said;  // one message or progress line at a time on standard error
     std::size_t done = 0;
@@ -241,6 +242,8 @@ int RunFolder(const TCommandLine& command) {
             one.OutputDir.clear();
             one.Input = command.Inputs[i];
             one.Output = plan.Outputs[i];
+            // The cores are busy with other logs already.
+            one.Jobs = jobs > 1 ? 1 : command.Jobs;
             std::string text;
             if (one.Output.empty()) {
                 text = "mirelo-log-convert: " +
@@ -265,7 +268,6 @@ int RunFolder(const TCommandLine& command) {
         say("");
     }
     std::vector<std::thread> workers;
-    const unsigned jobs = FolderJobs(command);
     for (unsigned t = 1; t < jobs; ++t) workers.emplace_back(work);
     work();
     for (std::thread& worker : workers) worker.join();
