@@ -45,6 +45,15 @@ TParallelStream::~TParallelStream() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+void TParallelStream::TOutput::Reserve(std::size_t size) {
+    if (size + TBlockWriter::kQuickCopy <= capacity_) return;
+    const std::size_t capacity = std::max(size + TBlockWriter::kQuickCopy, 2 * capacity_);
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (used_ > 0) std::memcpy(bytes.get(), bytes_.get(), used_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+}
+
 std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
     std::shared_ptr<TJob> job;
     {
@@ -59,7 +68,7 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
         job->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
     }
     job->Text.clear();
-    job->Output.clear();
+    job->Output.Clear();
     job->Result = {};
     job->Done = false;
     return job;
@@ -125,7 +134,7 @@ void TParallelStream::WriteFront() {
         job = inFlight_.front();
         inFlight_.pop_front();
     }
-    out_.Append(std::string_view(job->Output));
+    out_.Append(job->Output.Bytes());
     if (readBackError_ == 0) readBackError_ = job->Result.ReadBackError;
     const std::lock_guard lock(mutex_);
     spare_.push_back(std::move(job));
@@ -148,9 +157,8 @@ void TParallelStream::Work() {
             std::memcpy(into, text.data() + offset, size);
             return 0;
         };
-        job->Output.reserve(text.size() + text.size() / 2);
-        TStringOut output{job->Output};
-        TLogStream<TStringOut> stream(options_, width_, lineEnd_, output, std::move(readBack));
+        job->Output.Reserve(text.size() + text.size() / 2);
+        TLogStream<TOutput> stream(options_, width_, lineEnd_, job->Output, std::move(readBack));
         stream.Take(text);
         job->Result = stream.Finish();
         {

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -48,9 +49,45 @@ public:
     TStreamResult Finish();
 
 private:
+    // A piece's output, grown as needed and kept for the next piece. Lines
+    // of up to 64 bytes go in as one fixed-size copy, as TBlockWriter takes
+    // them (room for that is kept at the end).
+    class TOutput {
+    public:
+        void Append(std::string_view bytes) {
+            Room(bytes.size());
+            std::memcpy(bytes_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        }
+        void Append(char byte) {
+            Room(1);
+            bytes_[used_++] = byte;
+        }
+        void AppendPiece(std::string_view bytes, std::size_t readable) {
+            if (bytes.size() <= TBlockWriter::kQuickCopy && readable >= TBlockWriter::kQuickCopy) {
+                Room(TBlockWriter::kQuickCopy);
+                std::memcpy(bytes_.get() + used_, bytes.data(), TBlockWriter::kQuickCopy);
+                used_ += bytes.size();
+            } else {
+                Append(bytes);
+            }
+        }
+        std::string_view Bytes() const noexcept { return {bytes_.get(), used_}; }
+        void Clear() noexcept { used_ = 0; }
+        void Reserve(std::size_t size);
+
+    private:
+        void Room(std::size_t size) {
+            if (capacity_ - used_ < size) Reserve(used_ + size);
+        }
+        std::unique_ptr<char[]> bytes_;
+        std::size_t capacity_ = 0;
+        std::size_t used_ = 0;
+    };
+
     struct TJob {
         std::string Text;
-        std::string Output;
+        TOutput Output;
         TStreamResult Result;
         bool Done = false;
     };
