@@ -2,6 +2,9 @@
 
 #include "Utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -55,8 +58,72 @@ void TUtf16ToUtf8::Take(std::string_view bytes, std::string& out) {
         hasOdd_ = false;
         at = 1;
     }
-    for (; at + 1 < bytes.size(); at += 2)
-        Unit(unitOf(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1])), out);
+    // In bulk, into room made at once: a unit takes at most three bytes, a
+    // surrogate pair four for its two units, and a high surrogate left
+    // waiting by the last call three more.
+    const std::size_t units = (bytes.size() - at) / 2;
+    const std::size_t start = out.size();
+    out.resize(start + 3 * units + 3);
+    char* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const unsigned char* const end = p + 2 * units;
+    // Four ASCII units at once, on a little-endian machine: the low byte of
+    // each is the character, every other bit is zero.
+    const std::uint64_t notAscii = big_ ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
+    const std::size_t low = big_ ? 1 : 0;
+    const auto put3 = [&o](char16_t unit) {
+        o[0] = static_cast<char>(0xE0 | (unit >> 12));
+        o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        o[2] = static_cast<char>(0x80 | (unit & 0x3F));
+        o += 3;
+    };
+    while (p < end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (high_ == 0) {
+                while (end - p >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p, 8);
+                    if ((word & notAscii) != 0) break;
+                    o[0] = static_cast<char>(p[low]);
+                    o[1] = static_cast<char>(p[low + 2]);
+                    o[2] = static_cast<char>(p[low + 4]);
+                    o[3] = static_cast<char>(p[low + 6]);
+                    o += 4;
+                    p += 8;
+                }
+                if (p == end) break;
+            }
+        }
+        const char16_t unit = unitOf(p[0], p[1]);
+        p += 2;
+        if (high_ != 0) {
+            if (IsLow(unit)) {
+                const char32_t c = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00u);
+                o[0] = static_cast<char>(0xF0 | (c >> 18));
+                o[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                o[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                o[3] = static_cast<char>(0x80 | (c & 0x3F));
+                o += 4;
+                high_ = 0;
+                continue;
+            }
+            put3(high_);  // alone, as its three bytes
+            high_ = 0;
+        }
+        if (IsHigh(unit)) {
+            high_ = unit;
+        } else if (unit < 0x80) {
+            *o++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            o[0] = static_cast<char>(0xC0 | (unit >> 6));
+            o[1] = static_cast<char>(0x80 | (unit & 0x3F));
+            o += 2;
+        } else {
+            put3(unit);  // a lone low surrogate too, as UTF-8 would write it
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    at += 2 * units;
     if (at < bytes.size()) {
         odd_ = static_cast<unsigned char>(bytes[at]);
         hasOdd_ = true;
@@ -82,8 +149,26 @@ void TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool last) 
     while (at < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[at]);
         if (b < 0x80) {
-            Unit(b, out);
-            ++at;
+            // A run of ASCII, into room made at once.
+            std::size_t run = at + 1;
+            while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+            const std::size_t start = out.size();
+            out.resize(start + 2 * (run - at));
+            char* o = out.data() + start;
+            const char* p = bytes.data() + at;
+            const char* const end = bytes.data() + run;
+            if (big_) {
+                for (; p < end; ++p, o += 2) {
+                    o[0] = '\0';
+                    o[1] = *p;
+                }
+            } else {
+                for (; p < end; ++p, o += 2) {
+                    o[0] = *p;
+                    o[1] = '\0';
+                }
+            }
+            at = run;
             continue;
         }
         const std::size_t need = SequenceSize(b);
