@@ -137,67 +137,70 @@ void TUtf16ToUtf8::Finish(std::string& out) {
     hasOdd_ = false;
 }
 
-void TUtf8ToUtf16::Unit(char16_t unit, std::string& out) const {
-    const auto hi = static_cast<char>(unit >> 8);
-    const auto lo = static_cast<char>(unit & 0xFF);
-    out.push_back(big_ ? hi : lo);
-    out.push_back(big_ ? lo : hi);
-}
-
 void TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool last) {
+    // Into room made at once: no byte gives more than two bytes of UTF-16.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* o = out.data() + start;
+    const auto put = [this, &o](char16_t unit) {
+        const auto hi = static_cast<char>(unit >> 8);
+        const auto lo = static_cast<char>(unit & 0xFF);
+        o[0] = big_ ? hi : lo;
+        o[1] = big_ ? lo : hi;
+        o += 2;
+    };
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[at]);
+    while (at < size) {
+        const unsigned char b = in[at];
         if (b < 0x80) {
-            // A run of ASCII, into room made at once.
-            std::size_t run = at + 1;
-            while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-            const std::size_t start = out.size();
-            out.resize(start + 2 * (run - at));
-            char* o = out.data() + start;
-            const char* p = bytes.data() + at;
-            const char* const end = bytes.data() + run;
-            if (big_) {
-                for (; p < end; ++p, o += 2) {
-                    o[0] = '\0';
-                    o[1] = *p;
-                }
-            } else {
-                for (; p < end; ++p, o += 2) {
-                    o[0] = *p;
-                    o[1] = '\0';
-                }
-            }
-            at = run;
+            put(b);
+            ++at;
+            continue;
+        }
+        // The common characters first: a two-byte sequence, or a three-byte
+        // one whose first byte allows every continuation (not E0, whose
+        // shortest forms are overlong, nor ED, which holds the surrogates).
+        if (b >= 0xC2 && b <= 0xDF && size - at >= 2 && (in[at + 1] & 0xC0) == 0x80) {
+            put(static_cast<char16_t>((b & 0x1F) << 6 | (in[at + 1] & 0x3F)));
+            at += 2;
+            continue;
+        }
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && size - at >= 3 && (in[at + 1] & 0xC0) == 0x80 &&
+            (in[at + 2] & 0xC0) == 0x80) {
+            put(static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
+            at += 3;
             continue;
         }
         const std::size_t need = SequenceSize(b);
-        if (!last && bytes.size() - at < need) {
+        if (!last && size - at < need) {
             held_.assign(bytes.substr(at));
-            return;
+            break;
         }
         // A surrogate kept as its three bytes.
-        if (b == 0xED && bytes.size() - at >= 3) {
-            const auto b1 = static_cast<unsigned char>(bytes[at + 1]);
-            const auto b2 = static_cast<unsigned char>(bytes[at + 2]);
+        if (b == 0xED && size - at >= 3) {
+            const unsigned char b1 = in[at + 1];
+            const unsigned char b2 = in[at + 2];
             if (b1 >= 0xA0 && b1 <= 0xBF && (b2 & 0xC0) == 0x80) {
-                Unit(static_cast<char16_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F)), out);
+                put(static_cast<char16_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
                 at += 3;
                 continue;
             }
         }
         const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
         if (!unit.Valid) {
-            Unit(u'\uFFFD', out);
+            put(u'\uFFFD');
             ++replaced_;
         } else if (unit.Char >= 0x10000) {
-            Unit(static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)), out);
-            Unit(static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)), out);
+            put(static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)));
+            put(static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)));
         } else {
-            Unit(static_cast<char16_t>(unit.Char), out);
+            put(static_cast<char16_t>(unit.Char));
         }
         at += unit.Size;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 void TUtf8ToUtf16::Take(std::string_view bytes, std::string& out) {
