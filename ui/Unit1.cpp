@@ -29,6 +29,7 @@
 #include "Application.h"
 #include "BusyWork.h"
 #include "CommandKeys.h"
+#include "FindBar.h"
 #include "ConvertLog.h"
 #include "EvenLines.h"
 #include "Fonts.h"
@@ -312,6 +313,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(kNoticeMs);
     connect(&noticeTimer_, &QTimer::timeout, SaveNotice, &QWidget::hide);
+
+    // The find bar and the caret's places are built here, not in the stored
+    // layout: they sit in its free room under the panes (the stored places
+    // of the layout's controls stay as they are), and TPaneRoom keeps them
+    // there as the window is resized.
+    FindBar1 = new TFindBar(*this, *Memo1, *Memo2);
+    FindBar1->setGeometry(380, 450, 420, 60);
+    CaretPlace1 = new QLabel(this);
+    CaretPlace1->setObjectName(QStringLiteral("CaretPlace1"));
+    CaretPlace1->setGeometry(110, 421, 249, 14);
+    CaretPlace1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CaretPlace2 = new QLabel(this);
+    CaretPlace2->setObjectName(QStringLiteral("CaretPlace2"));
+    CaretPlace2->setGeometry(380, 424, 106, 14);
+    for (const auto& [pane, label] : {std::pair{Memo1, CaretPlace1}, std::pair{Memo2, CaretPlace2}}) {
+        const auto show = [pane, label] { label->setText(CaretPlaceOf(*pane)); };
+        connect(pane, &QPlainTextEdit::cursorPositionChanged, label, show);
+        connect(pane->BigPane(), &TBigPane::Moved, label, show);
+        show();
+    }
 
     room_ = std::make_unique<TPaneRoom>(*this, *Memo1, *Memo2, *Image1);
     FitToScreen();
