@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Clipboard.h"
+#include "ClipboardForms.h"
 #include "Fonts.h"
 #include "ConvertLog.h"
 #include "Picture.h"
@@ -308,10 +309,19 @@ TEST_F(Win32Window, LoadConvertSelectAllAndSaveGiveTheCommandLinesBytes) {
         const auto* copied = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
         EXPECT_EQ(copied != nullptr ? std::wstring(copied) : std::wstring(L"(none)"), output);
         ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
-        const auto* html =
-            static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
-        ASSERT_NE(html, nullptr);
-        EXPECT_NE(std::string(html).find("tab-size: 8"), std::string::npos);
+        // The rich forms are the core's bytes for this text in the panes'
+        // font.
+        const std::wstring family = ResolveFontFamily(L"ＭＳ ゴシック");
+        const auto held = [](const wchar_t* format) {
+            const HANDLE data = ::GetClipboardData(::RegisterClipboardFormatW(format));
+            const auto* bytes = static_cast<const char*>(::GlobalLock(data));
+            std::string copy = bytes != nullptr ? std::string(bytes) : std::string("(none)");
+            ::GlobalUnlock(data);
+            return copy;
+        };
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(output.data()), output.size());
+        EXPECT_EQ(held(L"HTML Format"), WindowsHtmlClipboard(units, ClipboardHtmlFamilies(family)));
+        EXPECT_EQ(held(L"Rich Text Format"), ColumnKeepingRtf(units, family));
         ::CloseClipboard();
 
         Save(saved);
@@ -468,7 +478,8 @@ TEST_F(Win32Window, AFileDroppedOnTheWindowIsLoaded) {
 }
 
 TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
-    const std::string html = ColumnKeepingHtmlClipboard(L"a\tb <c> & \"d\"\r\n太郎\r\n", L"ＭＳ ゴシック");
+    const std::string html =
+        WindowsHtmlClipboard(u"a\tb <c> & \"d\"\r\n太郎\r\n", ClipboardHtmlFamilies(L"ＭＳ ゴシック"));
     const auto number = [&](const char* key) {
         const std::size_t at = html.find(key);
         return at == std::string::npos ? std::string::npos : std::stoul(html.substr(at + std::strlen(key), 10));
@@ -481,7 +492,7 @@ TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
     const std::string fragment = html.substr(startFragment, endFragment - startFragment);
     EXPECT_EQ(fragment,
               "<pre style=\"font-family: '\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF', "
-              "monospace; tab-size: 8; -moz-tab-size: 8\">a\tb &lt;c&gt; &amp; "
+              "'MS Gothic', monospace\">a       b &lt;c&gt; &amp; "
               "&quot;d&quot;\n\xE5\xA4\xAA\xE9\x83\x8E\n</pre>");
 }
 
