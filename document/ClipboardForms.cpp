@@ -116,8 +116,14 @@ std::u16string TabsExpanded(std::u16string_view text) {
 THtmlParts ColumnKeepingHtmlParts(std::u16string_view text, const std::vector<std::u16string>& families) {
     std::string fonts;
     for (const std::u16string& family : families) fonts += '\'' + HtmlEscapedUtf8(family) + "', ";
-    return {"<html><head><meta charset=\"utf-8\"></head><body>\r\n<!--StartFragment-->",
-            "<pre style=\"font-family: " + fonts + "monospace\">" + HtmlEscapedUtf8(TabsExpanded(text)) + "</pre>",
+    fonts += "monospace";
+    // The font twice: LibreOffice applies a style attribute's font-family to
+    // Latin text only, and lays spaces next to Japanese text in its own
+    // fixed-pitch font (wider than a column) unless a style sheet names the
+    // font; a program that takes the fragment alone has the attribute.
+    return {"<html><head><meta charset=\"utf-8\"><style>pre { font-family: " + fonts +
+                " }</style></head><body>\r\n<!--StartFragment-->",
+            "<pre style=\"font-family: " + fonts + "\">" + HtmlEscapedUtf8(TabsExpanded(text)) + "</pre>",
             "<!--EndFragment-->\r\n</body></html>"};
 }
 

@@ -321,7 +321,8 @@ TEST_F(Win32Window, LoadConvertSelectAllAndSaveGiveTheCommandLinesBytes) {
         };
         const std::u16string_view units(reinterpret_cast<const char16_t*>(output.data()), output.size());
         EXPECT_EQ(held(L"HTML Format"), WindowsHtmlClipboard(units, ClipboardHtmlFamilies(family)));
-        EXPECT_EQ(held(L"Rich Text Format"), ColumnKeepingRtf(units, family));
+        EXPECT_EQ(held(L"Rich Text Format"),
+                  ColumnKeepingRtf(units, {reinterpret_cast<const char16_t*>(family.data()), family.size()}));
         ::CloseClipboard();
 
         Save(saved);
