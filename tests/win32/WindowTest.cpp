@@ -478,6 +478,59 @@ TEST_F(Win32Window, AFileDroppedOnTheWindowIsLoaded) {
     EXPECT_TRUE(errors.empty());
 }
 
+// WordPad reads RTF, not HTML: the copy pasted into its control, a RichEdit
+// (msftedit.dll), must keep every remark at one x position.
+TEST_F(Win32Window, ACopyPastedIntoRichEditKeepsTheRemarksInOneColumn) {
+    ASSERT_NE(::LoadLibraryW(L"msftedit.dll"), nullptr);
+    std::string logUtf8;
+    for (const std::string& line : kSampleLogLines) logUtf8 += line + "\r\n";
+    logUtf8 += "bob\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80:(12:36:00)\r\n hello\r\n";  // bobの発言
+    Type(TControl::Memo1, Wide(logUtf8));
+    Pump();
+    for (const bool tab : {true, false}) {
+        SCOPED_TRACE(tab ? "TAB separator" : "space separator");
+        Check(TControl::CheckBox3, tab);
+        Click(TControl::Button3);
+        Click(TControl::Button4);
+        const std::wstring output = Text(TControl::Memo2);
+        ::SendMessageW(Control(TControl::Memo2), WM_COPY, 0, 0);
+        HWND rich = ::CreateWindowExW(0, L"RICHEDIT50W", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 1200, 400,
+                                      form->Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(rich, nullptr);
+        ::SendMessageW(rich, WM_PASTE, 0, 0);
+        Pump();
+        // The text as it was; RichEdit counts a line's end as one CR.
+        std::wstring pasted(static_cast<std::size_t>(::GetWindowTextLengthW(rich)) + 1, L'\0');
+        pasted.resize(static_cast<std::size_t>(::GetWindowTextW(rich, pasted.data(), static_cast<int>(pasted.size()))));
+        EXPECT_EQ(pasted.substr(0, output.size()), output);
+        std::wstring expected = output;
+        for (std::size_t at; (at = expected.find(L"\r\n")) != std::wstring::npos;) expected.replace(at, 2, L"\r");
+        // Each remark (the line's last word) at the first line's x.
+        std::optional<LONG> first;
+        const LRESULT lines = ::SendMessageW(rich, EM_GETLINECOUNT, 0, 0);
+        std::size_t lineStart = 0;
+        for (LRESULT line = 0; line < lines && lineStart < expected.size(); ++line) {
+            const std::size_t end = std::min(expected.find(L'\r', lineStart), expected.size());
+            const std::size_t remark = expected.rfind(L' ', end) + 1;
+            // Wine's RichEdit gives the spaces before a line's first TAB no
+            // width when nothing but spaces comes before them (the same
+            // spaces with no TAB after them have theirs), so such a line's
+            // remark lands a tab stop early there; it is not checked.
+            const std::size_t tabAt = expected.find(L'\t', lineStart);
+            const bool spacesThenTab =
+                tabAt < end && expected.find_first_not_of(L' ', lineStart) == tabAt && tabAt > lineStart;
+            POINTL at{};
+            ::SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(remark));
+            if (!first) first = at.x;
+            if (!spacesThenTab) {
+                EXPECT_EQ(at.x, *first) << "line " << line;
+            }
+            lineStart = end + 1;
+        }
+        ::DestroyWindow(rich);
+    }
+}
+
 TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
     const std::string html =
         WindowsHtmlClipboard(u"a\tb <c> & \"d\"\r\n太郎\r\n", ClipboardHtmlFamilies(L"ＭＳ ゴシック"));
