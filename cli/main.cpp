@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
 #endif
 #include <algorithm>
@@ -153,10 +153,16 @@ TConvertInputResult Run(const TCommandLine& command) {
 std::string Notices(const TConvertInputResult& result, const std::string& prefix) {
     std::string text;
     if (result.Replaced > 0) {
-        const char* const message = result.Output == TEncoding::Cp932
-                                        ? N_("replaced %s characters that cannot be converted with ?")
-                                        : N_("replaced %s characters that cannot be converted with U+FFFD");
-        text += "mirelo-log-convert: " + prefix + Fill(Translate(message), {std::to_string(result.Replaced)}) + "\n";
+        const unsigned long count = static_cast<unsigned long>(result.Replaced);
+        const char* const message =
+            result.Output == TEncoding::Cp932
+                ? TranslateCount(NN_("replaced %s character that cannot be converted with ?",
+                                     "replaced %s characters that cannot be converted with ?"),
+                                 count)
+                : TranslateCount(NN_("replaced %s character that cannot be converted with U+FFFD",
+                                     "replaced %s characters that cannot be converted with U+FFFD"),
+                                 count);
+        text += "mirelo-log-convert: " + prefix + Fill(message, {std::to_string(result.Replaced)}) + "\n";
     }
     if (result.KeptBytes > 0)
         text += "mirelo-log-convert: " + prefix +
@@ -288,13 +294,32 @@ int Main(int argc, char** argv) {
     ::_setmode(1, _O_BINARY);
 #endif
 
+#ifndef _WIN32
+    // A closed standard output (prog >&-) is said to be one: the first file
+    // opened would otherwise take its descriptor and pass for it. /dev/null
+    // holds the place; what would have gone there is refused below.
+    const bool stdoutClosed = ::fcntl(1, F_GETFD) == -1 && errno == EBADF;
+    // (The descriptor stays open to the end: it is fd 1 for good.)
+    if (stdoutClosed && ::open("/dev/null", O_WRONLY | O_CLOEXEC) != 1) return kExitFailure;
+#else
+    const bool stdoutClosed = false;
+#endif
+    const auto stdoutFailure = [](int error) {
+        return Fail(
+            Fill(Translate(N_("error writing to %s: %s")), {Translate(N_("(standard output)")), std::strerror(error)}),
+            kExitFailure);
+    };
+
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine command = ParseArguments(args);
     switch (command.Action) {
     case TCommandLine::TAction::Help:
     case TCommandLine::TAction::Version: {
+        if (stdoutClosed) return stdoutFailure(EBADF);
         const std::string answer = command.Action == TCommandLine::TAction::Help ? HelpText() : VersionText();
-        return WriteUserText(stdout, answer) && std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        errno = 0;
+        if (WriteUserText(stdout, answer) && std::fflush(stdout) == 0) return 0;
+        return stdoutFailure(errno != 0 ? errno : EIO);
     }
     case TCommandLine::TAction::BadUsage:
         WriteUserText(stderr,
@@ -303,6 +328,8 @@ int Main(int argc, char** argv) {
     case TCommandLine::TAction::Convert:
         break;
     }
+    if (stdoutClosed && command.OutputDir.empty() && (command.Output.empty() || command.Output == "-"))
+        return stdoutFailure(EBADF);
 
     if (!command.OutputDir.empty()) return RunFolder(command);
     const TConvertInputResult result = Run(command);

@@ -161,8 +161,9 @@ public:
     // its memory budget.
     bool PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const;
     // Whether a pane that holds `pane`, with this text pasted into it, can
-    // still be laid out at once as Load lays out a text (within
-    // SmallPaneMaxBytes). A larger paste would hold the window for seconds
+    // still be laid out at once: within PasteMaxBytes when the view sets it,
+    // else as Load lays out a text (within SmallPaneMaxBytes and
+    // SmallPaneMaxLines). A larger paste would hold the window for seconds
     // while the pane lays it out: the view refuses it, and the text is
     // loaded from a file instead, which keeps it as bytes. Always true for a
     // view that keeps no big texts.

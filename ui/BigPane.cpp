@@ -93,12 +93,14 @@ void TBigPane::SetLines(std::shared_ptr<const TTextLines> lines, const QFont& fo
     halfWidth_ = std::max<qreal>(1, metrics.horizontalAdvance(u' '));
     UpdateView();
     viewport()->update();
+    emit Moved();
 }
 
 void TBigPane::Clear() {
     model_.Clear();
     UpdateBars();
     viewport()->update();
+    emit Moved();
 }
 
 QPoint TBigPane::TextOrigin() const { return {kMargin, kMargin}; }
@@ -139,6 +141,7 @@ void TBigPane::UpdateBars() {
 void TBigPane::Changed() {
     UpdateBars();
     viewport()->update();
+    emit Moved();
 }
 
 void TBigPane::BarAction(Qt::Orientation orientation, int action) {
@@ -278,6 +281,12 @@ void TBigPane::RevealCaretColumn() {
 
 void TBigPane::SelectAll() {
     model_.SelectAll();
+    RevealCaretColumn();
+}
+
+void TBigPane::Select(TTextPlace from, TTextPlace to) {
+    model_.PutCaret(from, false);
+    model_.PutCaret(to, true);
     RevealCaretColumn();
 }
 

@@ -59,6 +59,9 @@ public:
     const TBigPaneModel& Model() const { return model_; }
 
     void SelectAll();
+    // Selects from one place to another (the caret at `to`) and brings the
+    // caret into view: a found text, or the start of a line gone to.
+    void Select(TTextPlace from, TTextPlace to);
     // The selected text as the pane's text has it (every break '\n').
     QString SelectedText() const;
     // All of it.
@@ -78,6 +81,11 @@ public:
 
     // The note under the lines that says the pane cannot be edited.
     TPaneNote* Note() const { return note_; }
+
+signals:
+    // The caret, the selection or the view changed (for the caret's place
+    // under the pane).
+    void Moved();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -99,7 +99,12 @@ struct TBusySpan::TState : QObject {
             return false;
         }
         if (!IsInput(type)) return false;
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) Abandon();
+        // Esc abandons also where a shortcut of the window takes it (the find
+        // bar's Esc): the key then comes as ShortcutOverride and never as a
+        // KeyPress.
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            Abandon();
         event->ignore();
         return true;
     }

@@ -29,6 +29,7 @@
 #include "Application.h"
 #include "BusyWork.h"
 #include "CommandKeys.h"
+#include "FindBar.h"
 #include "ConvertLog.h"
 #include "EvenLines.h"
 #include "Fonts.h"
@@ -94,15 +95,27 @@ protected:
     }
 };
 
-// A text whose pane would cost more than this laid out (by the memory model:
-// about an 8 MB log, which the text pane takes 0.6 s to lay out at 72 ns a
-// byte) is shown by the big pane, which keeps only its bytes and lays out
-// the lines in view, read-only.
-constexpr std::size_t kSmallPaneMaxBytes = std::size_t{96} << 20;
+// A text whose pane would cost more than kSmallPaneMaxBytes laid out (by the
+// memory model: one line of 260 KB) or that has more than kSmallPaneMaxLines
+// lines (a generated log of some 340 KB) is shown by the big pane, which
+// keeps only its bytes and lays out the lines in view, read-only. The text
+// pane lays out every line, at some 1.5 us a line and 25 ns a character:
+// past these it would make Load and Convert more than about five times
+// slower than the command-line converter's whole run on the same file, and
+// past ten times with a busy machine's noise (docs/memory.md).
+constexpr std::size_t kSmallPaneMaxBytes = std::size_t{14} << 20;
+constexpr std::size_t kSmallPaneMaxLines = 8'000;
+// A paste has no file behind it to be kept from, so the text pane takes up
+// to this (about an 8 MB log, laid out in 0.6 s under the busy state):
+// past it the pane would hold the window for seconds, and the person is
+// asked to save the text to a file and load it.
+constexpr std::size_t kPasteMaxBytes = std::size_t{96} << 20;
 
 TPaneCosts WindowPaneCosts() {
     TPaneCosts costs;
     costs.SmallPaneMaxBytes = kSmallPaneMaxBytes;
+    costs.SmallPaneMaxLines = kSmallPaneMaxLines;
+    costs.PasteMaxBytes = kPasteMaxBytes;
     return costs;
 }
 
@@ -175,7 +188,10 @@ const QString kOutputPasteTooLarge = QStringLiteral(
     "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
     "文字列はファイルに保存して使ってください");
 
-QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+// As a person reads it: a code page 932 name decoded, not drawn as boxes.
+QString FullName(const QString& path) {
+    return ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
 
 // The file error's words in this window's layout: the reason after a colon,
 // what became of the old bytes on a line of its own.
@@ -298,6 +314,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     noticeTimer_.setInterval(kNoticeMs);
     connect(&noticeTimer_, &QTimer::timeout, SaveNotice, &QWidget::hide);
 
+    // The find bar and the caret's places are built here, not in the stored
+    // layout: they sit in its free room under the panes (the stored places
+    // of the layout's controls stay as they are), and TPaneRoom keeps them
+    // there as the window is resized.
+    FindBar1 = new TFindBar(*this, *Memo1, *Memo2);
+    FindBar1->setGeometry(380, 450, 420, 60);
+    CaretPlace1 = new QLabel(this);
+    CaretPlace1->setObjectName(QStringLiteral("CaretPlace1"));
+    CaretPlace1->setGeometry(110, 421, 249, 14);
+    CaretPlace1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CaretPlace2 = new QLabel(this);
+    CaretPlace2->setObjectName(QStringLiteral("CaretPlace2"));
+    CaretPlace2->setGeometry(380, 424, 106, 14);
+    for (const auto& [pane, label] : {std::pair{Memo1, CaretPlace1}, std::pair{Memo2, CaretPlace2}}) {
+        const auto show = [pane, label] { label->setText(CaretPlaceOf(*pane)); };
+        connect(pane, &QPlainTextEdit::cursorPositionChanged, label, show);
+        connect(pane->BigPane(), &TBigPane::Moved, label, show);
+        show();
+    }
+
     room_ = std::make_unique<TPaneRoom>(*this, *Memo1, *Memo2, *Image1);
     FitToScreen();
 
@@ -411,6 +447,10 @@ void TForm1::LoadFileLater(const QString& path) {
 
 std::optional<QString> DraggedFile(const QMimeData* data) {
     if (data == nullptr) return std::nullopt;
+    // The list's own bytes: a name that is not UTF-8 reaches the path as it
+    // is, whether the source percent-encoded it or not.
+    if (data->hasFormat(QStringLiteral("text/uri-list")))
+        if (std::optional<QString> path = LocalFileOfUriList(data->data(QStringLiteral("text/uri-list")))) return path;
     for (const QUrl& url : data->urls())
         if (std::optional<QString> path = LocalFileOfUrl(url)) return path;
     return std::nullopt;
@@ -537,7 +577,7 @@ void TForm1::ShowSaveNotice(const QString& path) { ShowNotice(SavedNotice(path),
 
 void TForm1::ShowNotice(const QString& notice, const QString& path) {
     SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
-    SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    SaveNotice->setToolTip(ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     SaveNotice->show();
     noticeTimer_.start();
 }

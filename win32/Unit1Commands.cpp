@@ -73,8 +73,14 @@ void TForm1::LoadFile(const std::wstring& path) {
                                               PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)), sink);
     if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
     if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
-    ShowNulsAsBytes(text);
-    SetPaneText(TControl::Memo1, text);
+    if (loaded.Kept) {
+        ShowKept(TControl::Memo1, std::make_shared<const TTextLines>(TTextLines::Of(
+                                      document_.InputBytes(), EngineEncoding(document_.Encoding().Encoding))));
+    } else {
+        ShowLaidOut(TControl::Memo1);
+        ShowNulsAsBytes(text);
+        SetPaneText(TControl::Memo1, text);
+    }
     loadedName_ = FullPathName(path);
     // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is,
     // as in the Qt window.
@@ -95,7 +101,9 @@ void TForm1::Button3Click() {
     if (!width) throw TUserError(Wide(WidthRefusalText(Utf16(field))));
     options.WidthIndex = *width;
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    const std::u16string typed = CurrentPaneText(TControl::Memo1);
+    // A big pane's text cannot be edited: its kept bytes are converted and
+    // no pane is read back.
+    const std::u16string typed = ShowsKept(TControl::Memo1) ? std::u16string() : CurrentPaneText(TControl::Memo1);
     // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
     // nothing is converted: never turned into "?" unasked.
     if (document_.InputTextNeeded()) {
@@ -111,13 +119,20 @@ void TForm1::Button3Click() {
     }
     std::u16string text;
     TStringSink sink(text);
-    const TConvertOutcome outcome = document_.Convert(options, document_.InputTextNeeded() ? typed : std::u16string(),
-                                                      PaneSizes(typed, PaneText(TControl::Memo2)), sink);
+    const TConvertOutcome outcome = document_.Convert(
+        options, document_.InputTextNeeded() ? typed : std::u16string(),
+        PaneSizes(typed, ShowsKept(TControl::Memo2) ? std::u16string() : PaneText(TControl::Memo2)), sink);
     if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
-    ShowNulsAsBytes(text);
-    SetPaneText(TControl::Memo2, text);
+    if (outcome.Kept) {
+        ShowKept(TControl::Memo2, std::make_shared<const TTextLines>(TTextLines::Of(
+                                      document_.OutputBytes(), EngineEncoding(document_.OutputEncoding()))));
+    } else {
+        ShowLaidOut(TControl::Memo2);
+        ShowNulsAsBytes(text);
+        SetPaneText(TControl::Memo2, text);
+    }
     if (outcome.NoData) return;
-    if (!text.empty()) {
+    if (outcome.Kept ? outcome.Lines > 0 : !text.empty()) {
         ::EnableWindow(Control(TControl::Button2), TRUE);
         ::EnableWindow(Control(TControl::Button4), TRUE);
     }
@@ -126,7 +141,11 @@ void TForm1::Button3Click() {
 void TForm1::Button2Click() {
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
-    const std::u16string typed = CurrentPaneText(TControl::Memo2);
+    // A big pane's text is the kept bytes' own, read only when they are in
+    // another encoding than the document's.
+    const std::u16string typed = !ShowsKept(TControl::Memo2)    ? CurrentPaneText(TControl::Memo2)
+                                 : document_.OutputTextNeeded() ? Utf16(BigPane(TControl::Memo2).WholeText())
+                                                                : std::u16string();
     // Asked before the name: characters typed into the output that code
     // page 932 lacks are saved as UTF-8, or nothing is saved.
     std::optional<TLogEncoding> as;
@@ -173,6 +192,11 @@ void TForm1::ShowNotice(std::wstring notice) {
 }
 
 void TForm1::Button4Click() {
+    if (ShowsKept(TControl::Memo2)) {
+        TWinBigPane& big = BigPane(TControl::Memo2);
+        ::SetFocus(big.Handle());
+        return big.SelectAll();
+    }
     HWND pane = Control(TControl::Memo2);
     ::SetFocus(pane);
     // Anchor at the start, caret at the end, scrolled to show it.
@@ -183,6 +207,14 @@ void TForm1::Button4Click() {
 void TForm1::Button6Click() {
     // Emptied as one edit of the pane, so that Ctrl+Z in it brings the text
     // back; the focus goes where the next log is pasted or Ctrl+Z pressed.
+    // A big text cannot be edited, so its clearing cannot be undone either:
+    // the file is still there to load again.
+    if (ShowsKept(TControl::Memo1)) {
+        ShowLaidOut(TControl::Memo1);
+        document_.InputEdited();
+        ::SetFocus(Control(TControl::Memo1));
+        return;
+    }
     HWND pane = Control(TControl::Memo1);
     ::SendMessageW(pane, EM_SETSEL, 0, -1);
     ::SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));

@@ -89,6 +89,12 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         return failed;
     }
 
+    // While the file holds neither its old bytes nor all its new ones, their
+    // copy is not marked for deletion: should the program be ended then
+    // (TerminateProcess, or under Wine a signal that no console event stands
+    // for), the copy stays in the temporary folder under its name instead of
+    // going with the process. It goes once the file is whole again.
+    if (::FlushFileBuffers(backup.Handle())) backup.Unmark();
     const TEventsHeld held;
     if (r.Bytes == nullptr)
         error = CopyStart(r.Scratch, r.Target, newSize);
@@ -96,7 +102,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         error = Seek(r.Target, 0) ? WriteAll(r.Target, r.Bytes->data(), r.Bytes->size()) : ::GetLastError();
     if (error == 0 && !Resize(r.Target, newSize)) error = ::GetLastError();
     if (error == 0 && !::FlushFileBuffers(r.Target)) error = ::GetLastError();
-    if (error == 0) return {};
+    if (error == 0) return {};  // the copy goes with `backup`
     // Put the old bytes back; where even that fails, they stay in the copy,
     // under its name, and the user is told it.
     DWORD restored = restoreFailsForTesting.load() ? ERROR_WRITE_FAULT : CopyStart(backup.Handle(), r.Target, oldSize);

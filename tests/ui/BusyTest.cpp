@@ -38,12 +38,12 @@ void PostClick(QWidget* button) {
 }
 
 TEST_F(FileWindowTest, ClearClickedDuringALongLoadIsDroppedAndTheLoadedTextStays) {
-    // 14 MiB in long remarks: as much as the text pane lays out (more goes to
-    // the big pane, which has no filling to wait for).
+    // 1.75 MiB in long remarks: about as much as the text pane lays out (more
+    // goes to the big pane, which has no filling to wait for).
     const std::string speaker = Sjis("太郎の発言:(12:34:56)") + "\r\n";
     const std::string remark = " " + std::string(1000, 'x') + "\r\n";
     std::string log;
-    while (log.size() < (std::size_t{14} << 20)) log += speaker + remark;
+    while (log.size() < (std::size_t{7} << 18)) log += speaker + remark;
     WriteFile(Path("big.txt"), log);
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
 
