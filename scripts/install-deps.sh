@@ -21,6 +21,9 @@ packages=(
   # during a command is tested under a real X server with a window manager
   # and synthetic input (xprop tells when the window manager is up).
   libxcb1-dev xvfb openbox xdotool x11-utils
+  # The copy's RTF and HTML are laid out by LibreOffice Writer (headless, no
+  # GUI toolkit) and read back from the PDF with pdftotext and pdffonts.
+  libreoffice-writer-nogui poppler-utils
   "$@"
 )
 

@@ -1,6 +1,7 @@
 #include "Memo.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -8,10 +9,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "BusyWork.h"
+#include "ClipboardForms.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Any change of the document's contents, by whatever means, is an edit
@@ -75,16 +79,6 @@ std::size_t TMemo::LongestLine() const {
     return static_cast<std::size_t>(longest);
 }
 
-QString ColumnKeepingHtml(const QString& text, const QStringList& families) {
-    QString fonts;
-    for (const QString& family : families) fonts += u'\'' + family.toHtmlEscaped() + QStringLiteral("', ");
-    return QStringLiteral(
-               "<html><head><meta charset=\"utf-8\"></head><body>"
-               "<pre style=\"font-family: %1monospace; tab-size: 8; -moz-tab-size: 8\">%2</pre>"
-               "</body></html>")
-        .arg(fonts, text.toHtmlEscaped());
-}
-
 QMimeData* TMemo::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     // selectedText() ends every line with the paragraph separator.
@@ -96,12 +90,24 @@ QMimeData* TMemo::createMimeDataFromSelection() const {
 
 QMimeData* PaneCopyMimeData(const QString& text, const QFont& font) {
     auto* mime = new QMimeData;
-    if (text.size() <= kMaxHtmlCopyUnits) {
-        // The pane's own family first (what a Windows program knows), then
-        // the fonts it stands for here.
-        QStringList families{font.family()};
+    if (static_cast<std::size_t>(text.size()) <= kMaxRichCopyUnits) {
+        // The family the pane is drawn with first (IPAGothic here, which a
+        // word processor on this system has), then the stored name (what a
+        // Windows program knows) and the others it stands for here.
+        const QString drawn = QFontInfo(font).family();
+        QStringList families{drawn, font.family()};
         families += QFont::substitutes(font.family());
-        mime->setHtml(ColumnKeepingHtml(text, families));
+        families.removeDuplicates();
+        std::vector<std::u16string> names;
+        for (const QString& family : families) names.emplace_back(family.toStdU16String());
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size()));
+        mime->setData(QStringLiteral("text/html"), QByteArray::fromStdString(ColumnKeepingHtml(units, names)));
+        // LibreOffice takes text/rtf from the X clipboard, other programs
+        // text/richtext: the same bytes under both names.
+        const QByteArray rtf = QByteArray::fromStdString(ColumnKeepingRtf(units, drawn.toStdU16String()));
+        mime->setData(QStringLiteral("text/rtf"), rtf);
+        mime->setData(QStringLiteral("text/richtext"), rtf);
     }
     mime->setText(text);
     return mime;

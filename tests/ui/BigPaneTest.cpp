@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "ClipboardForms.h"
 #include "EvenLines.h"
 #include "Memo.h"
 #include "PaneText.h"
@@ -201,8 +202,11 @@ TEST_F(BigPane, SelectsWithKeysAndMouseAndCopiesAsTheTextPane) {
     ASSERT_NE(mime, nullptr);
     QStringList formats = mime->formats();
     formats.sort();
-    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain")}));
-    EXPECT_TRUE(mime->html().contains(QStringLiteral("<pre style=\"font-family: 'ＭＳ ゴシック', ")));
+    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                                    QStringLiteral("text/richtext"), QStringLiteral("text/rtf")}));
+    EXPECT_TRUE(mime->html().contains(QStringLiteral("<pre style=\"font-family: 'IPAGothic', 'ＭＳ ゴシック', ")));
+    EXPECT_EQ(mime->data(QStringLiteral("text/rtf")).toStdString(),
+              ColumnKeepingRtf(mime->text().toStdU16String(), u"IPAGothic"));
 
     // A drag from the second character of the first line to the third line.
     const QPoint origin = pane->TextOrigin();
@@ -346,7 +350,8 @@ TEST_F(BigPane, ALogOf200MegabytesLoadsConvertsCopiesAndSavesAsTheCommandLine) {
     ASSERT_TRUE(errors.empty()) << errors.front().Text.toStdString();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
-    EXPECT_FALSE(copied->hasHtml()) << "no HTML for a copy of this size";
+    EXPECT_EQ(copied->formats(), QStringList{QStringLiteral("text/plain")})
+        << "no HTML nor RTF for a copy of this size";
     EXPECT_TRUE(copied->text() == FileBytesToPaneText(expected)) << "the copy differs from the converter's output";
     QApplication::clipboard()->clear();
 

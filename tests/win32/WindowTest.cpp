@@ -22,6 +22,7 @@
 
 #include "BigPane.h"
 #include "Clipboard.h"
+#include "ClipboardForms.h"
 #include "Fonts.h"
 #include "ConvertLog.h"
 #include "Picture.h"
@@ -311,10 +312,20 @@ TEST_F(Win32Window, LoadConvertSelectAllAndSaveGiveTheCommandLinesBytes) {
         const auto* copied = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
         EXPECT_EQ(copied != nullptr ? std::wstring(copied) : std::wstring(L"(none)"), output);
         ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
-        const auto* html =
-            static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
-        ASSERT_NE(html, nullptr);
-        EXPECT_NE(std::string(html).find("tab-size: 8"), std::string::npos);
+        // The rich forms are the core's bytes for this text in the panes'
+        // font.
+        const std::wstring family = ResolveFontFamily(L"ＭＳ ゴシック");
+        const auto held = [](const wchar_t* format) {
+            const HANDLE data = ::GetClipboardData(::RegisterClipboardFormatW(format));
+            const auto* bytes = static_cast<const char*>(::GlobalLock(data));
+            std::string copy = bytes != nullptr ? std::string(bytes) : std::string("(none)");
+            ::GlobalUnlock(data);
+            return copy;
+        };
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(output.data()), output.size());
+        EXPECT_EQ(held(L"HTML Format"), WindowsHtmlClipboard(units, ClipboardHtmlFamilies(family)));
+        EXPECT_EQ(held(L"Rich Text Format"),
+                  ColumnKeepingRtf(units, {reinterpret_cast<const char16_t*>(family.data()), family.size()}));
         ::CloseClipboard();
 
         Save(saved);
@@ -470,8 +481,62 @@ TEST_F(Win32Window, AFileDroppedOnTheWindowIsLoaded) {
     EXPECT_TRUE(errors.empty());
 }
 
+// WordPad reads RTF, not HTML: the copy pasted into its control, a RichEdit
+// (msftedit.dll), must keep every remark at one x position.
+TEST_F(Win32Window, ACopyPastedIntoRichEditKeepsTheRemarksInOneColumn) {
+    ASSERT_NE(::LoadLibraryW(L"msftedit.dll"), nullptr);
+    std::string logUtf8;
+    for (const std::string& line : kSampleLogLines) logUtf8 += line + "\r\n";
+    logUtf8 += "bob\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80:(12:36:00)\r\n hello\r\n";  // bobの発言
+    Type(TControl::Memo1, Wide(logUtf8));
+    Pump();
+    for (const bool tab : {true, false}) {
+        SCOPED_TRACE(tab ? "TAB separator" : "space separator");
+        Check(TControl::CheckBox3, tab);
+        Click(TControl::Button3);
+        Click(TControl::Button4);
+        const std::wstring output = Text(TControl::Memo2);
+        ::SendMessageW(Control(TControl::Memo2), WM_COPY, 0, 0);
+        HWND rich = ::CreateWindowExW(0, L"RICHEDIT50W", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 1200, 400,
+                                      form->Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(rich, nullptr);
+        ::SendMessageW(rich, WM_PASTE, 0, 0);
+        Pump();
+        // The text as it was; RichEdit counts a line's end as one CR.
+        std::wstring pasted(static_cast<std::size_t>(::GetWindowTextLengthW(rich)) + 1, L'\0');
+        pasted.resize(static_cast<std::size_t>(::GetWindowTextW(rich, pasted.data(), static_cast<int>(pasted.size()))));
+        EXPECT_EQ(pasted.substr(0, output.size()), output);
+        std::wstring expected = output;
+        for (std::size_t at; (at = expected.find(L"\r\n")) != std::wstring::npos;) expected.replace(at, 2, L"\r");
+        // Each remark (the line's last word) at the first line's x.
+        std::optional<LONG> first;
+        const LRESULT lines = ::SendMessageW(rich, EM_GETLINECOUNT, 0, 0);
+        std::size_t lineStart = 0;
+        for (LRESULT line = 0; line < lines && lineStart < expected.size(); ++line) {
+            const std::size_t end = std::min(expected.find(L'\r', lineStart), expected.size());
+            const std::size_t remark = expected.rfind(L' ', end) + 1;
+            // Wine's RichEdit gives the spaces before a line's first TAB no
+            // width when nothing but spaces comes before them (the same
+            // spaces with no TAB after them have theirs), so such a line's
+            // remark lands a tab stop early there; it is not checked.
+            const std::size_t tabAt = expected.find(L'\t', lineStart);
+            const bool spacesThenTab =
+                tabAt < end && expected.find_first_not_of(L' ', lineStart) == tabAt && tabAt > lineStart;
+            POINTL at{};
+            ::SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(remark));
+            if (!first) first = at.x;
+            if (!spacesThenTab) {
+                EXPECT_EQ(at.x, *first) << "line " << line;
+            }
+            lineStart = end + 1;
+        }
+        ::DestroyWindow(rich);
+    }
+}
+
 TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
-    const std::string html = ColumnKeepingHtmlClipboard(L"a\tb <c> & \"d\"\r\n太郎\r\n", L"ＭＳ ゴシック");
+    const std::string html =
+        WindowsHtmlClipboard(u"a\tb <c> & \"d\"\r\n太郎\r\n", ClipboardHtmlFamilies(L"ＭＳ ゴシック"));
     const auto number = [&](const char* key) {
         const std::size_t at = html.find(key);
         return at == std::string::npos ? std::string::npos : std::stoul(html.substr(at + std::strlen(key), 10));
@@ -484,7 +549,7 @@ TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
     const std::string fragment = html.substr(startFragment, endFragment - startFragment);
     EXPECT_EQ(fragment,
               "<pre style=\"font-family: '\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF', "
-              "monospace; tab-size: 8; -moz-tab-size: 8\">a\tb &lt;c&gt; &amp; "
+              "'MS Gothic', monospace\">a       b &lt;c&gt; &amp; "
               "&quot;d&quot;\n\xE5\xA4\xAA\xE9\x83\x8E\n</pre>");
 }
 
@@ -1383,18 +1448,20 @@ TEST_F(Win32Window, TheBigPaneSelectsByMouseKeysAndSelectAllScrollsByWheelAndCop
     const auto* html =
         static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
     ASSERT_NE(html, nullptr);
-    EXPECT_NE(std::string(html).find("tab-size: 8"), std::string::npos);
+    EXPECT_NE(std::string(html).find("<pre style=\"font-family: "), std::string::npos);
     ::GlobalUnlock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format")));
     ::CloseClipboard();
 }
 
-TEST_F(Win32Window, ACopyKeepsTheColumnsInHtmlUpTo4MiCharactersThenGivesTheTextAlone) {
+TEST_F(Win32Window, ACopyKeepsTheColumnsInHtmlAndRtfUpTo4MiCharactersThenGivesTheTextAlone) {
     const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
-    for (const std::size_t units : {kHtmlCopyMaxUnits, kHtmlCopyMaxUnits + 1}) {
+    const UINT rtf = ::RegisterClipboardFormatW(L"Rich Text Format");
+    for (const std::size_t units : {kMaxRichCopyUnits, kMaxRichCopyUnits + 1}) {
         SCOPED_TRACE(units);
         const std::wstring text(units, L'a');
         ASSERT_TRUE(CopyToClipboard(form->Handle(), text, L"ＭＳ ゴシック"));
-        EXPECT_EQ(::IsClipboardFormatAvailable(html) != FALSE, units <= kHtmlCopyMaxUnits);
+        EXPECT_EQ(::IsClipboardFormatAvailable(html) != FALSE, units <= kMaxRichCopyUnits);
+        EXPECT_EQ(::IsClipboardFormatAvailable(rtf) != FALSE, units <= kMaxRichCopyUnits);
         EXPECT_TRUE(ClipboardText(form->Handle()) == text);
     }
 }
