@@ -15,6 +15,4 @@ inline constexpr std::u16string_view kSavingWords = u"保存しています";
 inline constexpr std::u16string_view kPastingWords = u"貼り付けています";
 
 // The progress line for that work, with how to stop it.
-inline std::u16string ProgressLineText(std::u16string_view what) {
-    return std::u16string(what) + u"… (Esc で中止)";
-}
+inline std::u16string ProgressLineText(std::u16string_view what) { return std::u16string(what) + u"… (Esc で中止)"; }

@@ -14,12 +14,12 @@
 #include <QWindow>
 
 #include <mutex>
+#include <string>
 #include <thread>
 
-namespace {
+#include "BusyWords.h"
 
-// A command that takes longer than this shows the progress line.
-constexpr int kProgressAfterMs = 500;
+namespace {
 
 std::atomic<int> abandonedRunning{0};
 
@@ -110,7 +110,7 @@ namespace {
 TBusySpan::TState* current = nullptr;
 }  // namespace
 
-TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_unique<TState>()) {
+TBusySpan::TBusySpan(QWidget& window, std::u16string_view what) : state_(std::make_unique<TState>()) {
     state_->Window = &window;
     auto* progress = new QFrame(&window);
     progress->setObjectName(QStringLiteral("BusyProgress"));
@@ -118,7 +118,7 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
     progress->setFrameShadow(QFrame::Raised);
     progress->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(progress);
-    row->addWidget(new QLabel(QStringLiteral("%1… (Esc で中止)").arg(what), progress));
+    row->addWidget(new QLabel(QString::fromStdU16String(ProgressLineText(what)), progress));
     auto* bar = new QProgressBar(progress);
     bar->setRange(0, 0);  // how long is not known: a moving bar
     bar->setFixedWidth(120);
@@ -126,7 +126,7 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
     progress->hide();
     state_->Progress = progress;
     state_->ProgressTimer.setSingleShot(true);
-    state_->ProgressTimer.setInterval(kProgressAfterMs);
+    state_->ProgressTimer.setInterval(static_cast<int>(kProgressAfterMs));
     QObject::connect(&state_->ProgressTimer, &QTimer::timeout, state_.get(), [s = state_.get()] { s->ShowProgress(); });
     state_->ProgressTimer.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -157,7 +157,7 @@ void RunOffGuiThread(std::function<void()> work, std::shared_ptr<TStopFlag> stop
     std::unique_ptr<TBusySpan> fallback;
     if (current == nullptr) {
         fallbackWindow = std::make_unique<QWidget>();
-        fallback = std::make_unique<TBusySpan>(*fallbackWindow, QString());
+        fallback = std::make_unique<TBusySpan>(*fallbackWindow, std::u16string_view());
     }
     TBusySpan::TState& span = *current;
     if (span.Abandoned) throw TCommandAbandoned();
