@@ -15,6 +15,7 @@
 #include "Cp932Utf16.h"
 #include "CopyFloor.h"
 #include "LogGenerator.h"
+#include "LogEncoding.h"
 #include "Transcode.h"
 #include "Utf8.h"
 #include "Utf8Utf16.h"
@@ -64,7 +65,7 @@ void Copy(benchmark::State& state) {
 
 // A UTF-8 log must be read to its end to be called UTF-8.
 void DetectUtf8Log(benchmark::State& state) {
-    Measure(state, Utf8Log(), [] { benchmark::DoNotOptimize(DetectEncoding(Utf8Log())); });
+    Measure(state, Utf8Log(), [] { benchmark::DoNotOptimize(DetectLogEncoding(Utf8Log())); });
 }
 
 void Cp932ToUtf8(benchmark::State& state) {

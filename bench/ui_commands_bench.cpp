@@ -1,9 +1,11 @@
 // ui_commands_bench [SEED]
 // ui_commands_bench --limit [SEED]
+// ui_commands_bench --table [SEED]
 // ui_commands_bench --shape SHAPE BYTES [SEED]
 //
 // Without options: the window's Load, Convert and Save handlers,
-// driven offscreen on generated logs of 1 MB and 10 MB, each printed as a
+// driven offscreen on generated logs of 100 KB and 300 KB (in the text pane),
+// each printed as a
 // ratio to a floor measured in the same run:
 //   Load    against reading the file + decoding it + setPlainText of the text
 //   Convert against setPlainText of the output text
@@ -19,8 +21,9 @@
 //                        QString copy
 //   Save                 against writing the same bytes to a file, synced
 // and the peak memory of Load, Convert and Save against the log's size, above
-// what the window held before. Then the shape table: each shape of
-// TextShapes.h at 100 MB through --shape in a process of its own.
+// what the window held before. Then the shape table (also --table alone): a
+// generated log of 1 KB, 1, 5, 10, 13 and 100 MB and each shape of
+// TextShapes.h at 100 MB, each through --shape in a process of its own.
 //
 // --limit: the largest generated log (to 1 MiB) that the window's memory
 // model lets Load and then Convert take, through the document without the
@@ -30,8 +33,12 @@
 // Load, Convert (names not shortened for the "name" shape), Select all and
 // Ctrl+C (and the copied text read back as UTF-8, as another program would),
 // Save. Each step's time, its outcome (done, or the message that refused
-// it) and the process's peak memory (VmHWM) during it. Run one shape per
-// process: the peak is the process's.
+// it) and the process's peak memory (VmHWM) during it; then two more rounds
+// of Load, Convert and Save, and the best Load and Convert of the three as
+// ratios to the command-line converter's whole run on the same file
+// (mirelo-log-convert -o, best of three), with the peak after Load and over
+// the three rounds above the window's own. Run one shape per process: the
+// peak is the process's.
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,13 +92,13 @@ double PeakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes
 }
 
-void Row(const char* command, std::size_t megabytes, double ms, double floorMs) {
-    std::printf("%-8s %3zu MB  %8.1f ms  floor %8.1f ms  ratio %5.2f%s\n", command, megabytes, ms, floorMs,
+void Row(const char* command, std::size_t kilobytes, double ms, double floorMs) {
+    std::printf("%-8s %6zu KB  %8.1f ms  floor %8.1f ms  ratio %5.2f%s\n", command, kilobytes, ms, floorMs,
                 ms / floorMs, ms / floorMs <= 1.5 ? "" : "  (above 1.5)");
 }
 
-void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::uint64_t seed) {
-    const std::string log = GenerateLog(megabytes << 20, seed);
+void Measure(TForm1& form, const QString& folder, std::size_t kilobytes, std::uint64_t seed) {
+    const std::string log = GenerateLog(kilobytes * 1000, seed);
     const QString input = folder + QStringLiteral("/in.txt");
     const QString output = folder + QStringLiteral("/out.txt");
     {
@@ -99,7 +106,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         if (!file.open(QIODevice::WriteOnly)) std::exit(1);
         file.write(log.data(), static_cast<qint64>(log.size()));
     }
-    const int runs = megabytes > 5 ? 3 : 7;
+    const int runs = 7;
     auto emptyPanes = [&] {
         form.Memo1->clear();
         form.Memo2->clear();
@@ -115,7 +122,8 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
             form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
         },
         runs);
-    Row("Load", megabytes, load, loadFloor);
+    if (form.Memo1->ShowsKept()) std::exit(3);  // the text pane's own floors
+    Row("Load", kilobytes, load, loadFloor);
 
     const QString inputText = FileBytesToPaneText(log);
     TDocument document;
@@ -136,7 +144,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
         inputOnly, [&] { form.Button3Click(); }, runs);
     const double convertFloor = BestMs(
         inputOnly, [&] { form.Memo2->setPlainText(outputText); }, runs);
-    Row("Convert", megabytes, convert, convertFloor);
+    Row("Convert", kilobytes, convert, convertFloor);
 
     // Save writes the output pane's bytes and leaves both panes as they are;
     // the floor writes the same bytes.
@@ -158,7 +166,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t megabytes, std::ui
             file.close();
         },
         runs);
-    Row("Save", megabytes, save, saveFloor);
+    Row("Save", kilobytes, save, saveFloor);
 }
 
 double ElapsedMs(const std::function<void()>& run) {
@@ -249,10 +257,10 @@ void MeasureBig(TForm1& form, const QString& folder, std::uint64_t seed) {
                3);
     QApplication::clipboard()->clear();
     copied.clear();
-    Row("Load", 100, load, converter);
-    Row("Convert", 100, convert, converter);
-    Row("Copy", 100, copy, copyFloor);
-    Row("Save", 100, save, saveFloor);
+    Row("Load", bytes / 1000, load, converter);
+    Row("Convert", bytes / 1000, convert, converter);
+    Row("Copy", bytes / 1000, copy, copyFloor);
+    Row("Save", bytes / 1000, save, saveFloor);
     std::printf("peak of Load, Convert and Save: %.0f MB above the window's %.0f MB: %.2f x the log\n",
                 static_cast<double>(peak - before) / 1e6, static_cast<double>(before) / 1e6,
                 static_cast<double>(peak - before) / static_cast<double>(bytes));
@@ -260,15 +268,23 @@ void MeasureBig(TForm1& form, const QString& folder, std::uint64_t seed) {
     clear();
 }
 
-// The shape table: each shape through the window in its own process.
+// The shape table: a generated log from 1 KB to 100 MB (across the text
+// pane's threshold), then each shape at 100 MB, each through the window in
+// its own process.
 void ShapeTable(const char* program, std::uint64_t seed) {
-    for (const char* shape : {"log", "breaks", "spaces", "long", "name"}) {
+    struct TRun {
+        const char* Shape;
+        const char* Bytes;
+    };
+    for (const TRun run : {TRun{"log", "1000"}, TRun{"log", "1000000"}, TRun{"log", "5000000"}, TRun{"log", "10000000"},
+                           TRun{"log", "13000000"}, TRun{"log", "100000000"}, TRun{"breaks", "100000000"},
+                           TRun{"spaces", "100000000"}, TRun{"long", "100000000"}, TRun{"name", "100000000"}}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(program), {QStringLiteral("--shape"), QString::fromLatin1(shape),
-                                                      QStringLiteral("100000000"), QString::number(seed)});
+        child.start(QString::fromLocal8Bit(program), {QStringLiteral("--shape"), QString::fromLatin1(run.Shape),
+                                                      QString::fromLatin1(run.Bytes), QString::number(seed)});
         if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            std::printf("%s: the run ended with status %d\n", shape, child.exitCode());
+            std::printf("%s: the run ended with status %d\n", run.Shape, child.exitCode());
         std::fflush(stdout);
     }
 }
@@ -314,7 +330,13 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors) {
+// What one step took: its wall-clock time and the process's peak during it.
+struct TStepFigures {
+    double Seconds = 0;
+    long long Peak = 0;
+};
+
+TStepFigures ShapeStep(const char* name, const std::function<void()>& step, std::vector<QString>& errors) {
     ResetPeakRss();
     errors.clear();
     const double cpuStart = CpuSeconds();
@@ -328,14 +350,34 @@ void ShapeStep(const char* name, const std::function<void()>& step, std::vector<
     }
     QApplication::processEvents();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const TStepFigures figures{elapsed.count(), PeakRss()};
     const QString outcome =
         errors.empty() ? QStringLiteral("done") : QStringLiteral("refused: ") + errors.front().section(u'\n', 0, 0);
     // CPU time besides the wall clock: on a shared machine the clock also
     // counts other programs' turns.
-    std::printf("  %-8s %8.2f s (CPU %6.2f s)  peak %7.0f MiB  %s\n", name, elapsed.count(), CpuSeconds() - cpuStart,
-                static_cast<double>(PeakRss()) / (1 << 20), outcome.toUtf8().constData());
+    std::printf("  %-9s %8.3f s (CPU %6.3f s)  peak %7.0f MiB  %s\n", name, figures.Seconds, CpuSeconds() - cpuStart,
+                static_cast<double>(figures.Peak) / (1 << 20), outcome.toUtf8().constData());
     std::fflush(stdout);
+    return figures;
 }
+
+// The command-line converter's whole run on a file (mirelo-log-convert -o,
+// process start included), best of three: the floor of Load and Convert.
+double ConverterSeconds(const QString& input, const QString& output) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess cli;
+        cli.start(QStringLiteral(MIRELO_LOG_CONVERT), {QStringLiteral("-o"), output, input});
+        if (!cli.waitForFinished(-1)) std::exit(1);
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+constexpr const char* kRound2[] = {"Load 2", "Convert 2", "Save 2"};
+constexpr const char* kRound3[] = {"Load 3", "Convert 3", "Save 3"};
 
 int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes, std::uint64_t seed) {
     // Made before the application exists, in a child: not this process's peak.
@@ -354,19 +396,30 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
     InstallFontSubstitutions();
     std::vector<QString> errors;
     TApplication::SetErrorPresenter([&errors](const QString&, const QString& text) { errors.push_back(text); });
+    // A process of its own: its memory is not this one's.
+    const double converter = ConverterSeconds(input, folder.filePath(QStringLiteral("cli.txt")));
     TForm1 form;
     Form1 = &form;
     form.show();
     QApplication::processEvents();
+    const long long window = CurrentRss();
     std::printf("%s, %zu bytes: window shown, %.0f MiB resident\n", shape.c_str(), bytes,
-                static_cast<double>(CurrentRss()) / (1 << 20));
-    form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
-    ShapeStep(
-        "Load", [&] { form.Button1Click(); }, errors);
+                static_cast<double>(window) / (1 << 20));
+    const QString output = folder.filePath(QStringLiteral("out.txt"));
+    auto load = [&] {
+        form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(input); });
+        form.Button1Click();
+    };
+    auto save = [&] {
+        form.OpenDialog1.SetChooser([&](const QString&) { return std::optional<QString>(output); });
+        form.Button2Click();
+    };
+    const TStepFigures loaded = ShapeStep("Load", load, errors);
+    const bool bigPane = form.Memo1->ShowsKept();
     if (shape == "name") form.CheckBox2->setChecked(false);
-    ShapeStep(
+    const TStepFigures converted = ShapeStep(
         "Convert", [&] { form.Button3Click(); }, errors);
-    ShapeStep(
+    const TStepFigures copied = ShapeStep(
         "Copy",
         [&] {
             form.Button4Click();
@@ -376,16 +429,38 @@ int RunShape(int argc, char** argv, const std::string& shape, std::size_t bytes,
                 form.Memo2->copy();
             // What another program gets: the text as UTF-8.
             const QMimeData* mime = QApplication::clipboard()->mimeData();
-            const QByteArray copied = mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
-            if (copied.isEmpty() && errors.empty() && (form.Memo2->ShowsKept() || !form.Memo2->toPlainText().isEmpty()))
+            const QByteArray bytesCopied = mime ? mime->data(QStringLiteral("text/plain")) : QByteArray();
+            if (bytesCopied.isEmpty() && errors.empty() &&
+                (form.Memo2->ShowsKept() || !form.Memo2->toPlainText().isEmpty()))
                 errors.push_back(QStringLiteral("nothing copied"));
         },
         errors);
     QApplication::clipboard()->clear();
-    form.OpenDialog1.SetChooser(
-        [&](const QString&) { return std::optional<QString>(folder.filePath(QStringLiteral("out.txt"))); });
-    ShapeStep(
-        "Save", [&] { form.Button2Click(); }, errors);
+    const TStepFigures saved = ShapeStep("Save", save, errors);
+    // Two more rounds of Load, Convert and Save on the panes as the last
+    // round left them, as a person who loads log after log does: the best
+    // time of each step, and the peak over all three rounds.
+    double loadSeconds = loaded.Seconds, convertSeconds = converted.Seconds;
+    long long peak = std::max({loaded.Peak, converted.Peak, copied.Peak, saved.Peak});
+    for (const char* const* names : {kRound2, kRound3}) {
+        const TStepFigures l = ShapeStep(names[0], load, errors);
+        const TStepFigures c = ShapeStep(
+            names[1], [&] { form.Button3Click(); }, errors);
+        const TStepFigures s = ShapeStep(names[2], save, errors);
+        loadSeconds = std::min(loadSeconds, l.Seconds);
+        convertSeconds = std::min(convertSeconds, c.Seconds);
+        peak = std::max({peak, l.Peak, c.Peak, s.Peak});
+    }
+    const double size = static_cast<double>(bytes);
+    std::printf("  %s pane; converter -o %.4f s; best of 3 rounds: Load %.4f s = %.1f x, Convert %.4f s = %.1f x%s\n",
+                bigPane ? "big" : "text", converter, loadSeconds, loadSeconds / converter, convertSeconds,
+                convertSeconds / converter,
+                std::max(loadSeconds, convertSeconds) / converter <= 10 ? "" : "  (above 10)");
+    std::printf(
+        "  peak above the window's: after Load %.1f MiB = %.1f x the log, over three rounds %.1f MiB = %.1f x\n",
+        static_cast<double>(loaded.Peak - window) / (1 << 20), static_cast<double>(loaded.Peak - window) / size,
+        static_cast<double>(peak - window) / (1 << 20), static_cast<double>(peak - window) / size);
+    std::fflush(stdout);
     Form1 = nullptr;
     return 0;
 }
@@ -397,6 +472,11 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--limit") == 0) {
         QCoreApplication core(argc, argv);
         return FindLimit(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--table") == 0) {
+        QCoreApplication core(argc, argv);
+        ShapeTable(argv[0], argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+        return 0;
     }
     if (argc >= 4 && std::strcmp(argv[1], "--shape") == 0)
         return RunShape(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10),
@@ -415,11 +495,11 @@ int main(int argc, char** argv) {
     if (!folder.isValid()) return 1;
 
     const double baseMb = PeakMegabytes();
-    Measure(form, folder.path(), 1, seed);
-    Measure(form, folder.path(), 10, seed);
+    Measure(form, folder.path(), 100, seed);
+    Measure(form, folder.path(), 300, seed);
     const double peakMb = PeakMegabytes();
     std::printf("peak memory %.1f MB (%.1f MB before the logs): %.1f MB per MB of log\n", peakMb, baseMb,
-                (peakMb - baseMb) / 10.0);
+                (peakMb - baseMb) / 0.3);
     std::fflush(stdout);
     MeasureBig(form, folder.path(), seed);
     ShapeTable(argv[0], seed);

@@ -11,14 +11,21 @@
 #include <optional>
 #include <string_view>
 
-#include "ByteOrderMarkCut.h"
+#include "LogEncoding.h"
 #include "LogStream.h"
 #include "NameWidth.h"
 #include "TranscodingWriter.h"
 #include "Utf16Bytes.h"
-#include "Utf8.h"
 
 namespace {
+
+// Whether a UTF-8 byte-order mark at the start of the UTF-8 text is the
+// file's mark (taken off and written again) or text: the UTF-8 form of a
+// UTF-16 log, whose own mark is taken off already, starts with U+FEFF only
+// when that is the text's first character.
+enum class TUtf8Start : unsigned char { MayBeMark, Text };
+
+TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start);
 
 // What the first reading leaves for the conversion.
 struct TFirstReading {
@@ -32,9 +39,10 @@ struct TFirstReading {
 // back when the input has one (null when the output is in another encoding).
 template <class Out>
 TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFirstReading& first, Out& out,
-                    TBlockWriter* markOut) {
+                    TBlockWriter* markOut, TUtf8Start start) {
     const bool utf8 = options.Encoding == TEncoding::Utf8;
-    TByteOrderMarkCut mark;
+    // Code page 932 has no mark: nothing is taken off.
+    TByteOrderMarkCut mark(start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
     TReadBack readBack;
     // The converter counts offsets from the first byte it is given, which
     // is after the mark.
@@ -45,7 +53,8 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
     // A UTF-8 stream read once puts aside what a name or time field of
     // characters of no width needs beyond what is held.
     TSpillMaker spill;
-    if (!readBack && utf8) spill = [] { return std::make_unique<TScratchSpill>(); };
+    const bool spills = !readBack && utf8;
+    if (spills) spill = [] { return std::make_unique<TScratchSpill>(); };
     TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(spill));
     bool markWritten = false;
     const auto writeMark = [&] {
@@ -77,14 +86,10 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
     }
     mark.Finish(text);
     writeMark();  // a log that is only the mark keeps it too
-    if (const int error = stream.Finish().ReadBackError) return {TFileStatus::CannotOpen, error};
+    // Without reading back, what failed is the temporary file put aside.
+    if (const int error = stream.Finish().ReadBackError)
+        return spills ? TInputFile::ScratchFailure(error) : TFileResult{TFileStatus::CannotOpen, error};
     return {};
-}
-
-// FF FE (little-endian) or FE FF (big-endian): a UTF-16 text, as Windows
-// Notepad saves "Unicode". Neither pair starts a code page 932 or UTF-8 log.
-bool StartsWithUtf16Mark(std::string_view piece) noexcept {
-    return piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF");
 }
 
 // Back to the start of a temporary file just written; 0 or an errno.
@@ -97,53 +102,56 @@ int Rewind(int fd) {
 }
 
 // A UTF-16 input: its UTF-8 form in a temporary file, converted from there.
-// first: what was read of it already (its first piece), or nothing.
+// first: what was read of it already (its first piece), or nothing; again:
+// what was read is kept and read again instead.
 TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
-                                     std::string_view first, TBlockWriter& out) {
+                                     std::string_view first, bool again, TBlockWriter& out) {
     const int fd = TInputFile::MakeScratch();
-    if (fd < 0) return {{TFileStatus::CannotOpen, -fd}};
+    if (fd < 0) return {TInputFile::ScratchFailure(-fd)};
     TInputFile utf8;
     utf8.OpenScratch(fd);
     TUtf16ToUtf8 toUtf8(encoding == TEncoding::Utf16Be);
-    const std::string_view mark = encoding == TEncoding::Utf16Be ? kUtf16BeMark : kUtf16LeMark;
-    bool atStart = true;
+    // The byte-order mark is not text, wherever the reads cut it.
+    TByteOrderMarkCut mark(encoding);
     std::string converted;
     TBlockWriter copy(fd);
-    const auto take = [&](std::string_view piece) {
-        // The byte-order mark is not text; a piece may end inside it only
-        // when it is the first and a single byte, which the mark test
-        // below then leaves to the transcoder.
-        if (atStart && piece.starts_with(mark)) piece.remove_prefix(mark.size());
-        atStart = false;
+    const auto transcode = [&](std::string_view text) {
         converted.clear();
-        toUtf8.Take(piece, converted);
+        toUtf8.Take(text, converted);
         copy.Append(std::string_view(converted));
     };
-    if (!first.empty()) take(first);
+    const auto take = [&](std::string_view piece) { mark.Take(piece, transcode); };
+    if (again) {
+        if (const TFileResult read = input.ReadAgain(take); !read.Ok()) return {read};
+        input.StopKeeping();
+    } else if (!first.empty()) {
+        take(first);
+    }
     for (;;) {
         std::string_view piece;
         if (const TFileResult read = input.Next(piece); !read.Ok()) return {read};
         if (piece.empty()) break;
         take(piece);
     }
+    mark.Finish(transcode);
     converted.clear();
     toUtf8.Finish(converted);
     copy.Append(std::string_view(converted));
-    if (const int error = copy.Flush()) return {{TFileStatus::CannotOpen, error}};
-    if (const int error = Rewind(fd)) return {{TFileStatus::CannotOpen, error}};
+    if (const int error = copy.Flush()) return {TInputFile::ScratchFailure(error)};
+    if (const int error = Rewind(fd)) return {TInputFile::ScratchFailure(error)};
 
     TCommandLine utf8Command = command;
     utf8Command.Encoding = TEncoding::Utf8;
     utf8Command.OutputEncoding = command.OutputEncoding.value_or(encoding);
-    return ConvertInput(utf8, utf8Command, out);
+    return ConvertFrom(utf8, utf8Command, out, TUtf8Start::Text);
 }
 
 // A UTF-16 output: made in UTF-8 in a temporary file, then transcoded into
 // out after its byte-order mark.
 TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
-                                   TBlockWriter& out) {
+                                   TBlockWriter& out, TUtf8Start start) {
     const int fd = TInputFile::MakeScratch();
-    if (fd < 0) return {{TFileStatus::CannotOpen, -fd}};
+    if (fd < 0) return {TInputFile::ScratchFailure(-fd)};
     TInputFile made;
     made.OpenScratch(fd);
     TCommandLine utf8Command = command;
@@ -151,11 +159,11 @@ TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& comman
     TConvertInputResult result;
     {
         TBlockWriter utf8Out(fd);
-        result = ConvertInput(input, utf8Command, utf8Out);
+        result = ConvertFrom(input, utf8Command, utf8Out, start);
         if (!result.Result.Ok()) return result;
-        if (const int error = utf8Out.Flush()) return {{TFileStatus::CannotOpen, error}};
+        if (const int error = utf8Out.Flush()) return {TInputFile::ScratchFailure(error)};
     }
-    if (const int error = Rewind(fd)) return {{TFileStatus::CannotOpen, error}};
+    if (const int error = Rewind(fd)) return {TInputFile::ScratchFailure(error)};
     TUtf8ToUtf16 toUtf16(encoding == TEncoding::Utf16Be);
     out.Append(encoding == TEncoding::Utf16Be ? kUtf16BeMark : kUtf16LeMark);
     std::string converted;
@@ -175,22 +183,21 @@ TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& comman
     return result;
 }
 
-}  // namespace
-
-TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out) {
+TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start) {
     if (command.Encoding && IsUtf16(*command.Encoding))
-        return ConvertFromUtf16(input, command, *command.Encoding, {}, out);
+        return ConvertFromUtf16(input, command, *command.Encoding, {}, false, out);
     if (command.OutputEncoding && IsUtf16(*command.OutputEncoding))
-        return ConvertToUtf16(input, command, *command.OutputEncoding, out);
+        return ConvertToUtf16(input, command, *command.OutputEncoding, out, start);
     const bool measure = LogConverter::NeedsMeasure(command.Options);
     std::optional<TEncoding> encoding = command.Encoding;
+    std::optional<TLogEncoding> found;  // what detection found, when it ran
     TFirstReading first;
     if (measure || !encoding) {
         // The names are measured in every encoding the input may still be
         // in, so that one reading does for both detection and measuring.
-        TEncodingDetector detector;
+        TLogEncodingDetector detector;
         TNameWidthMeasure cp932Width(TEncoding::Cp932), utf8Width(TEncoding::Utf8);
-        TByteOrderMarkCut utf8Mark;
+        TByteOrderMarkCut utf8Mark(start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
         const auto measureUtf8 = [&utf8Width](std::string_view text) { utf8Width.Take(text); };
         if (measure) {
             if (const TFileResult kept = input.Keep(); !kept.Ok()) return {kept};
@@ -203,10 +210,14 @@ TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command,
                 first.AtEnd = true;
                 break;
             }
-            if (firstPiece && !command.Encoding && StartsWithUtf16Mark(piece))
-                return ConvertFromUtf16(input, command, piece[0] == '\xFE' ? TEncoding::Utf16Be : TEncoding::Utf16Le,
-                                        piece, out);
-            if (!encoding) encoding = detector.Take(piece);
+            if (!encoding) {
+                found = detector.Take(piece);
+                if (found) encoding = found->Encoding;
+            }
+            // UTF-16 by its mark, which may have come in two reads: the
+            // bytes read so far are then read again.
+            if (encoding && IsUtf16(*encoding))
+                return ConvertFromUtf16(input, command, *encoding, piece, first.Again, out);
             if (measure) {
                 if (encoding != TEncoding::Utf8) cp932Width.Take(piece);
                 if (encoding != TEncoding::Cp932) utf8Mark.Take(piece, measureUtf8);
@@ -226,7 +237,10 @@ TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command,
                 first.Again = true;
             }
         }
-        if (!encoding) encoding = detector.Finish();
+        if (!encoding) {
+            found = detector.Finish();
+            encoding = found->Encoding;
+        }
         if (measure) {
             utf8Mark.Finish(measureUtf8);
             first.Width = *encoding == TEncoding::Utf8 ? utf8Width.Finish() : cp932Width.Finish();
@@ -237,13 +251,20 @@ TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command,
     options.Encoding = *encoding;
     TConvertInputResult result;
     result.Output = command.OutputEncoding.value_or(*encoding);
+    if (found) result.KeptBytes = found->KeptBytes;
     if (result.Output == *encoding) {
-        result.Result = Convert(input, options, first, out, &out);
+        result.Result = Convert(input, options, first, out, &out, start);
         return result;
     }
     TTranscodingWriter transcoding(out, *encoding);
-    result.Result = Convert(input, options, first, transcoding, nullptr);
+    result.Result = Convert(input, options, first, transcoding, nullptr, start);
     transcoding.Finish();
     result.Replaced = transcoding.Replaced();
     return result;
+}
+
+}  // namespace
+
+TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out) {
+    return ConvertFrom(input, command, out, TUtf8Start::MayBeMark);
 }

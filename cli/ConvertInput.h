@@ -11,7 +11,8 @@
 // reading the input itself.
 //
 // A UTF-8 byte-order mark at the start is taken off before the conversion and
-// written first on the output when that stays UTF-8.
+// written first on the output when that stays UTF-8. Only the file's first
+// mark is taken: a U+FEFF after it, in UTF-8 or UTF-16, is text.
 //
 // A UTF-16 input (its byte-order mark first, or the encoding given) is
 // transcoded into an unnamed temporary file in UTF-8 and converted from there
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Arguments.h"
 #include "BlockWriter.h"
@@ -32,6 +34,8 @@ struct [[nodiscard]] TConvertInputResult {
     TFileResult Result;
     TEncoding Output = TEncoding::Cp932;  // the output's encoding
     std::size_t Replaced = 0;             // what the output encoding cannot hold, replaced
+    // Detected as UTF-8 though these bytes are not UTF-8: kept as they are.
+    std::uint64_t KeptBytes = 0;
 };
 
 // Reads the opened input to its end and writes the whole output into out

@@ -107,7 +107,7 @@ int WriteAll(int fd, std::string_view bytes) {
 
 // A failure of the spool file is the temporary folder's, not the input's:
 // the message must name the folder.
-TFileResult SpoolFailure(int error) { return {TFileStatus::CannotOpen, error, SpoolFolder()}; }
+TFileResult SpoolFailure(int error) { return TInputFile::ScratchFailure(error); }
 
 // Reads `size` bytes at `at` of fd, leaving its position where it was.
 // Returns 0 or an errno; EIO when the file ends before.
@@ -152,6 +152,8 @@ TInputFile::~TInputFile() {
 }
 
 int TInputFile::MakeScratch() { return OpenSpool(); }
+
+TFileResult TInputFile::ScratchFailure(int error) { return {TFileStatus::CannotOpen, error, SpoolFolder()}; }
 
 void TInputFile::Close() noexcept {
     input_ = TInputHandle();
@@ -206,7 +208,10 @@ TFileResult TInputFile::Next(std::string_view& piece) {
 #endif
         if (n < 0) {
             if (errno == EINTR) continue;
-            return {TFileStatus::CannotOpen, errno};
+            // Reading back a temporary file of this program's own fails there.
+            const int error = errno;
+            return scratchFd_ >= 0 && fd_ == scratchFd_ ? SpoolFailure(error)
+                                                        : TFileResult{TFileStatus::CannotOpen, error};
         }
         piece = std::string_view(piece_.get(), static_cast<std::size_t>(n));
         if (keeping_)
@@ -220,7 +225,9 @@ TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& o
     const std::uint64_t size = size_;
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size - done));
-        if (const int error = ReadAt(done, piece_.get(), want)) return {TFileStatus::CannotOpen, error};
+        if (const int error = ReadAt(done, piece_.get(), want))
+            return spoolFd_ >= 0 && againFd_ == spoolFd_ ? SpoolFailure(error)
+                                                         : TFileResult{TFileStatus::CannotOpen, error};
         done += want;
         onPiece(std::string_view(piece_.get(), want));
     }

@@ -64,6 +64,9 @@ public:
     }
     // An unnamed temporary file, or -errno.
     static int MakeScratch();
+    // A failure to make, write or read such a file, or the spool: the
+    // temporary folder's, named in the result (not the input's).
+    static TFileResult ScratchFailure(int error);
 
     // Which file the input is, when it is a regular file.
     const TFileIdentity& Identity() const noexcept { return input_.Identity(); }

@@ -37,7 +37,7 @@ constexpr std::array kOptions{
         "on standard error says how many there were; the exit status stays 0.",
         "", "cp932 utf-8 utf-16le utf-16be"},
     TOptionSpec{TOptionId::Output, "output", 'o', "OUT", N_("--output needs the name of a file"),
-                N_("write to the file OUT instead of standard output (- is standard output)"),
+                N_("write to the file OUT (-: standard output, the default)"),
                 "OUT is replaced only once the whole output is written; a failure leaves it as it was "
                 "(see SAVING).",
                 "ファイルに保存", "FILE"},
@@ -47,7 +47,7 @@ constexpr std::array kOptions{
 };
 
 constexpr std::array kIntroduction{
-    N_("Align a saved mirelo chat log (Shift-JIS or UTF-8) into name and remark columns."),
+    N_("Align a saved mirelo chat log (Shift-JIS, UTF-8 or UTF-16) into name and remark columns."),
     N_("With no IN, or when IN is -, read standard input; without -o, write standard output."),
 };
 

@@ -68,6 +68,18 @@ const char* Translate(const char* english) {
 #endif
 }
 
+const char* TranslateCount(const char* one, const char* many, unsigned long n) {
+#ifndef _WIN32
+    return ::dngettext(kDomain, one, many, n);
+#else
+    // Japanese has one form; the table holds it under the singular.
+    if (japanese)
+        for (const TTranslation& entry : kJapanese)
+            if (std::strcmp(entry.English, one) == 0) return entry.Japanese;
+    return n == 1 ? one : many;
+#endif
+}
+
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string text;
     const std::string_view* next = values.begin();

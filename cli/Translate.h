@@ -19,5 +19,11 @@ void UseUserLanguage();
 // none.
 const char* Translate(const char* english);
 
+// The text for a count of n in the user's language, in the form its plural
+// rule asks for (English: one for 1, the other otherwise).
+const char* TranslateCount(const char* one, const char* many, unsigned long n);
+// Marks a text with a plural form for the catalogue (xgettext's keyword).
+#define NN_(one, many) one, many
+
 // The pattern with each "%s" replaced by the next value in turn.
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values);

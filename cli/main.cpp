@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
 #endif
 #include <string>
@@ -61,13 +61,28 @@ std::string Reason(const TFileResult& error) {
 std::string Message(const TFileResult& error, const std::string& input, const std::string& output) {
     const std::string in = input.empty() ? Translate(N_("(standard input)")) : input;
     const std::string out = output.empty() ? Translate(N_("(standard output)")) : output;
-    // Where the old bytes went when writing in place failed and they could
-    // not be put back: said whatever else is said.
-    const std::string kept =
-        error.KeptOldBytes.empty()
-            ? ""
-            : "\n" + Fill(Translate(N_("the old contents could not be put back; they are kept in %s")),
-                          {error.KeptOldBytes});
+    // What became of the old bytes of a rewrite in place that did not go
+    // through, when more is to be said: said whatever else is said. A name
+    // for them is always given (a saver may set only the name).
+    std::string kept;
+    switch (error.KeptOldBytes.empty() ? error.OldBytes : TFileResult::TOldBytes::Kept) {
+    case TFileResult::TOldBytes::InTheFile:
+        break;
+    case TFileResult::TOldBytes::NoCopy:
+        kept = "\n" + Fill(Translate(N_("no copy of the old contents of %s could be kept, in its folder or in the "
+                                        "temporary folder, so the file was not changed")),
+                           {out});
+        break;
+    case TFileResult::TOldBytes::Kept:
+        kept = "\n" +
+               Fill(Translate(N_("the old contents could not be put back; they are kept in %s")), {error.KeptOldBytes});
+        break;
+    case TFileResult::TOldBytes::Lost:
+        kept = std::string("\n") +
+               Translate(N_("the old contents could not be put back, and no name could be given to their "
+                            "copy: they are lost"));
+        break;
+    }
     // The temporary folder, not the input or output, when it failed there.
     if (!error.ScratchFolder.empty())
         return Fill(Translate(N_("cannot write to the temporary folder %s: %s")),
@@ -135,13 +150,32 @@ int Main(int argc, char** argv) {
     ::_setmode(1, _O_BINARY);
 #endif
 
+#ifndef _WIN32
+    // A closed standard output (prog >&-) is said to be one: the first file
+    // opened would otherwise take its descriptor and pass for it. /dev/null
+    // holds the place; what would have gone there is refused below.
+    const bool stdoutClosed = ::fcntl(1, F_GETFD) == -1 && errno == EBADF;
+    // (The descriptor stays open to the end: it is fd 1 for good.)
+    if (stdoutClosed && ::open("/dev/null", O_WRONLY | O_CLOEXEC) != 1) return kExitFailure;
+#else
+    const bool stdoutClosed = false;
+#endif
+    const auto stdoutFailure = [](int error) {
+        return Fail(
+            Fill(Translate(N_("error writing to %s: %s")), {Translate(N_("(standard output)")), std::strerror(error)}),
+            kExitFailure);
+    };
+
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TCommandLine command = ParseArguments(args);
     switch (command.Action) {
     case TCommandLine::TAction::Help:
     case TCommandLine::TAction::Version: {
+        if (stdoutClosed) return stdoutFailure(EBADF);
         const std::string answer = command.Action == TCommandLine::TAction::Help ? HelpText() : VersionText();
-        return WriteUserText(stdout, answer) && std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        errno = 0;
+        if (WriteUserText(stdout, answer) && std::fflush(stdout) == 0) return 0;
+        return stdoutFailure(errno != 0 ? errno : EIO);
     }
     case TCommandLine::TAction::BadUsage:
         WriteUserText(stderr,
@@ -150,16 +184,29 @@ int Main(int argc, char** argv) {
     case TCommandLine::TAction::Convert:
         break;
     }
+    if (stdoutClosed && (command.Output.empty() || command.Output == "-")) return stdoutFailure(EBADF);
 
     const TConvertInputResult result = Run(command);
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     // Not a failure: the output is complete, with the replacements in it.
     if (result.Replaced > 0) {
-        const char* const message = result.Output == TEncoding::Cp932
-                                        ? N_("replaced %s characters that cannot be converted with ?")
-                                        : N_("replaced %s characters that cannot be converted with U+FFFD");
-        Fail(Fill(Translate(message), {std::to_string(result.Replaced)}), 0);
+        const unsigned long count = static_cast<unsigned long>(result.Replaced);
+        const char* const message =
+            result.Output == TEncoding::Cp932
+                ? TranslateCount(NN_("replaced %s character that cannot be converted with ?",
+                                     "replaced %s characters that cannot be converted with ?"),
+                                 count)
+                : TranslateCount(NN_("replaced %s character that cannot be converted with U+FFFD",
+                                     "replaced %s characters that cannot be converted with U+FFFD"),
+                                 count);
+        Fail(Fill(message, {std::to_string(result.Replaced)}), 0);
     }
+    // Nor this: a log found to be UTF-8 but for a few bytes (damaged, or cut
+    // off inside its last character) keeps its names, and those bytes.
+    if (result.KeptBytes > 0)
+        Fail(Fill(Translate(N_("read as UTF-8: %s bytes that are not UTF-8 are kept as they are")),
+                  {std::to_string(result.KeptBytes)}),
+             0);
     return 0;
 }
 

@@ -10,9 +10,20 @@ endif()
 
 add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
 # _FORTIFY_SOURCE needs the optimiser, and the address sanitizer does its
-# checks itself.
-if(NOT MIRELO_SANITIZE)
+# checks itself. A level the builder gives (dpkg-buildflags puts
+# -D_FORTIFY_SOURCE=2 or 3 into CPPFLAGS, which debhelper hands to CMake in
+# CXXFLAGS) is kept: a second -D would redefine it, a warning that -Werror
+# turns into a failed build and that otherwise lowers the level to ours.
+if(NOT MIRELO_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
   add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+endif()
+# Control-flow protection (Intel CET's shadow stack and indirect branch
+# tracking) where the compiler has it for the target, as dpkg-buildflags
+# gives on amd64.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fcf-protection MIRELO_HAS_CF_PROTECTION)
+if(MIRELO_HAS_CF_PROTECTION AND NOT CMAKE_CXX_FLAGS MATCHES "-fcf-protection")
+  add_compile_options(-fcf-protection)
 endif()
 add_link_options(-Wl,-z,relro -Wl,-z,now)
 

@@ -160,8 +160,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     if (!KeepsBigTexts() || (bytes.size() - mark) / 4 * costs_.BytesPerUnit <= costs_.SmallPaneMaxBytes)
         least = LeastSizeOfFile(std::string_view(bytes).substr(mark), engine);
     const auto laysOut = [&](const TTextSize& size) {
-        return PaneBytes(size, costs_) <= costs_.SmallPaneMaxBytes &&
-               FitsInBudget(LoadPeak(window, fileBytes, size, costs_), costs_);
+        return LaysOutInSmallPane(size, costs_) && FitsInBudget(LoadPeak(window, fileBytes, size, costs_), costs_);
     };
     // The pane and the engine take the text without the mark.
     if (least && laysOut(*least)) {
@@ -174,7 +173,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
             text.Finish(units);
             encoding_ = encoding;
             input_ = std::make_shared<const std::string>(std::move(bytes));
-            return {};
+            return {TCommandStatus::Done, {}, false, encoding.KeptBytes};
         }
         text.Finish(0);
     }
@@ -186,7 +185,7 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     bytes.erase(0, mark);
     encoding_ = encoding;
     input_ = std::make_shared<const std::string>(std::move(bytes));
-    return {TCommandStatus::Done, {}, true};
+    return {TCommandStatus::Done, {}, true, encoding.KeptBytes};
 }
 
 bool TDocument::InputTextNeeded() const noexcept { return input_ == nullptr; }
@@ -233,7 +232,7 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
     }
     out.Close();
     if (converted.NoData) out.Size.PrefixBytes = 0;  // the notice is all text
-    if (PaneBytes(outputText(out.Size, converted.NoData), costs_) > costs_.SmallPaneMaxBytes ||
+    if (!LaysOutInSmallPane(outputText(out.Size, converted.NoData), costs_) ||
         !FitsInBudget(peak(out.Size, converted.NoData), costs_)) {
         if (!keptFits(out.Size)) return {TCommandStatus::OutputTooLarge, false, 0};
         output_ = std::make_shared<const TByteBlocks>(std::move(out.Blocks));
@@ -312,6 +311,17 @@ void TDocument::OutputEdited() noexcept { output_.reset(); }
 
 bool TDocument::PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const {
     return FitsInBudget(PastePeak(Memory(panes), SizeOfText(pasted), costs_), costs_);
+}
+
+bool TDocument::PasteLaysOut(std::u16string_view pasted, const TTextSize& pane) const {
+    if (!KeepsBigTexts()) return true;
+    const TTextSize added = SizeOfText(pasted);
+    TTextSize after = pane;
+    after.Units += added.Units;
+    after.Lines += added.Lines;
+    after.Longest = std::max(after.Longest, added.Longest);
+    if (costs_.PasteMaxBytes != 0) return PaneBytes(after, costs_) <= costs_.PasteMaxBytes;
+    return LaysOutInSmallPane(after, costs_);
 }
 
 bool TDocument::CopyFits(std::size_t bytes, const TPaneSizes& panes) const {

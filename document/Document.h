@@ -13,7 +13,8 @@
 //   encoding the pane's text again, so that a file loaded, converted and
 //   saved gives exactly the bytes the command-line converter writes.
 //   Output bytes are used only in the encoding they were made in.
-// - Encoding. Load finds the file's encoding (DetectLogEncoding); Convert
+// - Encoding. Load finds the file's encoding (DetectLogEncoding, the
+//   command line's detection too); Convert
 //   and Save work in the encoding of the file last loaded (code page 932
 //   before any), also on text typed after it, and Save writes the mark first
 //   when that file had one. A Load that fails or is refused changes nothing.
@@ -71,6 +72,10 @@ struct [[nodiscard]] TLoadResult {
     // Done with the text kept as bytes only (InputBytes): too large to lay
     // out, the view shows it by its lines and no text was written.
     bool Kept = false;
+    // Done with a log taken as UTF-8 though these bytes of it are not UTF-8
+    // (damaged, or cut off inside its last character): they are kept as they
+    // are, and the view says so (KeptBytesNoticeText).
+    std::uint64_t KeptBytes = 0;
     bool Ok() const noexcept { return Status == TCommandStatus::Done; }
 };
 
@@ -155,6 +160,14 @@ public:
     // Whether pasting this text into the input pane keeps the window within
     // its memory budget.
     bool PasteFits(std::u16string_view pasted, const TPaneSizes& panes) const;
+    // Whether a pane that holds `pane`, with this text pasted into it, can
+    // still be laid out at once: within PasteMaxBytes when the view sets it,
+    // else as Load lays out a text (within SmallPaneMaxBytes and
+    // SmallPaneMaxLines). A larger paste would hold the window for seconds
+    // while the pane lays it out: the view refuses it, and the text is
+    // loaded from a file instead, which keeps it as bytes. Always true for a
+    // view that keeps no big texts.
+    bool PasteLaysOut(std::u16string_view pasted, const TTextSize& pane) const;
     // Whether copying this many bytes of a kept pane's text to the clipboard
     // keeps the window within its budget for kept texts.
     bool CopyFits(std::size_t bytes, const TPaneSizes& panes) const;

@@ -9,29 +9,8 @@
 
 static_assert(MaxViewUnits(1) >= MaxDecodedUnits(1));
 
-TLogEncoding DetectLogEncoding(std::string_view bytes) noexcept {
-    TLogEncoding found;
-    // UTF-16 only by its mark: without one, its bytes read as code page 932.
-    if (bytes.starts_with(kUtf16LeMark)) return {TEncoding::Utf16Le, true};
-    if (bytes.starts_with(kUtf16BeMark)) return {TEncoding::Utf16Be, true};
-    found.Encoding = DetectEncoding(bytes);
-    found.ByteOrderMark = found.Encoding == TEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark);
-    return found;
-}
-
 std::string_view ByteOrderMarkBytes(const TLogEncoding& encoding) noexcept {
-    if (!encoding.ByteOrderMark) return {};
-    switch (encoding.Encoding) {
-    case TEncoding::Utf8:
-        return kUtf8ByteOrderMark;
-    case TEncoding::Utf16Le:
-        return kUtf16LeMark;
-    case TEncoding::Utf16Be:
-        return kUtf16BeMark;
-    case TEncoding::Cp932:
-        break;
-    }
-    return {};
+    return encoding.ByteOrderMark ? ByteOrderMarkOf(encoding.Encoding) : std::string_view();
 }
 
 namespace {

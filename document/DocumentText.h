@@ -11,25 +11,13 @@
 #include <string_view>
 
 #include "Encoding.h"
+#include "LogEncoding.h"  // TLogEncoding, DetectLogEncoding: the one detection
 
 // How a view's text controls break lines.
 enum class TViewBreaks : unsigned char {
     Lf,    // '\n' alone (Qt's text widgets)
     CrLf,  // CR LF (Win32 EDIT controls)
 };
-
-// The encoding a log file is in, found from its bytes: UTF-8 when it starts
-// with the UTF-8 byte-order mark or is valid UTF-8 holding a byte of 0x80 or
-// above, else code page 932.
-struct TLogEncoding {
-    TEncoding Encoding = TEncoding::Cp932;
-    // The file starts with a byte-order mark. The mark is no part of the
-    // log's text: it is taken off before the text is decoded or converted,
-    // and written again before the saved text.
-    bool ByteOrderMark = false;
-};
-
-TLogEncoding DetectLogEncoding(std::string_view bytes) noexcept;
 
 // The encoding the engine and the kept bytes are in: a UTF-16 log is held
 // and converted as UTF-8, by the same rules, and only its file is UTF-16.

@@ -75,6 +75,10 @@ std::size_t PaneBytes(const TTextSize& text, const TPaneCosts& costs) {
                Mul(costs.LayoutBytesPerUnit, laidOut));
 }
 
+bool LaysOutInSmallPane(const TTextSize& text, const TPaneCosts& costs) {
+    return text.Lines <= costs.SmallPaneMaxLines && PaneBytes(text, costs) <= costs.SmallPaneMaxBytes;
+}
+
 namespace {
 
 std::size_t Base(const TWindowMemory& window, bool withInput, bool withOutput, const TPaneCosts& costs) {

@@ -19,8 +19,8 @@
 //
 // A view may also have a pane that keeps a text as bytes and lays out only
 // the lines in view (TTextLines): it costs the bytes the document keeps
-// anyway and an index of 16 bytes every 4096 lines or 64 KiB. Past SmallPaneMaxBytes a
-// text goes there instead of being laid out, and the window may then take
+// anyway and an index of 16 bytes every 4096 lines or 64 KiB. Past SmallPaneMaxBytes
+// (or SmallPaneMaxLines) a text goes there instead of being laid out, and the window may then take
 // up to KeptBudget, enough for a log of a gigabyte, its output and the
 // window itself.
 #pragma once
@@ -45,6 +45,15 @@ struct TPaneCosts {
     // A text whose laid-out pane would cost more than this is kept as bytes
     // instead, when the view has a pane for that; the most means it has none.
     std::size_t SmallPaneMaxBytes = SIZE_MAX;
+    // So is a text of more lines than this, when the view has that pane: a
+    // pane lays out every line, and its time goes mostly by lines (some
+    // 1.5 us a line against 25 ns a character in the Qt window's), which the
+    // memory above weighs less.
+    std::size_t SmallPaneMaxLines = SIZE_MAX;
+    // A paste into such a pane is laid out up to this many bytes of pane,
+    // however many lines; 0: exactly what Load lays out. A paste has no file
+    // to be kept from, so a view may let it take more than Load does.
+    std::size_t PasteMaxBytes = 0;
     // The most memory a command may take the window to when the text it
     // makes is kept as bytes.
     std::size_t KeptBudget = std::size_t{3} << 30;
@@ -73,6 +82,10 @@ TTextSize LeastSizeOfFile(std::string_view bytes, TEncoding encoding);
 // What a shown pane holding text of this size takes, the text handed to it
 // included.
 std::size_t PaneBytes(const TTextSize& text, const TPaneCosts& costs = {});
+
+// Whether a text of this size is laid out in a pane that lays out every line
+// (within SmallPaneMaxBytes and SmallPaneMaxLines) rather than kept as bytes.
+bool LaysOutInSmallPane(const TTextSize& text, const TPaneCosts& costs = {});
 
 // The window's memory as the commands see it before they start.
 struct TWindowMemory {

@@ -42,7 +42,9 @@ TTextLines::TTextLines(std::shared_ptr<const void> owner, std::vector<std::strin
         ++count;
         longestBytes_ = std::max(longestBytes_, bytes.size());
         std::size_t columns = bytes.size();
-        if (std::memchr(bytes.data(), '\t', bytes.size()) != nullptr)
+        // An empty line (an empty text, a break at the end) may view no
+        // bytes at all: memchr must not be given its null pointer.
+        if (!bytes.empty() && std::memchr(bytes.data(), '\t', bytes.size()) != nullptr)
             columns += 7 * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\t'));
         widestColumns_ = std::max(widestColumns_, columns);
     };
@@ -92,10 +94,21 @@ TTextLines::TMark TTextLines::Start(std::size_t line) const {
 std::string_view TTextLines::LineBytes(std::size_t line) const {
     const TMark at = Start(line);
     const std::string_view rest = pieces_[at.Piece].substr(at.Offset);
+    return rest.substr(0, LineLength(line, rest));
+}
+
+std::size_t TTextLines::LineLength(std::size_t line, std::string_view rest) const {
     const auto isLong =
         std::lower_bound(longLines_.begin(), longLines_.end(), std::pair<std::size_t, std::size_t>{line, 0});
-    if (isLong != longLines_.end() && isLong->first == line) return rest.substr(0, isLong->second);
-    return rest.substr(0, FindBreak(rest));
+    if (isLong != longLines_.end() && isLong->first == line) return isLong->second;
+    return FindBreak(rest);
+}
+
+TTextLines::TMark TTextLines::After(TMark at, std::string_view rest, std::size_t length) const {
+    std::size_t next = at.Offset + length;
+    if (length < rest.size()) next += rest.substr(length).starts_with("\r\n") ? std::size_t{2} : std::size_t{1};
+    if (next == pieces_[at.Piece].size() && at.Piece + 1 < pieces_.size()) return {at.Piece + 1, 0};
+    return {at.Piece, next};
 }
 
 std::u16string TTextLines::Line(std::size_t line) const {

@@ -77,6 +77,21 @@ public:
     std::u16string Text(TTextPlace from, TTextPlace to) const;
     // The same into a view's own string (TTextSink), made once, in place.
     void Text(TTextPlace from, TTextPlace to, TTextSink& out) const;
+    // Calls visit(line, bytes) for each line from `first` on, in order, until
+    // it returns false or the lines end: each line is found from the one
+    // before, so a walk over all the lines scans the bytes once.
+    template <class F>
+    void VisitLines(std::size_t first, F&& visit) const {
+        if (first >= count_) return;
+        TMark at = Start(first);
+        for (std::size_t line = first; line < count_; ++line) {
+            const std::string_view rest = pieces_[at.Piece].substr(at.Offset);
+            const std::size_t length = LineLength(line, rest);
+            if (!visit(line, rest.substr(0, length))) return;
+            at = After(at, rest, length);
+        }
+    }
+
     // The place after the last character.
     TTextPlace End() const { return {count_ - 1, LineBytes(count_ - 1).size()}; }
 
@@ -93,6 +108,10 @@ private:
     std::size_t Offset(TMark at) const { return pieceStarts_[at.Piece] + at.Offset; }
     // Past the break that ends the line starting at `at` (or the piece's end).
     TMark Next(TMark at) const;
+    // The bytes of a line whose kept bytes start `rest`, without its break.
+    std::size_t LineLength(std::size_t line, std::string_view rest) const;
+    // Past the break after `length` bytes of `rest`, which starts at `at`.
+    TMark After(TMark at, std::string_view rest, std::size_t length) const;
 
     std::shared_ptr<const void> owner_;
     std::vector<std::string_view> pieces_;

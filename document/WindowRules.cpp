@@ -13,7 +13,7 @@ bool IsBlank(char16_t c) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-std::u16string Decimal(std::size_t value) {
+std::u16string Decimal(std::uint64_t value) {
     std::u16string digits;
     do {
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
@@ -74,6 +74,10 @@ std::u16string KeepAsUtf8Question(std::size_t count) {
     return Decimal(count) +
            u" 文字がシフト JIS (コードページ 932) では表せず、「?」になります。\n"
            u"UTF-8 にすれば、すべての文字がそのまま残ります。";
+}
+
+std::u16string KeptBytesNoticeText(std::uint64_t count) {
+    return u"UTF-8 でない " + Decimal(count) + u" バイトをそのまま読み込みました";
 }
 
 std::u16string SavedNoticeText(std::u16string_view fileName) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ std::size_t CountNotInCp932(std::u16string_view text);
 std::u16string KeepAsUtf8Question(std::size_t count);
 inline constexpr std::u16string_view kKeepAsUtf8Button = u"UTF-8 で続ける";
 inline constexpr std::u16string_view kStopButton = u"やめる";
+
+// The line that says a log was read as UTF-8 though `count` bytes of it are
+// not UTF-8, and that those bytes are kept as they are (TLoadResult).
+std::u16string KeptBytesNoticeText(std::uint64_t count);
 
 // The error box's text for a message: a full stop is added when the last
 // character sorts after "." (compared as one UTF-16 unit, as the system's

@@ -1,5 +1,6 @@
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -74,10 +75,20 @@ __attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i x) {
     return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F));
 }
 
-// Checks size bytes (a multiple of 16) that start at a character boundary.
-// The last bytes may start a character that goes on after them; the caller
-// checks its end. Sets nonAscii when a byte of 0x80 or above was seen.
-__attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii) {
+// The lead bytes counted per byte lane, added up before a lane can overflow
+// (every 255 blocks) and at the end.
+__attribute__((target("ssse3"))) std::uint64_t SumLanes(__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_extract_epi16(sums, 0)) +
+           static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
+}
+
+// Checks size bytes (a multiple of 16) that start at a character boundary. The last bytes may start a character that goes on
+// after them; the caller checks its end. Sets nonAscii when a byte of 0x80 or
+// above was seen, and adds to leads the bytes that start a character of two
+// to four bytes (0xC0 and above).
+__attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii,
+                                                  std::uint64_t& leads) {
     const __m128i byte1High =
         _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
                       static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
@@ -103,14 +114,26 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
     const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
     const __m128i fourthByte = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowLeads = _mm_set1_epi8(static_cast<char>(0xBF));
     __m128i previous = _mm_setzero_si128();
     __m128i error = _mm_setzero_si128();
+    __m128i leadCount = _mm_setzero_si128();  // per byte lane
+    unsigned counted = 0;                     // blocks in leadCount
     int seen = 0;
     for (std::size_t at = 0; at < size; at += 16) {
+        if (++counted == 256) {
+            leads += SumLanes(leadCount);
+            leadCount = _mm_setzero_si128();
+            counted = 1;
+        }
         const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
         const int highBits = _mm_movemask_epi8(input);
         if (highBits != 0 || _mm_movemask_epi8(previous) != 0) {
             seen |= highBits;
+            // Signed, 0xC0-0xFF are -64..-1: above 0xBF (-65) and below 0.
+            const __m128i lead =
+                _mm_and_si128(_mm_cmpgt_epi8(input, belowLeads), _mm_cmplt_epi8(input, _mm_setzero_si128()));
+            leadCount = _mm_sub_epi8(leadCount, lead);
             const __m128i prev1 = Prev(input, previous, 1);
             const __m128i special =
                 _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(byte1High, HighNibbles(prev1)),
@@ -123,6 +146,7 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
         previous = input;
     }
     nonAscii = nonAscii || seen != 0;
+    leads += SumLanes(leadCount);
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -194,39 +218,35 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-void TUtf8Validator::Take(std::string_view piece) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-    const auto* const end = p + piece.size();
-    while (p < end && !invalid_) {
-#ifdef MIRELO_UTF8_SIMD
-        if (need_ == 0 && end - p >= 64 && HaveSsse3()) {
-            const auto size = static_cast<std::size_t>(end - p) & ~std::size_t{15};
-            if (!ValidBlocks(p, size, nonAscii_)) {
-                invalid_ = true;
-                break;
-            }
-            p += size;
-            // The blocks may end inside a character: go on with it byte by
-            // byte. Its lead is among the last four bytes (more continuation
-            // bytes in a row would not have been valid).
-            for (std::size_t back = 1; back <= 4; ++back) {
-                const unsigned b = p[-static_cast<std::ptrdiff_t>(back)];
-                if (IsContinuation(b)) continue;
-                const TLead lead = LeadOf(b);
-                // A byte that cannot start a character is found by the
-                // blocks only with the byte after it; as the very last byte
-                // it is found here.
-                if (b >= 0x80 && lead.need == 0) invalid_ = true;
-                if (lead.need >= back) {
-                    need_ = lead.need - static_cast<unsigned>(back - 1);
-                    low_ = back == 1 ? lead.low : 0x80;
-                    high_ = back == 1 ? lead.high : 0xBF;
-                }
-                break;
-            }
-            continue;
+void TUtf8Validator::TakeByte(unsigned b) noexcept {
+    if (need_ > 0) {
+        if (b >= low_ && b <= high_) {
+            ++taken_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            if (--need_ == 0) ++characters_;
+            return;
         }
-#endif
+        // The character is broken: its bytes so far are kept one by one, and
+        // this byte is read afresh, as DecodeUtf8Unit goes on at the next byte.
+        invalid_ += taken_;
+        need_ = 0;
+    }
+    if (b < 0x80) return;
+    nonAscii_ = true;
+    const TLead lead = LeadOf(b);
+    if (lead.need == 0) {
+        ++invalid_;
+        return;
+    }
+    need_ = lead.need;
+    taken_ = 1;
+    low_ = lead.low;
+    high_ = lead.high;
+}
+
+void TUtf8Validator::TakeBytes(const unsigned char* p, const unsigned char* const end) noexcept {
+    while (p < end) {
         if (need_ == 0) {
             // Most of a log is ASCII: skip it eight bytes at a time.
             while (end - p >= 8) {
@@ -236,55 +256,59 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
                 p += 8;
             }
             if (p == end) break;
-            const unsigned b = *p++;
-            if (b < 0x80) continue;
-            nonAscii_ = true;
+        }
+        TakeByte(*p++);
+    }
+}
+
+void TUtf8Validator::Take(std::string_view piece) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* const end = p + piece.size();
+#ifdef MIRELO_UTF8_SIMD
+    // Runs of blocks of up to 64 KiB: one that holds a byte that is not UTF-8
+    // is read again a byte at a time, to count, and the next goes on in
+    // blocks. (A code page 932 log is settled by then: detection stops
+    // after a few such bytes.)
+    constexpr std::size_t kBlocks = std::size_t{64} << 10;
+    while (end - p >= 64 && HaveSsse3()) {
+        if (need_ != 0) {
+            // Finish the character a block ended inside first.
+            TakeByte(*p++);
+            continue;
+        }
+        const std::size_t size = std::min(static_cast<std::size_t>(end - p) & ~std::size_t{15}, kBlocks);
+        std::uint64_t leads = 0;
+        if (!ValidBlocks(p, size, nonAscii_, leads)) {
+            TakeBytes(p, p + size);
+            p += size;
+            continue;
+        }
+        characters_ += leads;
+        p += size;
+        // The blocks may end inside a character: go on with it byte by byte.
+        // Its lead is among the last four bytes (more continuation bytes in a
+        // row would not have been valid).
+        for (std::size_t back = 1; back <= 4; ++back) {
+            const unsigned b = p[-static_cast<std::ptrdiff_t>(back)];
+            if (IsContinuation(b)) continue;
             const TLead lead = LeadOf(b);
-            if (lead.need == 0) {
-                invalid_ = true;
-                break;
+            // A byte that cannot start a character is found by the blocks
+            // only with the byte after it; as the very last byte it is found
+            // here.
+            if (b >= 0x80 && lead.need == 0) {
+                --characters_;  // counted as a lead
+                ++invalid_;
             }
-            need_ = lead.need;
-            low_ = lead.low;
-            high_ = lead.high;
-        } else {
-            const unsigned b = *p++;
-            if (b < low_ || b > high_) {
-                invalid_ = true;
-                break;
+            if (lead.need >= back) {
+                --characters_;  // counted as a lead, not complete yet
+                need_ = lead.need - static_cast<unsigned>(back - 1);
+                taken_ = static_cast<unsigned>(back);
+                low_ = back == 1 ? lead.low : 0x80;
+                high_ = back == 1 ? lead.high : 0xBF;
             }
-            --need_;
-            low_ = 0x80;
-            high_ = 0xBF;
+            break;
         }
     }
-}
-
-std::optional<TEncoding> TEncodingDetector::Take(std::string_view piece) noexcept {
-    if (const auto settled = Settled()) return settled;
-    for (std::size_t i = 0; i < piece.size() && !bomRuledOut_ && !ByteOrderMark(); ++i) {
-        if (piece[i] == kUtf8ByteOrderMark[bomMatched_])
-            ++bomMatched_;
-        else
-            bomRuledOut_ = true;
-    }
-    if (!ByteOrderMark()) validator_.Take(piece);
-    return Settled();
-}
-
-std::optional<TEncoding> TEncodingDetector::Settled() const noexcept {
-    if (ByteOrderMark()) return TEncoding::Utf8;
-    if (!validator_.ValidSoFar()) return TEncoding::Cp932;
-    return std::nullopt;
-}
-
-TEncoding TEncodingDetector::Finish() const noexcept {
-    if (ByteOrderMark()) return TEncoding::Utf8;
-    return validator_.ValidAtEnd() && validator_.SawNonAscii() ? TEncoding::Utf8 : TEncoding::Cp932;
-}
-
-TEncoding DetectEncoding(std::string_view text) noexcept {
-    TEncodingDetector detector;
-    detector.Take(text);
-    return detector.Finish();
+#endif
+    TakeBytes(p, end);
 }

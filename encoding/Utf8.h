@@ -1,15 +1,12 @@
 // UTF-8 text as this tool reads it: valid characters, and single bytes that
-// are not valid UTF-8, which are kept as they are. And the detection of a
-// log's encoding, which may have to look at every byte of it.
+// are not valid UTF-8, which are kept as they are. The detection of a log's
+// encoding, which counts with TUtf8Validator, is in LogEncoding.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "Encoding.h"
 
 inline constexpr std::string_view kUtf8ByteOrderMark{"\xEF\xBB\xBF", 3};
 
@@ -39,58 +36,39 @@ bool IsIncompleteUtf8(std::string_view bytes) noexcept;
 // Appends the UTF-8 form of c (a valid code point, not a surrogate).
 void AppendUtf8(std::string& out, char32_t c);
 
-// Whether bytes, given in pieces, are valid UTF-8.
+// Whether bytes, given in pieces, are valid UTF-8, and how far they are
+// from it: the bytes that are not (each one a unit of its own, as
+// DecodeUtf8Unit reads them) and the valid characters of two to four bytes.
+// The counts are the same whatever the sizes of the pieces.
 class TUtf8Validator {
 public:
-    // The next bytes of the text. Cheap on ASCII, which is most of a log.
+    // The next bytes of the text. Cheap on ASCII, which is most of a log,
+    // and on valid UTF-8, checked sixteen bytes at a time.
     void Take(std::string_view piece) noexcept;
     // False as soon as a byte cannot be UTF-8.
-    bool ValidSoFar() const noexcept { return !invalid_; }
+    bool ValidSoFar() const noexcept { return invalid_ == 0; }
     // Valid with the text complete: no character cut off at the end.
-    bool ValidAtEnd() const noexcept { return !invalid_ && need_ == 0; }
+    bool ValidAtEnd() const noexcept { return invalid_ == 0 && need_ == 0; }
     // A byte of 0x80 or above has been seen.
     bool SawNonAscii() const noexcept { return nonAscii_; }
+    // Bytes that are not UTF-8 so far, not counting a character that the
+    // next piece may still complete.
+    std::uint64_t InvalidSoFar() const noexcept { return invalid_; }
+    // The same with the text complete: the bytes of a character cut off at
+    // the end count too.
+    std::uint64_t InvalidAtEnd() const noexcept { return invalid_ + (need_ > 0 ? taken_ : 0); }
+    // Valid characters of two to four bytes, complete ones only.
+    std::uint64_t MultiByteCharacters() const noexcept { return characters_; }
 
 private:
-    bool invalid_ = false;
+    void TakeByte(unsigned b) noexcept;
+    void TakeBytes(const unsigned char* p, const unsigned char* end) noexcept;
+
+    std::uint64_t invalid_ = 0;
+    std::uint64_t characters_ = 0;
     bool nonAscii_ = false;
     unsigned need_ = 0;         // continuation bytes still to come
+    unsigned taken_ = 0;        // bytes of the character so far, its lead included
     unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
     unsigned char high_ = 0xBF;
 };
-
-// Detection of a log's encoding ("auto"). The text is UTF-8 when it starts
-// with the UTF-8 byte-order mark, or when it is valid UTF-8 and holds a byte
-// of 0x80 or above; anything else is code page 932 (plain ASCII reads the
-// same either way).
-//
-// This cannot mistake a code page 932 log that holds a speaker line: the
-// speech marker "の発言:(" is 82 CC 94 AD 8C BE 3A 28 there, and those bytes
-// are never valid UTF-8, whatever comes before them. 0x82 is a continuation
-// byte (10xxxxxx) and cannot start a character. 0xCC is not a continuation
-// byte, so it either breaks a character still wanting bytes or starts a
-// two-byte one (110xxxxx), which 0x94 completes; then 0xAD, another
-// continuation byte, has no character left to continue.
-//
-// The answer can come early: a byte that breaks UTF-8 settles code page 932,
-// and the byte-order mark settles UTF-8 after three bytes; otherwise a text
-// that is UTF-8 so far needs its last byte to be seen.
-class TEncodingDetector {
-public:
-    // The next piece of the input; the answer once it is settled.
-    std::optional<TEncoding> Take(std::string_view piece) noexcept;
-    // The answer for the whole input, once every piece has been taken.
-    TEncoding Finish() const noexcept;
-    // The input starts with the UTF-8 byte-order mark.
-    bool ByteOrderMark() const noexcept { return bomMatched_ == kUtf8ByteOrderMark.size(); }
-
-private:
-    std::optional<TEncoding> Settled() const noexcept;
-
-    TUtf8Validator validator_;
-    std::size_t bomMatched_ = 0;  // leading bytes that match the byte-order mark
-    bool bomRuledOut_ = false;
-};
-
-// The encoding of a complete text.
-TEncoding DetectEncoding(std::string_view text) noexcept;

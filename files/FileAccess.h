@@ -38,12 +38,18 @@
 //   other and the file ends as one whole output; the room is made sure of
 //   before the first byte changes (fallocate; on a filesystem that writes
 //   out of place, such as btrfs, free room for all the new bytes); the old
-//   bytes are copied to an unnamed scratch file in TMPDIR (memory stays
-//   bounded) and put back if writing fails; and every signal whose default
-//   action ends the program is held for the whole process, whichever thread
-//   it reaches, until the file is whole again (only SIGKILL cannot wait).
-//   Where even putting the old bytes back fails, they are kept in a file of
-//   their own whose name the result gives (TFileResult::KeptOldBytes).
+//   bytes are copied before the first byte changes to an unnamed file in
+//   the target's folder (its own filesystem) or else the temporary folder
+//   (memory stays bounded; no copy anywhere refuses the rewrite, with
+//   nothing changed) and put back if writing fails; every block reserved
+//   past the old end is given back when the rewrite is refused or fails;
+//   and every signal whose default action ends the program is held for the
+//   whole process, whichever thread it reaches, until the file is whole
+//   again (only SIGKILL cannot wait). Where even putting the old bytes back
+//   fails, their copy gets a name no one can guess or plant (a random
+//   suffix, never through an existing name or link), which the result
+//   gives (TFileResult::KeptOldBytes); if not even that can be, the result
+//   says they are lost (TFileResult::OldBytes).
 //
 // On Windows the same holds with the system's own calls (files/windows/):
 // the new file has a short random name beside the target, marked for
@@ -86,6 +92,15 @@ struct [[nodiscard]] TFileResult {
     // could not be put back: the file then holds neither, and the user must
     // be told this name.
     std::string KeptOldBytes = {};
+    // What became of the old bytes of a rewrite in place that did not
+    // succeed, when there is more to say than the status.
+    enum class TOldBytes : unsigned char {
+        InTheFile,  // the file holds them (or nothing was rewritten)
+        NoCopy,     // no copy of them could be kept, so nothing was changed
+        Kept,       // the file holds neither; they are in KeptOldBytes
+        Lost,       // the file holds neither, and their copy could get no name
+    };
+    TOldBytes OldBytes = TOldBytes::InTheFile;
     // On Windows, the system's own error code (GetLastError) when the
     // failure came from a system call, so that a window can give the
     // system's own words for it; 0 otherwise, and always elsewhere.

@@ -2,9 +2,10 @@
 // and options and the size of the pieces; the rest is the text, read as UTF-8
 // and as code page 932. Every property aborts when it fails, so that
 // libFuzzer reports the input:
-//   - detection and validation give the same answer whole and in pieces, and
-//     agree with reading the text unit by unit; a text with a code page 932
-//     speech marker is never UTF-8;
+//   - validation gives the same answer and counts whole and in pieces, and
+//     agrees with reading the text unit by unit; a text with a code page 932
+//     speech marker is never UTF-8 (detection has a target of its own,
+//     DetectionFuzz.cpp);
 //   - reading units backwards finds the units reading forwards found;
 //   - the column cut and the column tail keep whole clusters within the
 //     width, and say when a 2-column character crossed it;
@@ -63,11 +64,9 @@ std::vector<bool> ClusterStarts(std::string_view text) {
 void CheckUtf8(std::string_view text, std::size_t width, std::size_t piece) {
     const std::vector<TUtf8Unit> units = Units(text);
     bool allValid = true;
-    bool nonAscii = false;
     std::size_t columns = 0;
     for (const TUtf8Unit& unit : units) {
         allValid = allValid && unit.Valid;
-        nonAscii = nonAscii || unit.Char >= 0x80;
         columns += UnitColumns(unit);
     }
     Require(Utf8Columns(text) == columns, "columns are the sum of the units' columns");
@@ -81,18 +80,15 @@ void CheckUtf8(std::string_view text, std::size_t width, std::size_t piece) {
     }
 
     TUtf8Validator validator;
-    TEncodingDetector detector;
-    std::optional<TEncoding> early;
-    for (std::size_t at = 0; at < text.size(); at += piece) {
-        validator.Take(text.substr(at, piece));
-        if (const auto settled = detector.Take(text.substr(at, piece)); settled && !early) early = settled;
-    }
+    for (std::size_t at = 0; at < text.size(); at += piece) validator.Take(text.substr(at, piece));
     Require(validator.ValidAtEnd() == allValid, "validator in pieces agrees with the units");
-    const TEncoding expected =
-        text.starts_with(kUtf8ByteOrderMark) || (allValid && nonAscii) ? TEncoding::Utf8 : TEncoding::Cp932;
-    Require(DetectEncoding(text) == expected, "detection follows the rule");
-    Require(detector.Finish() == expected, "detection in pieces follows the rule");
-    Require(!early || *early == expected, "an early answer is the final one");
+    std::uint64_t invalid = 0, multiByte = 0;
+    for (const TUtf8Unit& unit : units) {
+        invalid += !unit.Valid;
+        multiByte += unit.Valid && unit.Size > 1;
+    }
+    Require(validator.InvalidAtEnd() == invalid && validator.MultiByteCharacters() == multiByte,
+            "the validator's counts are the units' counts");
     if (FindSpeechMarker(text) != 0) Require(!allValid, "a code page 932 speech marker is never UTF-8");
 
     const std::vector<bool> starts = ClusterStarts(text);

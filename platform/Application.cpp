@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "QtJapanese.h"
+#include "Utf16Text.h"
 #include "WindowRules.h"
 
 #include <exception>
@@ -38,11 +39,7 @@ QString ApplicationTitleFromPath(const QString& executablePath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString ErrorBoxText(const QString& message) {
-    const std::u16string text = ::ErrorBoxText(std::u16string_view(reinterpret_cast<const char16_t*>(message.utf16()),
-                                                                   static_cast<std::size_t>(message.size())));
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ErrorBoxText(const QString& message) { return QStringOf(::ErrorBoxText(Utf16View(message))); }
 
 QString UserMessage(std::exception_ptr error) {
     try {

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
@@ -19,6 +23,11 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "FileNames.h"
 
 namespace {
 
@@ -96,6 +105,96 @@ QString WithoutMnemonic(QString text) {
     return text.remove(u'&');
 }
 
+// A file of the folder whose name is not UTF-8 (code page 932 from Windows):
+// Qt's list decodes every name as UTF-8 and leaves these out, as it could
+// not find them again by the name it made.
+struct TBytesName {
+    QString Readable;  // as a person reads it: code page 932 decoded
+    QString Path;      // the file's own bytes (FileNameFromBytes)
+};
+
+std::vector<TBytesName> NamesNotUtf8(const QString& folder, bool onlyTxt) {
+    std::vector<TBytesName> names;
+    const std::string folderBytes = FileNameBytes(folder);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folderBytes, error), end; !error && it != end; it.increment(error)) {
+        const std::string leaf = it->path().filename().native();
+        if (IsUtf8Name(leaf)) continue;
+        if (onlyTxt && !leaf.ends_with(".txt")) continue;
+        std::error_code typeError;
+        if (it->is_directory(typeError)) continue;
+        names.push_back({ReadableFileName(FileNameFromBytes(leaf)), FileNameFromBytes(folderBytes + "/" + leaf)});
+    }
+    std::sort(names.begin(), names.end(),
+              [](const TBytesName& a, const TBytesName& b) { return a.Readable < b.Readable; });
+    return names;
+}
+
+// Below Qt's list: the folder's files whose names are not UTF-8, shown
+// readable. A click puts the readable name in the name box (which Chosen
+// turns back into the file's bytes); a double click or Enter takes the file.
+class TBytesNames {
+public:
+    explicit TBytesNames(QFileDialog& dialog) : dialog_(dialog) {
+        auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+        label_ = new QLabel(QStringLiteral("文字コードの違う名前:"), &dialog);
+        list_ = new QListWidget(&dialog);
+        list_->setObjectName(QStringLiteral("bytesNames"));
+        list_->setMaximumHeight(list_->fontMetrics().height() * 5);
+        if (grid) {
+            const int row = grid->rowCount();
+            grid->addWidget(label_, row, 0);
+            grid->addWidget(list_, row, 1, 1, grid->columnCount() - 1);
+        }
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, list_, [this] { Fill(); });
+        QObject::connect(&dialog, &QFileDialog::filterSelected, list_, [this] { Fill(); });
+        QObject::connect(list_, &QListWidget::itemClicked, list_, [this](QListWidgetItem* item) {
+            if (auto* edit = dialog_.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(item->text());
+        });
+        QObject::connect(list_, &QListWidget::itemActivated, list_, [this](QListWidgetItem* item) {
+            taken_ = item->data(Qt::UserRole).toString();
+            // The dialog's own accept would look for the readable name.
+            dialog_.QDialog::accept();
+        });
+    }
+
+    void Fill() {
+        list_->clear();
+        const bool onlyTxt = dialog_.selectedNameFilter().startsWith(QStringLiteral("txt"));
+        for (const TBytesName& name : NamesNotUtf8(dialog_.directory().absolutePath(), onlyTxt)) {
+            auto* item = new QListWidgetItem(name.Readable, list_);
+            item->setData(Qt::UserRole, name.Path);
+        }
+        label_->setVisible(list_->count() > 0);
+        list_->setVisible(list_->count() > 0);
+    }
+
+    // The file taken: one double-clicked here, else Qt's choice with a
+    // readable name turned back into the bytes it stands for (a file of the
+    // folder, or the suggested name, which need not exist yet).
+    QString Chosen(const QString& qtChoice, const QString& startName) const {
+        if (!taken_.isEmpty() || qtChoice.isEmpty()) return taken_;
+        // A file of that very name (UTF-8) is the one meant.
+        const QFileInfo chosen(qtChoice);
+        if (chosen.exists()) return qtChoice;
+        for (const TBytesName& name : NamesNotUtf8(chosen.absolutePath(), false))
+            if (name.Readable == chosen.fileName()) return name.Path;
+        if (!startName.isEmpty()) {
+            const QFileInfo start(startName);
+            if (start.absolutePath() == chosen.absolutePath() &&
+                ReadableFileName(start.fileName()) == chosen.fileName())
+                return startName;
+        }
+        return qtChoice;
+    }
+
+private:
+    QFileDialog& dialog_;
+    QLabel* label_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QString taken_;
+};
+
 }  // namespace
 
 std::optional<QString> TOpenDialog::Execute() { return Ask(TMode::Open, fileName_); }
@@ -138,10 +237,14 @@ std::optional<QString> TOpenDialog::AskPerson(TMode mode, const QString& startNa
                                               : QCoreApplication::translate("QFileDialog", "Open"));
     dialog.setProxyModel(new TJapaneseFileList(&dialog));
     WidenColumns(dialog);
+    TBytesNames bytesNames(dialog);
     dialog.setDirectory(startName.isEmpty() ? StartFolder() : QFileInfo(startName).absolutePath());
-    if (!startName.isEmpty()) dialog.selectFile(QFileInfo(startName).fileName());
+    bytesNames.Fill();
+    // A name that is not UTF-8 is shown as it reads (Qt would draw boxes).
+    if (!startName.isEmpty()) dialog.selectFile(ReadableFileName(QFileInfo(startName).fileName()));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    return files.first();
+    const QString chosen = bytesNames.Chosen(files.isEmpty() ? QString() : files.first(), startName);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
 }

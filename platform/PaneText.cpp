@@ -1,7 +1,6 @@
 #include "PaneText.h"
 
 #include "Cp932Codec.h"
-#include "Utf8.h"
 #include "Utf8Utf16.h"
 
 QString DecodePaneText(std::string_view bytes, TEncoding encoding, TLineBreaks breaks) {
@@ -25,15 +24,4 @@ QString FileBytesToPaneText(std::string_view bytes, TEncoding encoding) {
 
 std::string PaneTextToFileBytes(QStringView text, TEncoding encoding) {
     return EncodePaneText(text, encoding, TLineBreaks::Translate);
-}
-
-TFileEncoding DetectFileEncoding(std::string_view bytes) noexcept {
-    TFileEncoding found;
-    found.Encoding = DetectEncoding(bytes);
-    found.ByteOrderMark = found.Encoding == TEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark);
-    return found;
-}
-
-std::string_view WithoutByteOrderMark(std::string_view bytes, const TFileEncoding& encoding) noexcept {
-    return encoding.ByteOrderMark ? bytes.substr(kUtf8ByteOrderMark.size()) : bytes;
 }

@@ -16,7 +16,7 @@
 // Decodes bytes in the given encoding. A byte that is not valid in it comes
 // out as the private-use character U+F0000 + byte, so that EncodePaneText
 // gives it back unchanged. NUL is an ordinary character, and so is a UTF-8
-// byte-order mark: the caller takes it off first (see TFileEncoding).
+// byte-order mark: the caller takes it off first (TLogEncoding).
 QString DecodePaneText(std::string_view bytes, TEncoding encoding, TLineBreaks breaks);
 
 // Encodes text in the given encoding. U+F0000..U+F00FF come back as the byte
@@ -30,19 +30,3 @@ QString FileBytesToPaneText(std::string_view bytes, TEncoding encoding = TEncodi
 
 // Pane text as file bytes in the given encoding, every '\n' written as CR LF.
 std::string PaneTextToFileBytes(QStringView text, TEncoding encoding = TEncoding::Cp932);
-
-// The encoding a log file is in, found from its bytes: UTF-8 when it starts
-// with the UTF-8 byte-order mark or is valid UTF-8 holding a byte of 0x80 or
-// above, else code page 932 (DetectEncoding).
-struct TFileEncoding {
-    TEncoding Encoding = TEncoding::Cp932;
-    // The file starts with the UTF-8 byte-order mark. The mark is no part of
-    // the log's text: it is taken off before the text is decoded or
-    // converted, and written again before the saved text.
-    bool ByteOrderMark = false;
-};
-
-TFileEncoding DetectFileEncoding(std::string_view bytes) noexcept;
-
-// The file's text without its byte-order mark, if it has one.
-std::string_view WithoutByteOrderMark(std::string_view bytes, const TFileEncoding& encoding) noexcept;

@@ -5,5 +5,5 @@ set -eu
 po=$1
 pot=$2
 shift 2
-xgettext --from-code=UTF-8 --language=C++ --keyword=Translate --keyword=N_ -o "$pot" "$@"
+xgettext --from-code=UTF-8 --language=C++ --keyword=Translate --keyword=N_ --keyword=TranslateCount:1,2 --keyword=NN_:1,2 -o "$pot" "$@"
 msgcmp "$po" "$pot"

@@ -83,3 +83,11 @@ convert "$work/icon-large.png" -filter Lanczos -resize 32x32 \
 # PaletteAlpha keeps the icon at 8 bits per pixel (256 colours) with the
 # transparency in the icon's mask, instead of a 32-bit true-colour entry.
 convert icon.png -type PaletteAlpha -strip "ICO:icon.ico"
+
+# The installer's header picture (NSIS's MUI header, 150x57, a 24-bit BMP on
+# white): the icon and the window's Japanese name, in IPA Gothic.
+convert -size 150x57 xc:white \
+  \( "$work/icon-large.png" -filter Lanczos -resize 44x44 \) -geometry +6+6 -composite \
+  -font /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf -fill '#4a2a00' \
+  -pointsize 15 -annotate +56+26 'ログ整形' -pointsize 11 -annotate +56+44 '変換画面' \
+  -type TrueColor -strip "BMP3:installer-header.bmp"

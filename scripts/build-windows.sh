@@ -42,7 +42,7 @@ cmake --build "$build" --target "${targets[@]}"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-files=(mirelo-log-convert.exe README.txt)
+files=(LICENSE.txt mirelo-log-convert.exe README.txt)
 strip=x86_64-w64-mingw32-strip
 "$strip" -o "$stage/mirelo-log-convert.exe" "$build/cli/mirelo-log-convert.exe"
 if [ -n "$editor" ]; then
@@ -56,6 +56,13 @@ fi
   sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt
 } >"$stage/README.txt"
 
+# The licences of the programs and of what is linked into them, in the same
+# form.
+{
+  printf '\xEF\xBB\xBF'
+  sed -e 's/$/\r/' packaging/windows/LICENSE.txt
+} >"$stage/LICENSE.txt"
+
 zipfile=$out/mirelo-log-editor-$version-windows-x64.zip
 rm -f "$zipfile"
 (
@@ -65,8 +72,11 @@ rm -f "$zipfile"
 )
 
 setup=$out/mirelo-log-editor-$version-setup.exe
-nsis_defines=(-DVERSION="$version" -DBINDIR="$stage" -DOUTFILE="$setup")
+nsis_defines=(-DVERSION="$version" -DBINDIR="$stage" -DARTDIR="$PWD/resources" -DOUTFILE="$setup")
 [ -z "$editor" ] || nsis_defines+=(-DEDITOR)
+# The project's page, when the build sets one (MIRELO_HOMEPAGE).
+homepage=$(sed -n 's/^MIRELO_HOMEPAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -z "$homepage" ] || nsis_defines+=(-DHOMEPAGE="$homepage")
 makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" packaging/windows/installer.nsi
 
 echo "$zipfile"

@@ -22,7 +22,7 @@ build=${1:-build}
 build=$(cd "$build" && pwd)
 
 [ -f "$build/CMakeCache.txt" ] || { echo "no build in $build: run ./test.sh (or configure and build) first" >&2; exit 1; }
-scripts/install-deps.sh dpkg-dev file lintian desktop-file-utils appstream debootstrap xvfb xdotool \
+scripts/install-deps.sh dpkg-dev debhelper file lintian gettext g++-mingw-w64-x86-64-posix desktop-file-utils appstream debootstrap xvfb xdotool \
   imagemagick-6.q16 binutils ccache
 
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
@@ -43,17 +43,25 @@ trap cleanup EXIT
 started=$SECONDS
 lap() { echo "-- $1: $((SECONDS - started)) s"; started=$SECONDS; }
 
-# The packages from a build folder into an output folder.
-make_packages() {
-  (cd "$1" && cpack -G DEB -B "$2" >"$2.log" 2>&1) || { cat "$2.log"; exit 1; }
+# The packages as Debian builds them: dpkg-buildpackage on a clean copy of
+# the last commit (debian/), beside the upstream tarball made from the same
+# commit. The suites already ran on the build: nocheck.
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+upstream=${version%-*}
+build_packages() { # OUTPUT_DIR FOLDER_NAME UMASK
+  local out=$1 tree=$1/$2
+  mkdir -p "$out"
+  git -C "$source" archive --format=tar --prefix="$2/" HEAD -- . ':!debian' | gzip -9n >"$out/mirelo-log-editor_$upstream.orig.tar.gz"
+  git -C "$source" archive --format=tar --prefix="$2/" HEAD | tar -C "$out" -x
+  (cd "$tree" && umask "$3" && DEB_BUILD_OPTIONS="nocheck parallel=6" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) ||
+    { tail -40 "$out/build.log"; exit 1; }
 }
-
-# What the packages hold, and nothing else.
-packaged=(mirelo-log-convert mirelo-log-editor manual_pages message_catalogues shell_completion package_changelog)
-cmake --build "$build" --target "${packaged[@]}"
-make_packages "$build" "$scratch/out"
+build_packages "$scratch/out" "mirelo-log-editor-$upstream" 022
 convert_deb=$(echo "$scratch"/out/mirelo-log-convert_*.deb)
 editor_deb=$(echo "$scratch"/out/mirelo-log-editor_*.deb)
+changes=$(echo "$scratch"/out/mirelo-log-editor_*.changes)
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 4 ] || { echo "expected two packages and their -dbgsym:" >&2; ls "$scratch/out" >&2; exit 1; }
 for deb in "$convert_deb" "$editor_deb"; do
   [ -f "$deb" ] || { echo "missing package: $deb" >&2; ls "$scratch/out" >&2; exit 1; }
   echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
@@ -69,6 +77,7 @@ for path in usr/bin/mirelo-log-convert usr/share/man/man1/mirelo-log-convert.1.g
     usr/share/locale/ja/LC_MESSAGES/mirelo-log-convert.mo \
     usr/share/bash-completion/completions/mirelo-log-convert usr/share/zsh/vendor-completions/_mirelo-log-convert \
     usr/share/doc/mirelo-log-convert/copyright usr/share/doc/mirelo-log-convert/changelog.gz \
+    usr/share/doc/mirelo-log-convert/changelog.Debian.gz \
     usr/bin/mirelo-log-editor usr/share/man/man1/mirelo-log-editor.1.gz \
     usr/share/applications/mirelo-log-editor.desktop usr/share/icons/hicolor/scalable/apps/mirelo-log-editor.svg \
     usr/share/doc/mirelo-log-editor/copyright usr/share/doc/mirelo-log-editor/changelog.gz; do
@@ -100,24 +109,37 @@ for program in "$unpacked"/usr/bin/*; do
 done
 desktop-file-validate "$unpacked/usr/share/applications/mirelo-log-editor.desktop"
 bash -n "$unpacked/usr/share/bash-completion/completions/mirelo-log-convert"
-appstreamcli validate --pedantic --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+appstreamcli validate --pedantic "$unpacked"/usr/share/metainfo/*.metainfo.xml
+# The binary packages: nothing at all; the source: no error or warning (it
+# has no Homepage nor upstream bug tracker while the project names none).
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$convert_deb" "$editor_deb"
-echo "lintian --pedantic: nothing to report"
+lintian --pedantic --display-info --fail-on error,warning "$changes"
+echo "lintian --pedantic: nothing to report on the packages, no error or warning on the source"
 lap "contents, metadata and lintian"
 
 # --- 2. Two builds, the same bytes ------------------------------------------
-# A second folder, configured alike, builds only what the packages hold;
-# the compiler cache makes that cheap.
-second=$build-again
-cmake -S "$source" -B "$second" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")" \
-  -DMIRELO_WERROR=ON -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$scratch/again.log"
-cmake --build "$second" --target "${packaged[@]}" >>"$scratch/again.log"
-make_packages "$second" "$scratch/again"
-for deb in "$convert_deb" "$editor_deb"; do
-  cmp "$deb" "$scratch/again/$(basename "$deb")" || { echo "two builds differ: $(basename "$deb")" >&2; exit 1; }
+# A second build in another folder of another name, under umask 002.
+build_packages "$scratch/again/elsewhere" "tree-$upstream" 002
+for deb in "${debs[@]}"; do
+  cmp "$deb" "$scratch/again/elsewhere/$(basename "$deb")" || { echo "two builds differ: $(basename "$deb")" >&2; exit 1; }
 done
-echo "a second build gives the same bytes"
+echo "a second build (another folder, umask 002) gives the same bytes"
 lap "second build"
+
+# --- 2b. A builder's own _FORTIFY_SOURCE --------------------------------------
+# Newer dpkg-buildflags give -D_FORTIFY_SOURCE=3: the build keeps that level,
+# with warnings as errors (a second definition would be a redefinition).
+fortify=$scratch/fortify
+CXXFLAGS="-g -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3" CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$scratch cmake -S "$source" -B "$fortify" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_WERROR=ON -DMIRELO_GUI=OFF -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$fortify.log" 2>&1 || { cat "$fortify.log"; exit 1; }
+CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$scratch cmake --build "$fortify" -j 6 --target mirelo-log-convert >>"$fortify.log" 2>&1 ||
+  { tail -30 "$fortify.log"; exit 1; }
+commands=$(ninja -C "$fortify" -t commands mirelo-log-convert)
+! grep -q -- '-D_FORTIFY_SOURCE=2' <<<"$commands" || { echo "the build adds its own _FORTIFY_SOURCE to the builder's" >&2; exit 1; }
+grep -q -- '-fcf-protection' <<<"$commands" || { echo "no -fcf-protection" >&2; exit 1; }
+echo "with the builder's -D_FORTIFY_SOURCE=3 and -Werror: built at that level alone, with -fcf-protection"
+lap "builder's flags"
 
 # --- 3. A minimal Debian root -----------------------------------------------
 scripts/debian-root.sh "$root"
@@ -158,6 +180,9 @@ for options in "" "--keep-time" "--no-shorten --space" "-w5" "--wid=0 --keep-tim
 done
 [ "$(in_root env LANG=C mirelo-log-convert --fast 2>&1 >/dev/null | head -1)" = "mirelo-log-convert: unknown option: --fast" ]
 echo "installed converter: same bytes as the build's"
+# The package's own test of the converter (debian/tests/convert).
+cp debian/tests/convert "$root/tmp/test-convert"
+in_root /tmp/test-convert
 
 in_root apt-get install -y -qq "./tmp/packages/$(basename "$editor_deb")" >"$scratch/apt-editor.log"
 for absent in fonts-noto-cjk qt6-translations-l10n; do
@@ -255,3 +280,81 @@ leftover=$(in_root dpkg -l | awk '$1 != "ii" && NR > 5' || true)
 [ -z "$leftover" ] || { echo "packages not fully purged:" >&2; echo "$leftover" >&2; exit 1; }
 echo "purged: nothing left"
 lap "purge"
+
+# The package's test of the window (debian/tests/window), with what its
+# debian/tests/control asks for, as autopkgtest runs it.
+depends=$(sed -n '/^Tests: window/,/^$/s/^Depends: //p' debian/tests/control | tr -d ,)
+# shellcheck disable=SC2086  # the packages are words
+in_root apt-get install -y -qq "./tmp/packages/$(basename "$convert_deb")" "./tmp/packages/$(basename "$editor_deb")" \
+  ${depends//mirelo-log-editor/} >"$scratch/apt-test.log"
+# (The kept downloads are for the Debian packages only.)
+rm -f "$root"/var/cache/apt/archives/mirelo-log-*.deb
+cp debian/tests/window "$root/tmp/test-window"
+in_root /tmp/test-window
+lap "autopkgtest of the window"
+
+# --- 5. One version -----------------------------------------------------------
+# The last commit with another version in project() and a changelog entry
+# for it: every installed file that names a version names that one, and so
+# do the Windows programs' version records and manifests (configured for the
+# MinGW-w64 build; scripts/check-windows-installer.sh reads the built ones).
+bumped=$scratch/bumped
+mkdir -p "$bumped/src"
+git -C "$source" archive HEAD | tar -C "$bumped/src" -x
+old_version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$bumped/src/CMakeLists.txt")
+new_version=9.8.7.6
+sed -i "s/^\(project([^)]*VERSION \)$old_version/\1$new_version/" "$bumped/src/CMakeLists.txt"
+{
+  printf 'mirelo-log-editor (%s) unstable; urgency=medium\n\n  * A version to check.\n\n' "$new_version"
+  printf ' -- Tester <tester@localhost>  Sat, 02 Jan 2027 00:00:00 +0000\n\n'
+  cat "$bumped/src/packaging/changelog"
+} >"$bumped/changelog" && mv "$bumped/changelog" "$bumped/src/packaging/changelog"
+CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$bumped cmake -S "$bumped/src" -B "$bumped/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_INSTALL_PREFIX=/usr -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  >"$bumped/log" 2>&1 ||
+  { cat "$bumped/log"; exit 1; }
+CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=$bumped cmake --build "$bumped/build" -j 6 >>"$bumped/log" 2>&1 || { tail -30 "$bumped/log"; exit 1; }
+DESTDIR=$bumped/root cmake --install "$bumped/build" >>"$bumped/log"
+# Each installed file as text (the compressed ones unpacked, the catalogue
+# as msgunfmt gives it back, the programs as their strings).
+as_text() {
+  case $1 in
+    *.gz) zcat "$1" ;;
+    *.mo) msgunfmt "$1" ;;
+    */bin/*) strings -a "$1" ;;
+    *) cat "$1" ;;
+  esac
+}
+named=0
+while IFS= read -r -d '' file; do
+  text=$(as_text "$file")
+  # The changelog names every release, the new one first.
+  [[ $file == */changelog.gz ]] && text=$(sed -n 1p <<<"$text")
+  if grep -qF "$old_version" <<<"$text"; then
+    echo "${file#"$bumped/root"} still names $old_version:" >&2
+    grep -F "$old_version" <<<"$text" | head -3 >&2
+    exit 1
+  fi
+  grep -qF "$new_version" <<<"$text" && named=$((named + 1))
+done < <(find "$bumped/root" -type f -print0)
+for file in usr/bin/mirelo-log-convert usr/bin/mirelo-log-editor usr/share/man/man1/mirelo-log-convert.1.gz \
+    usr/share/man/man1/mirelo-log-editor.1.gz usr/share/locale/ja/LC_MESSAGES/mirelo-log-convert.mo \
+    usr/share/applications/mirelo-log-editor.desktop usr/share/metainfo/*.metainfo.xml; do
+  # (Taken whole first: grep -q would stop reading, and pipefail would count
+  # the writer's broken pipe.)
+  # shellcheck disable=SC2086  # the metainfo's name is a pattern
+  text=$(as_text "$(echo "$bumped"/root/$file)")
+  grep -qF "$new_version" <<<"$text" || { echo "/$file does not name $new_version" >&2; exit 1; }
+done
+[ "$("$bumped/root/usr/bin/mirelo-log-convert" --version | head -1)" = "mirelo-log-convert (Mirelo Log Editor) $new_version" ]
+[[ $(zcat "$bumped/root/usr/share/man/man1/mirelo-log-editor.1.gz") == *'"2027-01-02"'* ]] ||
+  { echo "the manual page does not carry the changelog's date" >&2; exit 1; }
+cmake -S "$bumped/src" -B "$bumped/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DMIRELO_GUI=OFF -DMIRELO_BENCH=OFF -DMIRELO_TESTS=OFF >"$bumped/win.log" 2>&1 || { cat "$bumped/win.log"; exit 1; }
+for file in win32/generated/mirelo-log-editor.manifest win32/generated/mirelo-log-editor.rc \
+    cli/generated/mirelo-log-convert.manifest cli/generated/mirelo-log-convert.rc; do
+  grep -qF "$new_version" "$bumped/win/$file" || { echo "Windows: $file does not name $new_version" >&2; exit 1; }
+  ! grep -qF "$old_version" "$bumped/win/$file" || { echo "Windows: $file names $old_version" >&2; exit 1; }
+done
+echo "version $new_version in project(): $named installed files name it, none names $old_version; the Windows records too"
+lap "one version"

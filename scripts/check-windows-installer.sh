@@ -5,7 +5,12 @@
 # gives; the window, when the installer has it, opens), the Start menu entry
 # and the "Open with" entries with the default of .txt untouched; then runs
 # the uninstaller silently and checks that every file and registry key of
-# the prefix is as it was before the installer ran.
+# the prefix is as it was before the installer ran. The install chooses the
+# optional PATH part (/ADDTOPATH): the folder is on the user's PATH, and the
+# converter runs by its name alone from a new command prompt. The uninstall
+# entry names the publisher, the size and the links; App Paths finds the
+# converter; both programs carry the project's version in their version
+# records and manifests; LICENSE.txt is installed.
 # Usage: scripts/check-windows-installer.sh SETUP_EXE REFERENCE_CONVERTER
 #   Uses WINEPREFIX when it is set (scripts/check-windows.sh passes its own,
 #   made for the run), else makes a new prefix of its own.
@@ -45,21 +50,46 @@ snapshot() {
 }
 # One line of a registry key, the way Wine's registry files write it.
 has_key() { grep -qF "[$(printf '%s' "$1" | sed 's/\\/\\\\/g')]" "$scratch/installed.registry"; }
+# The data of a value of a key after the install ("@" for the default value),
+# as Wine writes it: "text" with \\ for each \, or dword:0000abcd.
+reg_value() {
+  # (Through the environment: awk -v would take the backslashes as escapes.)
+  KEY="[$(printf '%s' "$1" | sed 's/\\/\\\\/g')]" NAME=$2 awk '
+    index($0, "[") == 1 { inside = index($0, ENVIRON["KEY"]) == 1; next }
+    inside {
+      name = ENVIRON["NAME"]
+      prefix = name == "@" ? "@=" : "\"" name "\"="
+      if (index($0, prefix) == 1) { print substr($0, length(prefix) + 1); exit }
+    }' "$scratch/installed.registry"
+}
 
 user=$(wine cmd /c 'echo %USERNAME%' </dev/null | tr -d '\r')
 local=$WINEPREFIX/drive_c/users/$user/AppData/Local
 folder="$local/Programs/Mirelo Log Editor"
 startmenu="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 
+# The installer (and so its uninstaller) shows the programs' icon, not
+# NSIS's: every picture of resources/icon.ico is among its resources.
+python3 - "$setup" "$(dirname "$0")/../resources/icon.ico" <<'PYTHON' || fail "the installer does not carry the programs' icon"
+import struct, sys
+setup, icon = (open(name, "rb").read() for name in sys.argv[1:])
+count = struct.unpack_from("<H", icon, 4)[0]
+for entry in range(count):
+    size, offset = struct.unpack_from("<II", icon, 6 + 16 * entry + 8)
+    if icon[offset:offset + size] not in setup:
+        sys.exit(1)
+print("the installer's icon: the %d pictures of icon.ico" % count)
+PYTHON
+
 snapshot "$scratch/before"
 started=$(date +%s)
-wine "$setup" /S </dev/null || fail "the installer: exit status $?"
+wine "$setup" /S /ADDTOPATH </dev/null || fail "the installer: exit status $?"
 snapshot "$scratch/installed"
 echo "installed in $(($(date +%s) - started)) s"
 
 editor=
 [ -f "$folder/mirelo-log-editor.exe" ] && editor=1
-for file in mirelo-log-convert.exe README.txt uninstall.exe; do
+for file in mirelo-log-convert.exe README.txt LICENSE.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 
@@ -101,6 +131,49 @@ else
   echo "note: the installer has no window (mirelo-log-editor.exe); only the converter was checked"
 fi
 has_key 'Software\Microsoft\Windows\CurrentVersion\Uninstall\MireloLogEditor' || fail "no uninstall entry"
+
+# What Settings shows of the program, and the links it offers.
+uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall\MireloLogEditor'
+[ "$(reg_value "$uninstall" Publisher)" = '"The Mirelo Log Editor developers"' ] || fail "no Publisher"
+size=$(reg_value "$uninstall" EstimatedSize)
+[[ $size == dword:* ]] && [ $((16#${size#dword:})) -gt 100 ] || { fail "no EstimatedSize (in KiB): $size"; size=dword:0; }
+for link in URLInfoAbout HelpLink; do
+  [ -n "$(reg_value "$uninstall" "$link")" ] || fail "no $link"
+done
+echo "uninstall entry: $(reg_value "$uninstall" Publisher), $((16#${size#dword:})) KiB, help at $(reg_value "$uninstall" HelpLink)"
+# The converter by its name: App Paths (Run, start) and the user's PATH.
+app_path=$(reg_value 'Software\Microsoft\Windows\CurrentVersion\App Paths\mirelo-log-convert.exe' @)
+[[ $app_path == *'\\mirelo-log-convert.exe"' ]] || fail "no App Paths entry for the converter: $app_path"
+[[ $(reg_value 'Environment' Path) == *'Mirelo Log Editor'* ]] || fail "the folder is not on the user's PATH"
+wineserver -w
+version=$(cd "$scratch" && wine cmd /c mirelo-log-convert --version </dev/null 2>/dev/null | head -1 | tr -d '\r')
+[[ $version == "mirelo-log-convert (Mirelo Log Editor) "* ]] || fail "mirelo-log-convert is not found by its name: $version"
+echo "by its name from a new command prompt: $version"
+# The version records and manifests of both programs, read back from the
+# installed files: the project's version.
+project_version=${version##* }
+for exe in mirelo-log-convert.exe ${editor:+mirelo-log-editor.exe}; do
+  python3 - "$folder/$exe" "$project_version" <<'PYTHON' || fail "$exe: no version record or manifest of version $project_version"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+version = sys.argv[2]
+def record(name):
+    key = (name + "\0").encode("utf-16le")
+    at = data.find(key)
+    if at < 0:
+        return None
+    at += len(key)
+    at += (4 - at % 4) % 4  # the value starts on a 32-bit boundary
+    end = data.find(b"\0\0", at)
+    while (end - at) % 2:
+        end = data.find(b"\0\0", end + 1)
+    return data[at:end].decode("utf-16le")
+manifest = re.search(rb'<assemblyIdentity type="win32" name="MireloLogEditor[^"]*" version="([0-9.]+)"', data)
+found = (record("FileVersion"), record("ProductVersion"), manifest and manifest.group(1).decode())
+print("%s: FileVersion %s, ProductVersion %s, manifest %s" % ((sys.argv[1].rsplit("/", 1)[-1],) + found))
+sys.exit(0 if all(v == version for v in found) else 1)
+PYTHON
+done
 
 # The uninstaller copies itself to the temporary folder and runs from there
 # (snapshot waits for it); that copy is removed at the next start of the

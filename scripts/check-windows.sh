@@ -49,10 +49,6 @@ cmake --build "$build"
 
 wait "$wineboot" || { cat "$scratch/wineboot.log"; exit 1; }
 wineserver -w
-# One server for the whole run: a server that exits between two programs
-# (it does a few seconds after the last one) can reset the next one's
-# connection as it starts ("recvmsg: Connection reset by peer").
-wineserver -p
 scripts/wine-japanese-fonts.sh
 
 # The window's suite draws: a display of its own, picked by Xvfb.

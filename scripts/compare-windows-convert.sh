@@ -325,17 +325,24 @@ cat >../fail-writes.c <<'SHIM'
 #include <sys/types.h>
 #include <unistd.h>
 /* Writes to the file whose inode MIRELO_FAIL_INODE names take at most
-   MIRELO_FAIL_AFTER bytes in all; then they fail as on a full disk. */
-static long long left = -2;
+   MIRELO_FAIL_AFTER bytes in all; then they fail as on a full disk. With
+   MIRELO_SLOW_WRITES (microseconds) instead, each write to it waits that
+   long first. */
+static long long left = -2, slow = 0;
 static ino_t inode;
 static size_t Allowed(int fd, size_t wanted) {
   if (left == -2) {
-    const char *i = getenv("MIRELO_FAIL_INODE"), *a = getenv("MIRELO_FAIL_AFTER");
+    const char *i = getenv("MIRELO_FAIL_INODE"), *a = getenv("MIRELO_FAIL_AFTER"), *w = getenv("MIRELO_SLOW_WRITES");
     inode = i ? (ino_t)strtoull(i, 0, 10) : 0;
     left = a ? atoll(a) : -1;
+    slow = w ? atoll(w) : 0;
   }
   struct stat st;
-  if (left < 0 || fstat(fd, &st) != 0 || st.st_ino != inode) return wanted;
+  if ((left < 0 && slow == 0) || fstat(fd, &st) != 0 || st.st_ino != inode) return wanted;
+  if (slow > 0) {
+    usleep((useconds_t)slow);
+    return wanted;
+  }
   if ((long long)wanted > left) wanted = (size_t)left;
   left -= (long long)wanted;
   return wanted;
@@ -368,7 +375,41 @@ else
   rm -f "$kept_unix"
 fi
 only_files sample.txt large.txt empty.txt out.txt linked.txt second.txt
-rm -f linked.txt second.txt ../fail-writes.* ../old-linked
+rm -f linked.txt second.txt
+
+# A run ended outright (SIGTERM, which Wine turns into no console event, as
+# TerminateProcess on Windows) in the middle of a rewrite in place, made
+# slow by the shim: the file is its old bytes or its new ones, or else the
+# old bytes are in the temporary folder under the copy's name.
+context="a rewrite in place ended part way"
+temp=$(wine cmd /c 'echo %TEMP%' </dev/null 2>/dev/null | tr -d '\r')
+temp=$(wine winepath -u "$temp" </dev/null 2>/dev/null | tr -d '\r')
+"$linux" large.txt >../expected-large
+cp large.txt linked.txt
+ln linked.txt second.txt
+MIRELO_FAIL_INODE=$(stat -c %i linked.txt) MIRELO_SLOW_WRITES=400000 LD_PRELOAD=$(realpath ../fail-writes.so) \
+  wine "$windows" -o linked.txt large.txt </dev/null 2>/dev/null &
+pid=$!
+for ((i = 0; i < 600; i++)); do
+  cmp -s large.txt linked.txt || break
+  sleep 0.02
+done
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" || true
+if cmp -s large.txt linked.txt || cmp -s ../expected-large linked.txt; then
+  echo "$context: ended with the file whole"
+else
+  found=
+  for copy in "$temp"/mirelo-old-*.tmp; do
+    [ -e "$copy" ] || continue
+    cmp -s large.txt "$copy" && found=$copy
+  done
+  [ -n "$found" ] || fail "$context: the file holds neither and no copy of the old bytes is in $temp"
+  echo "$context: the old bytes stayed in $found"
+  rm -f "$found"
+fi
+only_files sample.txt large.txt empty.txt out.txt linked.txt second.txt
+rm -f linked.txt second.txt ../fail-writes.* ../old-linked ../expected-large
 
 # A full disk (a 1 MB tmpfs): the old file stays, nothing is left beside it,
 # and the message gives the system's reason.

@@ -19,6 +19,12 @@ def entries(lines):
             parts, key = {"msgid": line[7:-1]}, "msgid"
         elif line.startswith("msgstr "):
             parts["msgstr"], key = line[8:-1], "msgstr"
+        elif line.startswith("msgid_plural "):
+            # Looked up by the singular; the plural's text is not needed.
+            key = None
+        elif line.startswith("msgstr[0] "):
+            # The one form Japanese has.
+            parts["msgstr"], key = line[11:-1], "msgstr"
         elif line.startswith('"') and key:
             parts[key] += line[1:-1]
         else:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "Application.h"
 #include "DocumentText.h"
@@ -26,34 +27,36 @@ namespace {
 // default documentMargin), where the first line and column start.
 constexpr int kMargin = 4;
 
-// A line of more bytes than this is laid out only around the columns in
-// view; shorter lines are laid out whole, as the text pane does.
-constexpr std::size_t kWholeLineBytes = std::size_t{4} << 10;
-// How far back from the first column in view a slice may start to find the
-// start of a character.
-constexpr std::size_t kSliceReach = std::size_t{4} << 10;
-
 QString ToQString(const std::u16string& text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 int ClampToInt(std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, INT_MAX)); }
 
+constexpr int kNoteFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
 }  // namespace
 
 TPaneNote::TPaneNote(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     setObjectName(QStringLiteral("ReadOnlyNote"));
+    setAutoFillBackground(false);
 }
 
-QSize TPaneNote::sizeHint() const {
+int TPaneNote::HeightFor(int width) const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_) + 2 * kMargin, metrics.height() + 2};
+    const QRect text =
+        metrics.boundingRect(QRect(0, 0, std::max(1, width - 2 * kMargin), INT_MAX / 4), kNoteFlags, text_);
+    // A pixel of line above, and two of room around the text.
+    return text.height() + 1 + 4;
 }
 
 void TPaneNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect().adjusted(kMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), colours.brush(QPalette::ToolTipBase));
+    painter.fillRect(QRect(0, 0, width(), 1), colours.brush(QPalette::Mid));
+    painter.setPen(colours.color(QPalette::ToolTipText));
+    painter.drawText(rect().adjusted(kMargin, 1, -kMargin, 0), kNoteFlags, text_);
 }
 
 TBigPane::TBigPane(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -62,12 +65,22 @@ TBigPane::TBigPane(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     note_ = new TPaneNote(QStringLiteral("大きなテキストのため読み取り専用です（編集できません）"), this);
+    // The bars' arrows and track step by the model's lines and pages, and a
+    // drag goes where the model maps the bar's value, however many lines a
+    // value stands for.
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+        connect(bar, &QScrollBar::actionTriggered, this,
+                [this, orientation](int action) { BarAction(orientation, action); });
+        connect(bar, &QScrollBar::valueChanged, this, [this, orientation](int value) { BarMoved(orientation, value); });
+    }
+    UpdateBars();
 }
 
 TBigPane::~TBigPane() = default;
 
 void TBigPane::SetLines(std::shared_ptr<const TTextLines> lines, const QFont& font, const QTextOption& option) {
-    lines_ = std::move(lines);
+    model_.SetLines(std::move(lines));
     setFont(font);
     viewport()->setFont(font);
     option_ = option;
@@ -78,69 +91,111 @@ void TBigPane::SetLines(std::shared_ptr<const TTextLines> lines, const QFont& fo
     lineHeight_ = std::max(
         1, static_cast<int>(std::ceil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()))));
     halfWidth_ = std::max<qreal>(1, metrics.horizontalAdvance(u' '));
-    note_->setFixedHeight(note_->sizeHint().height());
-    setViewportMargins(0, 0, 0, note_->height());
-    anchor_ = caret_ = {};
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    UpdateScrollBars();
+    UpdateView();
     viewport()->update();
+    emit Moved();
 }
 
 void TBigPane::Clear() {
-    lines_.reset();
-    anchor_ = caret_ = {};
-    UpdateScrollBars();
+    model_.Clear();
+    UpdateBars();
     viewport()->update();
+    emit Moved();
 }
 
 QPoint TBigPane::TextOrigin() const { return {kMargin, kMargin}; }
 
-int TBigPane::VisibleLines() const { return std::max(1, (viewport()->height() - kMargin) / lineHeight_); }
+void TBigPane::ScrollToLine(std::size_t line) {
+    model_.ScrollToLine(line);
+    Changed();
+}
 
-std::size_t TBigPane::FirstVisibleLine() const { return static_cast<std::size_t>(verticalScrollBar()->value()); }
+void TBigPane::UpdateView() {
+    const int noteHeight = note_->HeightFor(viewport()->width());
+    if (noteHeight != note_->height() || viewportMargins().bottom() != noteHeight) {
+        note_->setFixedHeight(noteHeight);
+        setViewportMargins(0, 0, 0, noteHeight);
+    }
+    const QRect area = viewport()->geometry();
+    note_->setGeometry(area.left(), area.bottom() + 1, area.width(), noteHeight);
+    const int rows = (viewport()->height() - kMargin) / lineHeight_;
+    const qreal columns = (viewport()->width() - 2 * kMargin) / halfWidth_;
+    model_.SetView(static_cast<std::size_t>(std::max(1, rows)), static_cast<std::size_t>(std::max(1.0, columns)));
+    UpdateBars();
+}
 
-void TBigPane::ScrollToLine(std::size_t line) { verticalScrollBar()->setValue(ClampToInt(line)); }
+void TBigPane::UpdateBars() {
+    // Set from the model; the bars' own signals are not taken as moves.
+    settingBars_ = true;
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+        const TBarState state = orientation == Qt::Vertical ? model_.VerticalBar() : model_.HorizontalBar();
+        bar->setRange(0, state.Maximum);
+        bar->setPageStep(state.Page);
+        bar->setSingleStep(1);
+        bar->setValue(state.Value);
+    }
+    settingBars_ = false;
+}
 
-void TBigPane::UpdateScrollBars() {
-    const std::size_t count = lines_ ? lines_->Count() : 1;
-    // By lines, as the text pane scrolls: the last line can come to the top.
-    verticalScrollBar()->setRange(0, ClampToInt(count - 1));
-    verticalScrollBar()->setPageStep(VisibleLines());
-    verticalScrollBar()->setSingleStep(1);
-    // By columns, so that a line of a gigabyte still fits the bar's range.
-    const std::size_t columns = lines_ ? lines_->WidestColumns() + 1 : 0;
-    const auto shown = static_cast<std::size_t>(std::max(0.0, (viewport()->width() - 2 * kMargin) / halfWidth_));
-    horizontalScrollBar()->setRange(0, ClampToInt(columns > shown ? columns - shown : 0));
-    horizontalScrollBar()->setPageStep(ClampToInt(std::max<std::size_t>(shown, 1)));
-    horizontalScrollBar()->setSingleStep(2);
+void TBigPane::Changed() {
+    UpdateBars();
+    viewport()->update();
+    emit Moved();
+}
+
+void TBigPane::BarAction(Qt::Orientation orientation, int action) {
+    const bool vertical = orientation == Qt::Vertical;
+    const auto page = static_cast<std::ptrdiff_t>(vertical ? model_.Rows() : model_.Columns());
+    const std::ptrdiff_t step = vertical ? 1 : 2;
+    const auto scroll = [&](std::ptrdiff_t by) { vertical ? model_.ScrollLines(by) : model_.ScrollColumns(by); };
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        scroll(step);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        scroll(-step);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        scroll(page);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        scroll(-page);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        vertical ? model_.ScrollToLine(0) : model_.ScrollToColumn(0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        vertical ? model_.ScrollToLine(model_.LastTopLine()) : model_.ScrollToColumn(model_.LastFirstColumn());
+        break;
+    default:
+        return;  // a drag: BarMoved takes the value
+    }
+    // Where the model's step went, not the bar's own step of one value.
+    const TBarState state = vertical ? model_.VerticalBar() : model_.HorizontalBar();
+    settingBars_ = true;
+    (vertical ? verticalScrollBar() : horizontalScrollBar())->setSliderPosition(state.Value);
+    settingBars_ = false;
+    viewport()->update();
+}
+
+void TBigPane::BarMoved(Qt::Orientation orientation, int value) {
+    if (settingBars_) return;
+    if (orientation == Qt::Vertical)
+        model_.ScrollToVerticalBar(value);
+    else
+        model_.ScrollToHorizontalBar(value);
+    viewport()->update();
 }
 
 void TBigPane::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    const QRect area = viewport()->geometry();
-    note_->setGeometry(area.left(), area.bottom() + 1, area.width(), note_->height());
-    UpdateScrollBars();
+    UpdateView();
 }
 
-TBigPane::TSlice TBigPane::SliceOf(std::size_t, std::string_view bytes) const {
-    if (bytes.size() <= kWholeLineBytes) return {0, bytes, 0};
-    // Columns are counted as bytes here: exact for code page 932 text
-    // without TABs, and close enough to keep the view where it was asked.
-    const auto first = static_cast<std::size_t>(horizontalScrollBar()->value());
-    // From a few columns before the first in view: the characters there
-    // reach into the margin, as in the text pane.
-    const std::size_t before = first > 16 ? first - 16 : 0;
-    const std::size_t start = CharStartBefore(bytes, std::min(before, bytes.size()), lines_->Encoding(), kSliceReach);
-    const auto shown = static_cast<std::size_t>(viewport()->width() / halfWidth_) + 1;
-    const std::size_t stop = std::min(bytes.size(), first + shown + 8);
-    const std::size_t end = stop < bytes.size() ? CharStartBefore(bytes, stop, lines_->Encoding(), kSliceReach) : stop;
-    return {start, bytes.substr(start, std::max(end, start) - start), ClampToInt(start)};
-}
-
-std::unique_ptr<QTextLayout> TBigPane::LayOut(const TSlice& slice) const {
+std::unique_ptr<QTextLayout> TBigPane::LayOut(const TLineSlice& slice) const {
     auto layout = std::make_unique<QTextLayout>(
-        ToQString(DecodeViewText(slice.Bytes, lines_->Encoding(), TViewBreaks::Lf)), font(), viewport());
+        ToQString(DecodeViewText(slice.Bytes, Lines()->Encoding(), TViewBreaks::Lf)), font(), viewport());
     layout->setTextOption(option_);
     layout->setCacheEnabled(true);
     layout->beginLayout();
@@ -154,168 +209,105 @@ std::unique_ptr<QTextLayout> TBigPane::LayOut(const TSlice& slice) const {
     return layout;
 }
 
-std::size_t TBigPane::UnitOfByte(const TSlice& slice, std::size_t byte) const {
-    std::size_t units = 0;
-    const std::size_t stop = std::min(byte, slice.FirstByte + slice.Bytes.size());
-    for (std::size_t i = slice.FirstByte; i < stop;) {
-        const TCharStep step = StepChar(slice.Bytes, i - slice.FirstByte, lines_->Encoding());
-        i += step.Bytes;
-        units += step.Units;
-    }
-    return units;
-}
-
-std::size_t TBigPane::ByteOfUnit(const TSlice& slice, std::size_t unit) const {
-    std::size_t units = 0, i = 0;
-    while (i < slice.Bytes.size()) {
-        const TCharStep step = StepChar(slice.Bytes, i, lines_->Encoding());
-        if (units + step.Units > unit) break;
-        units += step.Units;
-        i += step.Bytes;
-    }
-    return slice.FirstByte + i;
+QPointF TBigPane::SliceOrigin(const TLineSlice& slice, std::size_t line) const {
+    const auto columns = static_cast<qreal>(slice.Column) - static_cast<qreal>(model_.FirstColumn());
+    const auto row = static_cast<qreal>(line) - static_cast<qreal>(model_.FirstLine());
+    return {kMargin + columns * halfWidth_, kMargin + row * lineHeight_};
 }
 
 void TBigPane::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    if (!lines_) return;
+    if (!Lines()) return;
     const QPalette& colours = palette();
-    const std::size_t first = FirstVisibleLine();
-    const std::size_t last = std::min(lines_->Count(), first + static_cast<std::size_t>(VisibleLines()) + 2);
-    const TTextPlace from = std::min(anchor_, caret_);
-    const TTextPlace to = std::max(anchor_, caret_);
-    const qreal scrolled = horizontalScrollBar()->value() * halfWidth_;
     painter.setPen(colours.color(QPalette::Text));
-    for (std::size_t line = first; line < last; ++line) {
-        const std::string_view bytes = lines_->LineBytes(line);
-        const TSlice slice = SliceOf(line, bytes);
+    for (std::size_t line = model_.FirstLine(); line < model_.EndLine(); ++line) {
+        const TLineSlice slice = model_.SliceOf(line);
         const std::unique_ptr<QTextLayout> layout = LayOut(slice);
-        const QPointF at(kMargin + slice.Column * halfWidth_ - scrolled,
-                         kMargin + static_cast<qreal>(line - first) * lineHeight_);
+        const QPointF at = SliceOrigin(slice, line);
         QList<QTextLayout::FormatRange> selections;
-        if (from != to && from.Line <= line && line <= to.Line) {
-            const std::size_t startByte = line == from.Line ? from.Byte : 0;
-            const std::size_t endByte = line == to.Line ? to.Byte : bytes.size();
+        if (const TBigPaneModel::TLineSelection selected = model_.SelectionIn(line);
+            selected.To > selected.From || selected.Break) {
             QTextLayout::FormatRange range;
-            const std::size_t start = UnitOfByte(slice, std::max(startByte, slice.FirstByte));
-            const std::size_t end = UnitOfByte(slice, endByte);
+            const std::size_t start = model_.UnitOfByte(slice, std::max(selected.From, slice.FirstByte));
+            const std::size_t end = model_.UnitOfByte(slice, selected.To);
             range.start = ClampToInt(start);
             range.length = ClampToInt(end > start ? end - start : 0);
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.append(range);
             // A selected break shows as a space's width after the line.
-            if (line < to.Line && endByte >= slice.FirstByte + slice.Bytes.size()) {
+            if (selected.Break && selected.To >= slice.FirstByte + slice.Bytes.size()) {
                 const QTextLine textLine = layout->lineAt(0);
                 const qreal x = at.x() + (textLine.isValid() ? textLine.naturalTextWidth() : 0);
                 painter.fillRect(QRectF(x, at.y(), halfWidth_, lineHeight_), colours.brush(QPalette::Highlight));
             }
         }
         layout->draw(&painter, at, selections);
-        if (caretShown_ && hasFocus() && line == caret_.Line) {
+        if (caretShown_ && hasFocus() && line == model_.Caret().Line) {
             const QTextLine textLine = layout->lineAt(0);
-            const qreal x = textLine.isValid() ? textLine.cursorToX(ClampToInt(UnitOfByte(slice, caret_.Byte))) : 0;
+            const qreal x =
+                textLine.isValid() ? textLine.cursorToX(ClampToInt(model_.UnitOfByte(slice, model_.Caret().Byte))) : 0;
             painter.fillRect(QRectF(at.x() + x, at.y(), 1, lineHeight_), colours.brush(QPalette::Text));
         }
     }
 }
 
 TTextPlace TBigPane::PlaceAt(const QPoint& point) const {
-    if (!lines_) return {};
-    const int row = (point.y() - kMargin) / lineHeight_ - (point.y() < kMargin ? 1 : 0);
-    const std::size_t first = FirstVisibleLine();
-    std::size_t line = row < 0 ? (first > static_cast<std::size_t>(-row) ? first + static_cast<std::size_t>(row) : 0)
-                               : first + static_cast<std::size_t>(row);
-    line = std::min(line, lines_->Count() - 1);
-    const std::string_view bytes = lines_->LineBytes(line);
-    const TSlice slice = SliceOf(line, bytes);
+    if (!Lines()) return {};
+    const std::size_t line = model_.LineAtRow(TBigPaneModel::RowAt(point.y() - kMargin, lineHeight_));
+    const TLineSlice slice = model_.SliceOf(line);
     const std::unique_ptr<QTextLayout> layout = LayOut(slice);
     const QTextLine textLine = layout->lineAt(0);
-    const qreal x = point.x() - (kMargin + slice.Column * halfWidth_ - horizontalScrollBar()->value() * halfWidth_);
+    const qreal x = point.x() - SliceOrigin(slice, line).x();
     const int unit = textLine.isValid() ? textLine.xToCursor(x) : 0;
-    return {line, ByteOfUnit(slice, static_cast<std::size_t>(std::max(0, unit)))};
+    return {line, model_.ByteOfUnit(slice, static_cast<std::size_t>(std::max(0, unit)))};
 }
 
-std::size_t TBigPane::OnCharacter(std::size_t line, std::size_t byte) const {
-    const std::string_view bytes = lines_->LineBytes(line);
-    return CharStartBefore(bytes, byte, lines_->Encoding(), kSliceReach);
-}
-
-std::size_t TBigPane::StepLeft(TTextPlace at) const {
-    if (at.Byte == 0) return 0;
-    return OnCharacter(at.Line, at.Byte - 1);
-}
-
-std::size_t TBigPane::StepRight(TTextPlace at) const {
-    const std::string_view bytes = lines_->LineBytes(at.Line);
-    if (at.Byte >= bytes.size()) return bytes.size();
-    return at.Byte + StepChar(bytes, at.Byte, lines_->Encoding()).Bytes;
-}
-
-void TBigPane::MoveCaret(TTextPlace to, bool keepAnchor) {
-    caret_ = to;
-    if (!keepAnchor) anchor_ = to;
-    EnsureCaretVisible();
-    viewport()->update();
-}
-
-void TBigPane::EnsureCaretVisible() {
-    if (!lines_) return;
-    const std::size_t first = FirstVisibleLine();
-    const auto shown = static_cast<std::size_t>(VisibleLines());
-    if (caret_.Line < first)
-        ScrollToLine(caret_.Line);
-    else if (caret_.Line >= first + shown)
-        ScrollToLine(caret_.Line - shown + 1);
+void TBigPane::RevealCaretColumn() {
+    if (!Lines()) return;
     // Columns as bytes for a long line; a short line's caret by its layout.
-    const std::string_view bytes = lines_->LineBytes(caret_.Line);
-    std::size_t column = caret_.Byte;
-    if (bytes.size() <= kWholeLineBytes) {
-        const TSlice slice{0, bytes, 0};
+    std::size_t column = model_.Caret().Byte;
+    if (!model_.CaretInLongLine()) {
+        const TLineSlice slice = model_.SliceOf(model_.Caret().Line);
         const std::unique_ptr<QTextLayout> layout = LayOut(slice);
         const QTextLine textLine = layout->lineAt(0);
         if (textLine.isValid())
-            column = static_cast<std::size_t>(
-                std::max(0.0, textLine.cursorToX(ClampToInt(UnitOfByte(slice, caret_.Byte))) / halfWidth_));
+            column = static_cast<std::size_t>(std::max(
+                0.0, textLine.cursorToX(ClampToInt(model_.UnitOfByte(slice, model_.Caret().Byte))) / halfWidth_));
     }
-    QScrollBar* bar = horizontalScrollBar();
-    const auto left = static_cast<std::size_t>(bar->value());
-    const auto width = static_cast<std::size_t>(std::max(1, bar->pageStep()));
-    if (column < left)
-        bar->setValue(ClampToInt(column));
-    else if (column >= left + width)
-        bar->setValue(ClampToInt(column - width + 1));
+    model_.RevealColumn(column);
+    Changed();
 }
 
 void TBigPane::SelectAll() {
-    if (!lines_) return;
-    anchor_ = {};
-    caret_ = lines_->End();
-    EnsureCaretVisible();
-    viewport()->update();
+    model_.SelectAll();
+    RevealCaretColumn();
+}
+
+void TBigPane::Select(TTextPlace from, TTextPlace to) {
+    model_.PutCaret(from, false);
+    model_.PutCaret(to, true);
+    RevealCaretColumn();
 }
 
 QString TBigPane::SelectedText() const {
-    if (!lines_ || anchor_ == caret_) return {};
+    if (!Lines() || !model_.HasSelection()) return {};
     TPaneTextSink sink;
-    lines_->Text(std::min(anchor_, caret_), std::max(anchor_, caret_), sink);
+    Lines()->Text(model_.SelectionStart(), model_.SelectionEnd(), sink);
     return std::move(sink.Text);
 }
 
 QString TBigPane::WholeText() const {
-    if (!lines_) return {};
+    if (!Lines()) return {};
     TPaneTextSink sink;
-    lines_->Text({}, lines_->End(), sink);
+    Lines()->Text({}, Lines()->End(), sink);
     return std::move(sink.Text);
 }
 
 void TBigPane::Copy() {
-    if (!lines_ || anchor_ == caret_) return;
-    const TTextPlace from = std::min(anchor_, caret_);
-    const TTextPlace to = std::max(anchor_, caret_);
+    if (!model_.HasSelection()) return;
     if (copyCheck_) {
-        const std::size_t bytes = (lines_->LineOffset(to.Line) + to.Byte) - (lines_->LineOffset(from.Line) + from.Byte);
-        if (const QString message = copyCheck_(bytes); !message.isEmpty()) {
+        if (const QString message = copyCheck_(model_.SelectedBytes()); !message.isEmpty()) {
             TApplication::ShowError(message);
             return;
         }
@@ -325,55 +317,59 @@ void TBigPane::Copy() {
 }
 
 void TBigPane::keyPressEvent(QKeyEvent* event) {
-    if (!lines_) return event->accept();
+    if (!Lines()) return event->accept();
     if (event == QKeySequence::Copy) return Copy();
     if (event == QKeySequence::SelectAll) return SelectAll();
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool wholeText = (event->modifiers() & Qt::ControlModifier) != 0;
-    const std::size_t last = lines_->Count() - 1;
-    const auto page = static_cast<std::size_t>(VisibleLines());
-    const auto onLine = [&](std::size_t line) { return TTextPlace{line, OnCharacter(line, caret_.Byte)}; };
+    std::optional<TCaretMove> move;
     switch (event->key()) {
     case Qt::Key_Up:
-        return MoveCaret(caret_.Line > 0 ? onLine(caret_.Line - 1) : TTextPlace{0, 0}, extend);
+        move = TCaretMove::Up;
+        break;
     case Qt::Key_Down:
-        return MoveCaret(caret_.Line < last ? onLine(caret_.Line + 1) : lines_->End(), extend);
+        move = TCaretMove::Down;
+        break;
     case Qt::Key_PageUp:
-        ScrollToLine(FirstVisibleLine() > page ? FirstVisibleLine() - page : 0);
-        return MoveCaret(onLine(caret_.Line > page ? caret_.Line - page : 0), extend);
+        move = TCaretMove::PageUp;
+        break;
     case Qt::Key_PageDown:
-        ScrollToLine(FirstVisibleLine() + page);
-        return MoveCaret(onLine(std::min(last, caret_.Line + page)), extend);
+        move = TCaretMove::PageDown;
+        break;
     case Qt::Key_Left:
-        if (caret_.Byte == 0 && caret_.Line > 0)
-            return MoveCaret({caret_.Line - 1, lines_->LineBytes(caret_.Line - 1).size()}, extend);
-        return MoveCaret({caret_.Line, StepLeft(caret_)}, extend);
+        move = TCaretMove::Left;
+        break;
     case Qt::Key_Right:
-        if (caret_.Byte >= lines_->LineBytes(caret_.Line).size() && caret_.Line < last)
-            return MoveCaret({caret_.Line + 1, 0}, extend);
-        return MoveCaret({caret_.Line, StepRight(caret_)}, extend);
+        move = TCaretMove::Right;
+        break;
     case Qt::Key_Home:
-        return MoveCaret(wholeText ? TTextPlace{} : TTextPlace{caret_.Line, 0}, extend);
+        move = wholeText ? TCaretMove::TextStart : TCaretMove::LineStart;
+        break;
     case Qt::Key_End:
-        return MoveCaret(wholeText ? lines_->End() : TTextPlace{caret_.Line, lines_->LineBytes(caret_.Line).size()},
-                         extend);
+        move = wholeText ? TCaretMove::TextEnd : TCaretMove::LineEnd;
+        break;
     default:
-        // Typing, pasting, deleting: the text cannot be edited here. Taken,
-        // never passed on: the text pane underneath would take it as an edit.
-        event->accept();
-        return;
+        break;
     }
+    // Typing, pasting, deleting: the text cannot be edited here. Taken,
+    // never passed on: the text pane underneath would take it as an edit.
+    event->accept();
+    if (!move) return;
+    model_.Move(*move, extend);
+    RevealCaretColumn();
 }
 
 void TBigPane::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !lines_) return QAbstractScrollArea::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !Lines()) return QAbstractScrollArea::mousePressEvent(event);
     selecting_ = true;
-    MoveCaret(PlaceAt(event->position().toPoint()), (event->modifiers() & Qt::ShiftModifier) != 0);
+    model_.PutCaret(PlaceAt(event->position().toPoint()), (event->modifiers() & Qt::ShiftModifier) != 0);
+    RevealCaretColumn();
 }
 
 void TBigPane::mouseMoveEvent(QMouseEvent* event) {
-    if (!selecting_ || !lines_) return;
-    MoveCaret(PlaceAt(event->position().toPoint()), true);
+    if (!selecting_ || !Lines()) return;
+    model_.PutCaret(PlaceAt(event->position().toPoint()), true);
+    RevealCaretColumn();
 }
 
 void TBigPane::mouseReleaseEvent(QMouseEvent* event) {
@@ -382,11 +378,25 @@ void TBigPane::mouseReleaseEvent(QMouseEvent* event) {
 
 void TBigPane::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
+void TBigPane::wheelEvent(QWheelEvent* event) {
+    // Up and down by the model's lines (a bar's value may stand for many);
+    // sideways as the bar takes it.
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 || delta.x() != 0 || (event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)) != 0)
+        return QAbstractScrollArea::wheelEvent(event);
+    wheelRest_ += delta.y();
+    const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    model_.ScrollLines(-static_cast<std::ptrdiff_t>(notches) * QApplication::wheelScrollLines());
+    Changed();
+    event->accept();
+}
+
 void TBigPane::contextMenuEvent(QContextMenuEvent* event) {
     // Its own menu: the text pane's underneath would offer to paste.
     QMenu menu(this);
     QAction* copy = menu.addAction(QStringLiteral("コピー(&C)"), this, &TBigPane::Copy);
-    copy->setEnabled(anchor_ != caret_);
+    copy->setEnabled(model_.HasSelection());
     menu.addAction(QStringLiteral("すべて選択(&A)"), this, &TBigPane::SelectAll);
     menu.exec(event->globalPos());
     event->accept();

@@ -1,10 +1,13 @@
 // A read-only pane for texts too large to lay out: it shows kept bytes
 // (TTextLines) and lays out only the lines in view, in the font, line height,
 // tab stops and columns of the text pane it stands in for (TMemo), so that
-// the same lines give the same pixels. A line far wider than the pane is laid
-// out only around the columns in view. Scrolling by wheel, bar and keys;
-// selection by mouse and keys, Select all and Ctrl+C with the clipboard
-// formats of TMemo. It cannot be edited: a note under the lines says so.
+// the same lines give the same pixels. A line far wider than the pane is
+// laid out only around the columns in view. Scrolling by wheel, bar and
+// keys; selection by mouse and keys, Select all and Ctrl+C with the
+// clipboard formats of TMemo. It cannot be edited: a note under the lines
+// says so. What is in view, the selection and the scroll bars are
+// TBigPaneModel's (document/), which a Win32 big pane shares; this view
+// draws and forwards input.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -15,18 +18,21 @@
 #include <functional>
 #include <memory>
 
-#include "TextLines.h"
+#include "BigPaneModel.h"
 
 class QTextLayout;
 
-// The line under a big pane's text that says it cannot be edited: painted
-// text, not one of the window's labels (whose places and fonts the stored
+// The note under a big pane's text that says it cannot be edited: painted
+// text on a tooltip's background, so that it never reads as a line of the
+// text; not one of the window's labels (whose places and fonts the stored
 // layout sets).
 class TPaneNote : public QWidget {
 public:
     TPaneNote(const QString& text, QWidget* parent);
     const QString& Text() const { return text_; }
-    QSize sizeHint() const override;
+    // The height that shows the whole text at this width: wrapped, if one
+    // line of it is wider than the pane.
+    int HeightFor(int width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +41,9 @@ private:
     QString text_;
 };
 
+// A view of TBigPaneModel: draws the lines and the selection it names with
+// the pane's font and forwards keys, the mouse, the wheel and both scroll
+// bars to it.
 class TBigPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -46,15 +55,19 @@ public:
     void SetLines(std::shared_ptr<const TTextLines> lines, const QFont& font, const QTextOption& option);
     // Shows nothing and lets the lines go.
     void Clear();
-    const std::shared_ptr<const TTextLines>& Lines() const { return lines_; }
+    const std::shared_ptr<const TTextLines>& Lines() const { return model_.Lines(); }
+    const TBigPaneModel& Model() const { return model_; }
 
     void SelectAll();
+    // Selects from one place to another (the caret at `to`) and brings the
+    // caret into view: a found text, or the start of a line gone to.
+    void Select(TTextPlace from, TTextPlace to);
     // The selected text as the pane's text has it (every break '\n').
     QString SelectedText() const;
     // All of it.
     QString WholeText() const;
     // The first line in view.
-    std::size_t FirstVisibleLine() const;
+    std::size_t FirstVisibleLine() const { return model_.FirstLine(); }
     void ScrollToLine(std::size_t line);
     // Where the lines are drawn in the viewport: the first line's top left.
     QPoint TextOrigin() const;
@@ -69,6 +82,11 @@ public:
     // The note under the lines that says the pane cannot be edited.
     TPaneNote* Note() const { return note_; }
 
+signals:
+    // The caret, the selection or the view changed (for the caret's place
+    // under the pane).
+    void Moved();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -77,43 +95,36 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The part of a line that is laid out: all of it, or for a line far
-    // wider than the pane the characters around the columns in view.
-    struct TSlice {
-        std::size_t FirstByte = 0;
-        std::string_view Bytes;
-        int Column = 0;  // the column the slice starts at
-    };
-    TSlice SliceOf(std::size_t line, std::string_view bytes) const;
     // A laid-out slice: one line of text at the layout's origin.
-    std::unique_ptr<QTextLayout> LayOut(const TSlice& slice) const;
-    // The unit in the slice's text where a byte of its line is, and back.
-    std::size_t UnitOfByte(const TSlice& slice, std::size_t byte) const;
-    std::size_t ByteOfUnit(const TSlice& slice, std::size_t unit) const;
+    std::unique_ptr<QTextLayout> LayOut(const TLineSlice& slice) const;
+    // Where a slice's layout is drawn in the viewport, for a line in view.
+    QPointF SliceOrigin(const TLineSlice& slice, std::size_t line) const;
 
     TTextPlace PlaceAt(const QPoint& point) const;
-    void MoveCaret(TTextPlace to, bool keepAnchor);
-    void EnsureCaretVisible();
-    void UpdateScrollBars();
-    int VisibleLines() const;
-    std::size_t StepLeft(TTextPlace at) const;
-    std::size_t StepRight(TTextPlace at) const;
-    std::size_t OnCharacter(std::size_t line, std::size_t byte) const;
+    void RevealCaretColumn();
+    // The model's view size from the viewport's, and the bars from the
+    // model.
+    void UpdateView();
+    void UpdateBars();
+    void BarAction(Qt::Orientation orientation, int action);
+    void BarMoved(Qt::Orientation orientation, int value);
+    void Changed();
 
-    std::shared_ptr<const TTextLines> lines_;
+    TBigPaneModel model_;
     QTextOption option_;
     int lineHeight_ = 1;
     qreal ascent_ = 0;
     qreal halfWidth_ = 1;
-    TTextPlace anchor_;
-    TTextPlace caret_;
+    int wheelRest_ = 0;  // a high-resolution wheel's part of a notch
     bool selecting_ = false;
     bool caretShown_ = false;
+    bool settingBars_ = false;
     TCopyCheck copyCheck_;
     TPaneNote* note_ = nullptr;
 };

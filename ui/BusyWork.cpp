@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "BusyWords.h"
+#include "NativeInput.h"
 
 namespace {
 
@@ -63,7 +65,11 @@ struct TWork {
 
 struct TBusySpan::TState : QObject {
     QPointer<QWidget> Window;
+    // Mouse buttons dropped already where the window system hands them in.
+    TNativeInputDrop NativeDrop;
     QFrame* Progress = nullptr;
+    QLabel* What = nullptr;  // on the progress line
+    QString WhatRuns;
     QTimer ProgressTimer;
     bool Abandoned = false;
     std::shared_ptr<TStopFlag> Stop;  // of the work running now
@@ -92,7 +98,12 @@ struct TBusySpan::TState : QObject {
             return false;
         }
         if (!IsInput(type)) return false;
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) Abandon();
+        // Esc abandons also where a shortcut of the window takes it (the find
+        // bar's Esc): the key then comes as ShortcutOverride and never as a
+        // KeyPress.
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            Abandon();
         event->ignore();
         return true;
     }
@@ -118,7 +129,9 @@ TBusySpan::TBusySpan(QWidget& window, std::u16string_view what) : state_(std::ma
     progress->setFrameShadow(QFrame::Raised);
     progress->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(progress);
-    row->addWidget(new QLabel(QString::fromStdU16String(ProgressLineText(what)), progress));
+    state_->WhatRuns = QString::fromStdU16String(std::u16string(what));
+    state_->What = new QLabel(QString::fromStdU16String(ProgressLineText(what)), progress);
+    row->addWidget(state_->What);
     auto* bar = new QProgressBar(progress);
     bar->setRange(0, 0);  // how long is not known: a moving bar
     bar->setFixedWidth(120);
@@ -136,8 +149,13 @@ TBusySpan::TBusySpan(QWidget& window, std::u16string_view what) : state_(std::ma
 
 TBusySpan::~TBusySpan() {
     // Input that came while the GUI thread filled a pane is waiting in the
-    // queue: it is delivered now, to the filter, which discards it.
+    // queue, or still on its way from the X server: it is fetched and
+    // delivered now, to the filters, which discard it. Twice: Qt's reader
+    // thread may still be moving what the round trip brought in.
     try {
+        FetchPendingNativeInput();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QThread::yieldCurrentThread();
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     } catch (...) {
         // Only input is filtered here, and none reaches a handler.
@@ -146,6 +164,17 @@ TBusySpan::~TBusySpan() {
     qApp->removeEventFilter(state_.get());
     QApplication::restoreOverrideCursor();
     if (state_->Window) delete state_->Progress;
+}
+
+void TBusySpan::ShowNow() {
+    state_->ProgressTimer.stop();
+    // Work on the GUI thread cannot be stopped: the line does not offer it.
+    state_->What->setText(QStringLiteral("%1…").arg(state_->WhatRuns));
+    state_->ShowProgress();
+    if (state_->Window) state_->Window->repaint();
+    // Sends the drawing and the cursor to the window system; input that
+    // arrives meanwhile reaches the filters, which discard it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
 bool AbandonedWorkRunning() { return abandonedRunning.load() > 0; }

@@ -35,9 +35,17 @@ using TStopFlag = std::atomic<bool>;
 class TBusySpan {
 public:
     TBusySpan(QWidget& window, std::u16string_view what);
+    TBusySpan(QWidget& window, const QString& what)
+        : TBusySpan(window, std::u16string_view(reinterpret_cast<const char16_t*>(what.utf16()),
+                                                static_cast<std::size_t>(what.size()))) {}
     ~TBusySpan();
     TBusySpan(const TBusySpan&) = delete;
     TBusySpan& operator=(const TBusySpan&) = delete;
+
+    // For work that holds the GUI thread itself (a pane laying out a paste):
+    // the progress line and the busy cursor are drawn now, since no event
+    // is handled until the work is over. Esc cannot stop such work.
+    void ShowNow();
 
     struct TState;
 

@@ -1,15 +1,22 @@
 #include "Memo.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Application.h"
+#include "BusyWork.h"
+#include "BusyWords.h"
+#include "ClipboardForms.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Any change of the document's contents, by whatever means, is an edit
@@ -25,6 +32,15 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TMemo::ShowKept(std::shared_ptr<const TTextLines> lines) {
     SetText(QString());
+    // The pane's own scroll bars go while the big pane covers it: Qt raises
+    // a scroll area's bars over its children whenever it lays them out, so
+    // the empty pane's bars would lie over the big pane's and take their
+    // clicks.
+    if (!ShowsKept()) {
+        ownBars_ = {verticalScrollBarPolicy(), horizontalScrollBarPolicy()};
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     big_->SetLines(std::move(lines), font(), document()->defaultTextOption());
     big_->setFrameStyle(frameStyle());
     big_->setGeometry(rect());
@@ -41,6 +57,8 @@ void TMemo::ShowLaidOut() {
     setFocusProxy(nullptr);
     big_->hide();
     big_->Clear();
+    setVerticalScrollBarPolicy(ownBars_.first);
+    setHorizontalScrollBarPolicy(ownBars_.second);
     if (focused) setFocus();
 }
 
@@ -62,16 +80,6 @@ std::size_t TMemo::LongestLine() const {
     return static_cast<std::size_t>(longest);
 }
 
-QString ColumnKeepingHtml(const QString& text, const QStringList& families) {
-    QString fonts;
-    for (const QString& family : families) fonts += u'\'' + family.toHtmlEscaped() + QStringLiteral("', ");
-    return QStringLiteral(
-               "<html><head><meta charset=\"utf-8\"></head><body>"
-               "<pre style=\"font-family: %1monospace; tab-size: 8; -moz-tab-size: 8\">%2</pre>"
-               "</body></html>")
-        .arg(fonts, text.toHtmlEscaped());
-}
-
 QMimeData* TMemo::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     // selectedText() ends every line with the paragraph separator.
@@ -83,23 +91,43 @@ QMimeData* TMemo::createMimeDataFromSelection() const {
 
 QMimeData* PaneCopyMimeData(const QString& text, const QFont& font) {
     auto* mime = new QMimeData;
-    if (text.size() <= kMaxHtmlCopyUnits) {
-        // The pane's own family first (what a Windows program knows), then
-        // the fonts it stands for here.
-        QStringList families{font.family()};
+    if (static_cast<std::size_t>(text.size()) <= kMaxRichCopyUnits) {
+        // The family the pane is drawn with first (IPAGothic here, which a
+        // word processor on this system has), then the stored name (what a
+        // Windows program knows) and the others it stands for here.
+        const QString drawn = QFontInfo(font).family();
+        QStringList families{drawn, font.family()};
         families += QFont::substitutes(font.family());
-        mime->setHtml(ColumnKeepingHtml(text, families));
+        families.removeDuplicates();
+        std::vector<std::u16string> names;
+        for (const QString& family : families) names.emplace_back(family.toStdU16String());
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size()));
+        mime->setData(QStringLiteral("text/html"), QByteArray::fromStdString(ColumnKeepingHtml(units, names)));
+        // LibreOffice takes text/rtf from the X clipboard, other programs
+        // text/richtext: the same bytes under both names.
+        const QByteArray rtf = QByteArray::fromStdString(ColumnKeepingRtf(units, drawn.toStdU16String()));
+        mime->setData(QStringLiteral("text/rtf"), rtf);
+        mime->setData(QStringLiteral("text/richtext"), rtf);
     }
     mime->setText(text);
     return mime;
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source) {
-    if (pasteCheck_ && source != nullptr && source->hasText()) {
-        const QString message = pasteCheck_(source->text());
-        if (!message.isEmpty()) {
-            TApplication::ShowError(message);
-            return;
+    std::optional<TBusySpan> busy;
+    if (source != nullptr && source->hasText()) {
+        const QString pasted = source->text();
+        if (pasteCheck_) {
+            const QString message = pasteCheck_(pasted);
+            if (!message.isEmpty()) {
+                TApplication::ShowError(message);
+                return;
+            }
+        }
+        if (pasted.size() >= kBusyPasteUnits) {
+            busy.emplace(*window(), kPastingWords);
+            busy->ShowNow();
         }
     }
     QPlainTextEdit::insertFromMimeData(source);

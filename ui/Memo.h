@@ -46,10 +46,15 @@ public:
     // answer lets it in, any other is the message shown instead.
     using TPasteCheck = std::function<QString(const QString& pasted)>;
     void SetPasteCheck(TPasteCheck check) { pasteCheck_ = std::move(check); }
+    // A paste of at least this many UTF-16 units (about a quarter of a
+    // second to lay out, up to two seconds for the largest the check lets
+    // in) goes in under the window's busy state, shown at once: busy
+    // cursor, progress line, input meanwhile discarded.
+    static constexpr qsizetype kBusyPasteUnits = qsizetype{1} << 20;
 
 protected:
-    // Plain text, and HTML that keeps the columns: one <pre> block in the
-    // pane's fixed-pitch font with tab stops every 8 columns. Never the
+    // Plain text, and HTML and RTF that keep the columns in the pane's
+    // fixed-pitch font (PaneCopyMimeData). Never the
     // rich formats QPlainTextEdit offers by default (proportional HTML,
     // markdown with a blank line after every line).
     QMimeData* createMimeDataFromSelection() const override;
@@ -58,20 +63,14 @@ protected:
 
 private:
     TBigPane* big_ = nullptr;
+    // The pane's own scroll bars' policies while the big pane covers it.
+    std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> ownBars_{Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded};
     std::function<void()> edited_;
     bool settingText_ = false;
     TPasteCheck pasteCheck_;
 };
 
-// The clipboard's HTML for a pane's text: a <pre> block in the given
-// fixed-pitch font families, tab stops of 8, the text escaped.
-QString ColumnKeepingHtml(const QString& text, const QStringList& families);
-
-// The largest selection, in UTF-16 units, that is also offered as HTML: a
-// larger one goes on the clipboard as plain text only, since its HTML would
-// double what the copy holds, and no rich editor takes megabytes of <pre>.
-inline constexpr qsizetype kMaxHtmlCopyUnits = qsizetype{4} << 20;
-
 // What a pane's copy puts on the clipboard: the text, and up to
-// kMaxHtmlCopyUnits also the column-keeping HTML in the pane's font.
+// kMaxRichCopyUnits also the column-keeping HTML and RTF (ClipboardForms)
+// in the font the pane is drawn with; a larger copy is plain text only.
 QMimeData* PaneCopyMimeData(const QString& text, const QFont& font);

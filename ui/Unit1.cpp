@@ -30,10 +30,12 @@
 #include "BusyWork.h"
 #include "BusyWords.h"
 #include "CommandKeys.h"
+#include "FindBar.h"
 #include "ConvertLog.h"
 #include "EvenLines.h"
 #include "Fonts.h"
 #include "FileErrorText.h"
+#include "Utf16Text.h"
 #include "FileNames.h"
 #include "FocusMark.h"
 #include "JpegImage.h"
@@ -42,6 +44,7 @@
 #include "SaveName.h"
 #include "Unencodable.h"
 #include "WidthField.h"
+#include "WindowRules.h"
 
 TForm1* Form1 = nullptr;
 
@@ -93,15 +96,27 @@ protected:
     }
 };
 
-// A text whose pane would cost more than this laid out (by the memory model:
-// about an 8 MB log, which the text pane takes 0.6 s to lay out at 72 ns a
-// byte) is shown by the big pane, which keeps only its bytes and lays out
-// the lines in view, read-only.
-constexpr std::size_t kSmallPaneMaxBytes = std::size_t{96} << 20;
+// A text whose pane would cost more than kSmallPaneMaxBytes laid out (by the
+// memory model: one line of 260 KB) or that has more than kSmallPaneMaxLines
+// lines (a generated log of some 340 KB) is shown by the big pane, which
+// keeps only its bytes and lays out the lines in view, read-only. The text
+// pane lays out every line, at some 1.5 us a line and 25 ns a character:
+// past these it would make Load and Convert more than about five times
+// slower than the command-line converter's whole run on the same file, and
+// past ten times with a busy machine's noise (docs/memory.md).
+constexpr std::size_t kSmallPaneMaxBytes = std::size_t{14} << 20;
+constexpr std::size_t kSmallPaneMaxLines = 8'000;
+// A paste has no file behind it to be kept from, so the text pane takes up
+// to this (about an 8 MB log, laid out in 0.6 s under the busy state):
+// past it the pane would hold the window for seconds, and the person is
+// asked to save the text to a file and load it.
+constexpr std::size_t kPasteMaxBytes = std::size_t{96} << 20;
 
 TPaneCosts WindowPaneCosts() {
     TPaneCosts costs;
     costs.SmallPaneMaxBytes = kSmallPaneMaxBytes;
+    costs.SmallPaneMaxLines = kSmallPaneMaxLines;
+    costs.PasteMaxBytes = kPasteMaxBytes;
     return costs;
 }
 
@@ -163,7 +178,30 @@ const QString kPasteTooLarge = QStringLiteral(
     "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
     "mirelo-log-convert -o 変換後.txt 保存したファイル.txt");
 
-QString FullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+// A paste the pane could take but not lay out at once (it would hold the
+// window for seconds): the same text loaded from a file is shown at once,
+// read-only.
+const QString kPasteTooLargeToLayOut = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
+    "文字列をファイルに保存して、「読み込み」で読み込んでください (大きなテキストは読み取り専用で表示されます)");
+
+const QString kOutputPasteTooLarge = QStringLiteral(
+    "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+    "文字列はファイルに保存して使ってください");
+
+// As a person reads it: a code page 932 name decoded, not drawn as boxes.
+QString FullName(const QString& path) {
+    return ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+// The file error's words in this window's layout: the reason after a colon,
+// what became of the old bytes on a line of its own.
+QString Joined(const TFileErrorText& words) {
+    QString text = QStringOf(words.What);
+    if (!words.Reason.empty()) text += QStringLiteral(": ") + QStringOf(words.Reason);
+    if (!words.OldBytes.empty()) text += u'\n' + QStringOf(words.OldBytes);
+    return text;
+}
 
 }  // namespace
 
@@ -172,14 +210,14 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
     case TCommandStatus::Done:
         break;
     case TCommandStatus::CannotOpen:
-        return LoadErrorText(file, FullName(path));
+        return Joined(LoadErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     case TCommandStatus::TooLargeForPane:
         return kTooLargeForPane;
     case TCommandStatus::OutputTooLarge:
         return kOutputTooLarge;
     case TCommandStatus::CannotCreate:
     case TCommandStatus::WriteFailed:
-        return SaveErrorText(file, FullName(path));
+        return Joined(SaveErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     }
     return {};
 }
@@ -187,9 +225,7 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
 namespace {
 
 // A pane's text as the document takes it, without a copy.
-std::u16string_view Utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
+std::u16string_view Utf16(const QString& text) { return Utf16View(text); }
 
 // A chosen file's name as the system takes it.
 std::filesystem::path FileSystemPath(const QString& path) {
@@ -236,14 +272,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     Memo1->SetEditHandler([this] { document_.InputEdited(); });
     Memo2->SetEditHandler([this] { document_.OutputEdited(); });
     Memo1->SetPasteCheck([this](const QString& pasted) {
-        return document_.PasteFits(Utf16(pasted), PaneSizes()) ? QString() : kPasteTooLarge;
+        const TPaneSizes panes = PaneSizes();
+        if (!document_.PasteFits(Utf16(pasted), panes)) return kPasteTooLarge;
+        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : kPasteTooLargeToLayOut;
+    });
+    // The output pane is edited only by hand: a paste it could not lay out
+    // at once is refused as well; such a text belongs in a file.
+    Memo2->SetPasteCheck([this](const QString& pasted) {
+        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : kOutputPasteTooLarge;
     });
     for (TMemo* pane : {Memo1, Memo2})
         pane->BigPane()->SetCopyCheck(
             [this](std::size_t bytes) { return document_.CopyFits(bytes, PaneSizes()) ? QString() : kCopyTooLarge; });
     ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
-    // Typed text completes from the list in place; it never adds an entry.
-    ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    // The list's entries that start with what was typed are offered in a
+    // popup, never written in: inline completion turned a typed 1 into 10.
+    ComboBox1->completer()->setCompletionMode(QCompleter::PopupCompletion);
 
     // Every size the icon is drawn at, so that the title bar, the task bar
     // and the window switcher each take a sharp one.
@@ -270,6 +314,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(kNoticeMs);
     connect(&noticeTimer_, &QTimer::timeout, SaveNotice, &QWidget::hide);
+
+    // The find bar and the caret's places are built here, not in the stored
+    // layout: they sit in its free room under the panes (the stored places
+    // of the layout's controls stay as they are), and TPaneRoom keeps them
+    // there as the window is resized.
+    FindBar1 = new TFindBar(*this, *Memo1, *Memo2);
+    FindBar1->setGeometry(380, 450, 420, 60);
+    CaretPlace1 = new QLabel(this);
+    CaretPlace1->setObjectName(QStringLiteral("CaretPlace1"));
+    CaretPlace1->setGeometry(110, 421, 249, 14);
+    CaretPlace1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CaretPlace2 = new QLabel(this);
+    CaretPlace2->setObjectName(QStringLiteral("CaretPlace2"));
+    CaretPlace2->setGeometry(380, 424, 106, 14);
+    for (const auto& [pane, label] : {std::pair{Memo1, CaretPlace1}, std::pair{Memo2, CaretPlace2}}) {
+        const auto show = [pane, label] { label->setText(CaretPlaceOf(*pane)); };
+        connect(pane, &QPlainTextEdit::cursorPositionChanged, label, show);
+        connect(pane->BigPane(), &TBigPane::Moved, label, show);
+        show();
+    }
 
     room_ = std::make_unique<TPaneRoom>(*this, *Memo1, *Memo2, *Image1);
     FitToScreen();
@@ -372,6 +436,8 @@ void TForm1::LoadFile(const QString& path) {
     }
     loadedPath_ = path;
     OpenDialog1.Remember(path);
+    // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is.
+    if (loaded.KeptBytes > 0) ShowNotice(QString::fromStdU16String(KeptBytesNoticeText(loaded.KeptBytes)), path);
     Button3->setFocus();
 }
 
@@ -382,6 +448,10 @@ void TForm1::LoadFileLater(const QString& path) {
 
 std::optional<QString> DraggedFile(const QMimeData* data) {
     if (data == nullptr) return std::nullopt;
+    // The list's own bytes: a name that is not UTF-8 reaches the path as it
+    // is, whether the source percent-encoded it or not.
+    if (data->hasFormat(QStringLiteral("text/uri-list")))
+        if (std::optional<QString> path = LocalFileOfUriList(data->data(QStringLiteral("text/uri-list")))) return path;
     for (const QUrl& url : data->urls())
         if (std::optional<QString> path = LocalFileOfUrl(url)) return path;
     return std::nullopt;
@@ -504,10 +574,11 @@ void TForm1::Button2Click() {
     ShowSaveNotice(*path);
 }
 
-void TForm1::ShowSaveNotice(const QString& path) {
-    const QString notice = SavedNotice(path);
+void TForm1::ShowSaveNotice(const QString& path) { ShowNotice(SavedNotice(path), path); }
+
+void TForm1::ShowNotice(const QString& notice, const QString& path) {
     SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
-    SaveNotice->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    SaveNotice->setToolTip(ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     SaveNotice->show();
     noticeTimer_.start();
 }

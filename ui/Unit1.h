@@ -31,6 +31,7 @@
 #include "ui_Unit1.h"
 
 class QComboBox;
+class TFindBar;
 class QLabel;
 class QMimeData;
 class QResizeEvent;
@@ -67,6 +68,12 @@ public:
     // After a save: names the saved file for a few seconds.
     QLabel* SaveNotice = nullptr;
 
+    // Find and go to line (Ctrl+F, Ctrl+G), in the pane focused last.
+    TFindBar* FindBar1 = nullptr;
+    // The caret's line and column under each pane.
+    QLabel* CaretPlace1 = nullptr;
+    QLabel* CaretPlace2 = nullptr;
+
 protected:
     // A file dropped on the window or on a pane is loaded; dropped text is
     // left to the pane, which inserts it.
@@ -78,6 +85,8 @@ private:
     TDocument document_;
 
     void ShowSaveNotice(const QString& path);
+    // A line in the notice's place for a while, the file's full name as its tip.
+    void ShowNotice(const QString& notice, const QString& path);
     // Opens no larger than the screen's free area, the panes shrinking first.
     void FitToScreen();
 

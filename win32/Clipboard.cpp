@@ -6,41 +6,13 @@
 #include <cstring>
 #include <memory>
 
+#include "ClipboardForms.h"
+
 namespace {
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Escaped(std::wstring_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (const wchar_t c : text) {
-        switch (c) {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'"':
-            out += L"&quot;";
-            break;
-        case L'\r':
-            break;  // the pane's CR LF: one line break in HTML
-        default:
-            out += c;
-        }
-    }
-    return out;
+std::u16string_view Units(std::wstring_view text) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
+    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
 bool SetClipboardBytes(UINT format, const void* data, std::size_t size) {
@@ -85,24 +57,14 @@ LRESULT CALLBACK CopyingEdit(HWND edit, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-std::string ColumnKeepingHtmlClipboard(std::wstring_view text, std::wstring_view fontFamily) {
-    const std::string head = "<html><head><meta charset=\"utf-8\"></head><body>\r\n<!--StartFragment-->";
-    const std::string fragment = Utf8(L"<pre style=\"font-family: '" + Escaped(fontFamily) +
-                                      L"', monospace; tab-size: 8; -moz-tab-size: 8\">" + Escaped(text) + L"</pre>");
-    const std::string tail = "<!--EndFragment-->\r\n</body></html>";
-    // The header's numbers have a fixed width, so its length is known first.
-    constexpr const char* kHeader =
-        "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\nEndFragment:%010zu\r\n";
-    const std::size_t headerSize = static_cast<std::size_t>(
-        std::snprintf(nullptr, 0, kHeader, std::size_t{0}, std::size_t{0}, std::size_t{0}, std::size_t{0}));
-    const std::size_t startHtml = headerSize;
-    const std::size_t startFragment = startHtml + head.size();
-    const std::size_t endFragment = startFragment + fragment.size();
-    const std::size_t endHtml = endFragment + tail.size();
-    std::string header(headerSize + 1, '\0');
-    std::snprintf(header.data(), header.size(), kHeader, startHtml, endHtml, startFragment, endFragment);
-    header.resize(headerSize);
-    return header + head + fragment + tail;
+std::vector<std::u16string> ClipboardHtmlFamilies(std::wstring_view fontFamily) {
+    // The family the panes are drawn with (ＭＳ ゴシック on Windows, which
+    // every Japanese Windows has; its stand-in under Wine), then the names
+    // a word processor may know it by.
+    std::vector<std::u16string> families{std::u16string(Units(fontFamily))};
+    for (const std::u16string_view other : {std::u16string_view(u"ＭＳ ゴシック"), std::u16string_view(u"MS Gothic")})
+        if (families.front() != other) families.emplace_back(other);
+    return families;
 }
 
 bool CopyToClipboard(HWND owner, std::wstring_view text, std::wstring_view fontFamily) {
@@ -110,10 +72,19 @@ bool CopyToClipboard(HWND owner, std::wstring_view text, std::wstring_view fontF
     ::EmptyClipboard();
     std::wstring terminated(text);
     bool done = SetClipboardBytes(CF_UNICODETEXT, terminated.c_str(), (terminated.size() + 1) * sizeof(wchar_t));
-    const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
-    if (done && html != 0) {
-        const std::string bytes = ColumnKeepingHtmlClipboard(text, fontFamily);
-        done = SetClipboardBytes(html, bytes.c_str(), bytes.size() + 1);
+    // Past kMaxRichCopyUnits only the text: the rich forms would more than
+    // double the copy, and no word processor takes them in reasonable time.
+    if (done && text.size() <= kMaxRichCopyUnits) {
+        const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
+        const UINT rtf = ::RegisterClipboardFormatW(L"Rich Text Format");  // CF_RTF of richedit.h
+        if (html != 0) {
+            const std::string bytes = WindowsHtmlClipboard(Units(text), ClipboardHtmlFamilies(fontFamily));
+            done = SetClipboardBytes(html, bytes.c_str(), bytes.size() + 1);
+        }
+        if (done && rtf != 0) {
+            const std::string bytes = ColumnKeepingRtf(Units(text), Units(fontFamily));
+            done = SetClipboardBytes(rtf, bytes.c_str(), bytes.size() + 1);
+        }
     }
     ::CloseClipboard();
     return done;

@@ -26,6 +26,14 @@ constexpr UINT_PTR kPasteCheck = 2;
 // The id of the panes' key handling among their subclasses.
 constexpr UINT_PTR kPaneKeys = 3;
 
+// The big panes' ids (Memo1's, then Memo2's), past the controls'.
+constexpr int kBigPaneId = kFirstControlId + static_cast<int>(kControlCount);
+
+// A copy from a big pane that would take the window past its memory.
+inline const std::wstring kCopyTooLarge =
+    L"選択した部分が大きすぎて、クリップボードにはコピーできません\n"
+    L"ファイルに保存して、そのファイルを使ってください";
+
 // The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
 // order), replacing the sky blue the layout stores.
 constexpr COLORREF kOptionColour = RGB(182, 223, 225);

@@ -20,11 +20,23 @@
 // longest line as if 40 lines that long were shown.
 #pragma once
 
+#include <cstddef>
+
 #include "PaneMemory.h"
+
+// A text whose EDIT pane would cost more than this goes to the big pane
+// (BigPane.h) instead. SetWindowTextW lays the whole text out at once; under
+// Wine 8, with the generated chat log (bench/win32_big_pane_bench --edit):
+//     256 KB  0.17 s  (6.6 MiB by these costs)
+//     512 KB  0.34 s  (9.4 MiB)
+//       1 MB  0.68 s, 4 MB 2.6 s
+// so it passes 0.3 s at about 470 KB of log, 8 MiB by these costs.
+inline constexpr std::size_t kEditPaneMaxBytes = std::size_t{8} << 20;
 
 inline constexpr TPaneCosts kEditPaneCosts{
     .BytesPerUnit = 6,
     .BytesPerLine = 96,
     .LayoutBytesPerUnit = 32,
     .ShownLines = 40,
+    .SmallPaneMaxBytes = kEditPaneMaxBytes,
 };

@@ -32,6 +32,7 @@ void RegisterFormClass(HINSTANCE instance) {
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kFormClass;
     ::RegisterClassExW(&windowClass);
+    TWinBigPane::Register(instance);
 }
 
 TForm1::TForm1(TWindowSeams seams) : seams_(std::move(seams)) {

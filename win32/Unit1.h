@@ -6,7 +6,7 @@
 // Picture decodes the background JPEG with WIC; Clipboard gives the panes a
 // Ctrl+C that keeps the columns; FileDialogs are the Explorer dialogs of Load
 // and Save and the question; WinFiles words file failures; PaneCosts are what
-// the EDIT panes cost. TDocument (document/, shared with the Qt window) holds
+// the EDIT panes cost; BigPane shows texts too large for them. TDocument (document/, shared with the Qt window) holds
 // the bytes the commands work on, reads and saves the files and has the rules
 // of Load, Convert and Save; WindowRules (document/ too) has the rules of typed
 // widths and of characters code page 932 cannot hold, with their texts. This
@@ -29,11 +29,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BigPane.h"
 #include "Fonts.h"
 #include "Layout.h"
 #include "Document.h"
@@ -125,6 +127,14 @@ public:
 
     const TDocument& Document() const { return document_; }
 
+    // The big pane over a pane's place (Memo1, Memo2), shown while that pane
+    // shows a text kept as bytes (too large for the EDIT control).
+    TWinBigPane& BigPane(TControl pane) const { return *bigPanes_[pane == TControl::Memo1 ? 0 : 1]; }
+    bool ShowsKept(TControl pane) const {
+        // Its own style, not IsWindowVisible: also before the form is shown.
+        return (::GetWindowLongW(BigPane(pane).Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+    }
+
     // The confirmation shown beside Save after a save, empty when none is
     // shown; it goes after kSaveNoticeMs.
     const std::wstring& SaveNotice() const { return saveNotice_; }
@@ -157,6 +167,9 @@ private:
     void ShowSaveNotice(const std::wstring& path);
     // The font of the busy line: the buttons' font.
     HFONT BusyFont() const;
+    // A line in the notice's place for a while (the save's confirmation, a
+    // damaged UTF-8 log's kept bytes).
+    void ShowNotice(std::wstring notice);
     RECT NoticeArea() const;
     std::wstring WidthFieldText() const;
     // WM_PASTE into Memo1: refused when the window could not hold the text.
@@ -164,8 +177,8 @@ private:
     static LRESULT CALLBACK CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR form);
     // Both panes: Tab and Shift+Tab leave them, entering one by Tab selects
-    // nothing, and a TAB is never typed (Ctrl+Tab, Ctrl+I), as in the Qt
-    // window's panes.
+    // nothing, a TAB is never typed (Ctrl+Tab, Ctrl+I) and Esc does nothing,
+    // as in the Qt window's panes.
     static LRESULT CALLBACK PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR form);
     int Scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
@@ -198,6 +211,11 @@ private:
     // Reads a pane; drops its kept bytes when the text is not what was set.
     std::u16string CurrentPaneText(TControl pane);
     TPaneSizes PaneSizes(const std::u16string& input, const std::u16string& output) const;
+    // A pane shows kept lines in its big pane, or its EDIT control again
+    // (emptied).
+    void ShowKept(TControl pane, std::shared_ptr<const TTextLines> lines);
+    void ShowLaidOut(TControl pane);
+    std::array<std::unique_ptr<TWinBigPane>, 2> bigPanes_;
 };
 
 // Registers the window class; once per process.

@@ -51,6 +51,9 @@ struct TDocumentWork {
     explicit TDocumentWork(const TDocument& document) : Document(document) {}
     TDocument Document;
     std::u16string Text;
+    // The lines of a text kept as bytes (a big pane), indexed off the
+    // window's thread too.
+    std::shared_ptr<const TTextLines> Lines;
 };
 
 }  // namespace
@@ -92,14 +95,26 @@ void TForm1::LoadFile(const std::wstring& path) {
     const TLoadResult loaded = RunBusy([work, file = std::filesystem::path(path), panes] {
         TStringSink sink(work->Text);
         const TLoadResult result = work->Document.Load(file, panes, sink);
-        if (result.Ok()) ShowNulsAsBytes(work->Text);
+        if (result.Kept)
+            work->Lines = std::make_shared<const TTextLines>(
+                TTextLines::Of(work->Document.InputBytes(), EngineEncoding(work->Document.Encoding().Encoding)));
+        else if (result.Ok())
+            ShowNulsAsBytes(work->Text);
         return result;
     });
     if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
     if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
-    SetPaneText(TControl::Memo1, work->Text);
     document_ = std::move(work->Document);
+    if (loaded.Kept) {
+        ShowKept(TControl::Memo1, work->Lines);
+    } else {
+        ShowLaidOut(TControl::Memo1);
+        SetPaneText(TControl::Memo1, work->Text);
+    }
     loadedName_ = FullPathName(path);
+    // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is,
+    // as in the Qt window.
+    if (loaded.KeptBytes > 0) ShowNotice(Wide(KeptBytesNoticeText(loaded.KeptBytes)));
     ::SetFocus(Control(TControl::Button3));
 }
 
@@ -116,7 +131,9 @@ void TForm1::Button3Click() {
     if (!width) throw TUserError(Wide(WidthRefusalText(Utf16(field))));
     options.WidthIndex = *width;
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    const std::u16string typed = CurrentPaneText(TControl::Memo1);
+    // A big pane's text cannot be edited: its kept bytes are converted and
+    // no pane is read back.
+    const std::u16string typed = ShowsKept(TControl::Memo1) ? std::u16string() : CurrentPaneText(TControl::Memo1);
     // Typed or pasted characters code page 932 lacks are kept as UTF-8, or
     // nothing is converted: never turned into "?" unasked.
     if (document_.InputTextNeeded()) {
@@ -131,20 +148,30 @@ void TForm1::Button3Click() {
         }
     }
     const TBusySpan busy(hwnd_, BusyFont(), kConvertingWords);
-    const TPaneSizes panes = PaneSizes(typed, PaneText(TControl::Memo2));
+    const TPaneSizes panes =
+        PaneSizes(typed, ShowsKept(TControl::Memo2) ? std::u16string() : PaneText(TControl::Memo2));
     const auto work = std::make_shared<TDocumentWork>(document_);
     const TConvertOutcome outcome =
         RunBusy([work, options, typed = work->Document.InputTextNeeded() ? typed : std::u16string(), panes] {
             TStringSink sink(work->Text);
             const TConvertOutcome result = work->Document.Convert(options, typed, panes, sink);
-            if (result.Ok()) ShowNulsAsBytes(work->Text);
+            if (result.Kept)
+                work->Lines = std::make_shared<const TTextLines>(
+                    TTextLines::Of(work->Document.OutputBytes(), EngineEncoding(work->Document.OutputEncoding())));
+            else if (result.Ok())
+                ShowNulsAsBytes(work->Text);
             return result;
         });
     if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
-    SetPaneText(TControl::Memo2, work->Text);
     document_ = std::move(work->Document);
+    if (outcome.Kept) {
+        ShowKept(TControl::Memo2, work->Lines);
+    } else {
+        ShowLaidOut(TControl::Memo2);
+        SetPaneText(TControl::Memo2, work->Text);
+    }
     if (outcome.NoData) return;
-    if (!work->Text.empty()) {
+    if (outcome.Kept ? outcome.Lines > 0 : !work->Text.empty()) {
         ::EnableWindow(Control(TControl::Button2), TRUE);
         ::EnableWindow(Control(TControl::Button4), TRUE);
     }
@@ -153,7 +180,11 @@ void TForm1::Button3Click() {
 void TForm1::Button2Click() {
     // In the encoding of the file last loaded: the conversion's own bytes,
     // while the pane is as Convert left it and they are in that encoding.
-    const std::u16string typed = CurrentPaneText(TControl::Memo2);
+    // A big pane's text is the kept bytes' own, read only when they are in
+    // another encoding than the document's.
+    const std::u16string typed = !ShowsKept(TControl::Memo2)    ? CurrentPaneText(TControl::Memo2)
+                                 : document_.OutputTextNeeded() ? Utf16(BigPane(TControl::Memo2).WholeText())
+                                                                : std::u16string();
     // Asked before the name: characters typed into the output that code
     // page 932 lacks are saved as UTF-8, or nothing is saved.
     std::optional<TLogEncoding> as;
@@ -198,14 +229,21 @@ TForm1::TUnencodable TForm1::AskBeforeLosing(const std::u16string& text) {
     return seams_.Ask(hwnd_, question) == 0 ? TUnencodable::KeepAsUtf8 : TUnencodable::Stop;
 }
 
-void TForm1::ShowSaveNotice(const std::wstring& path) {
-    saveNotice_ = Wide(SavedNoticeText(Utf16(FileNameOf(path))));
+void TForm1::ShowSaveNotice(const std::wstring& path) { ShowNotice(Wide(SavedNoticeText(Utf16(FileNameOf(path))))); }
+
+void TForm1::ShowNotice(std::wstring notice) {
+    saveNotice_ = std::move(notice);
     const RECT area = NoticeArea();
     ::InvalidateRect(hwnd_, &area, FALSE);
     ::SetTimer(hwnd_, kSaveNoticeTimer, kSaveNoticeMs, nullptr);
 }
 
 void TForm1::Button4Click() {
+    if (ShowsKept(TControl::Memo2)) {
+        TWinBigPane& big = BigPane(TControl::Memo2);
+        ::SetFocus(big.Handle());
+        return big.SelectAll();
+    }
     HWND pane = Control(TControl::Memo2);
     ::SetFocus(pane);
     // Anchor at the start, caret at the end, scrolled to show it.
@@ -216,6 +254,14 @@ void TForm1::Button4Click() {
 void TForm1::Button6Click() {
     // Emptied as one edit of the pane, so that Ctrl+Z in it brings the text
     // back; the focus goes where the next log is pasted or Ctrl+Z pressed.
+    // A big text cannot be edited, so its clearing cannot be undone either:
+    // the file is still there to load again.
+    if (ShowsKept(TControl::Memo1)) {
+        ShowLaidOut(TControl::Memo1);
+        document_.InputEdited();
+        ::SetFocus(Control(TControl::Memo1));
+        return;
+    }
     HWND pane = Control(TControl::Memo1);
     ::SendMessageW(pane, EM_SETSEL, 0, -1);
     ::SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));

@@ -76,6 +76,17 @@ void TForm1::CreateControls() {
             ::SetWindowSubclass(control, &TForm1::PaneKeys, kPaneKeys, reinterpret_cast<DWORD_PTR>(this));
             if (static_cast<TControl>(i) == TControl::Memo1)
                 ::SetWindowSubclass(control, &TForm1::CheckedPaste, kPasteCheck, reinterpret_cast<DWORD_PTR>(this));
+            // Made next, so that it comes in the pane's place in the tab
+            // order while the pane is hidden under it.
+            const std::size_t slot = static_cast<TControl>(i) == TControl::Memo1 ? 0 : 1;
+            bigPanes_[slot] = std::make_unique<TWinBigPane>(hwnd_, control, kBigPaneId + static_cast<int>(slot),
+                                                            ResolveFontFamily(stored.Font.Family));
+            bigPanes_[slot]->CopyCheck = [this](std::size_t bytes) {
+                return document_.CopyFits(bytes, PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)))
+                           ? std::wstring()
+                           : kCopyTooLarge;
+            };
+            bigPanes_[slot]->ShowError = [this](const std::wstring& message) { ShowError(message); };
         }
         if (stored.Kind == TControlKind::CheckBox)
             ::SendMessageW(control, BM_SETCHECK, stored.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -100,6 +111,7 @@ void TForm1::ApplyLayout() {
     for (std::size_t i = 0; i < kControlCount; ++i)
         if (controls_[i] != nullptr)
             ::SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Get(ControlAt(i))), FALSE);
+    for (const TControl pane : {TControl::Memo1, TControl::Memo2}) BigPane(pane).SetFont(fonts_.Get(pane));
     // The stored size where the screen's free area holds it, else as much as
     // it holds, the panes giving the room (never below the smallest size);
     // the window moved in as far as it needs to be all on that area.
@@ -149,6 +161,8 @@ void TForm1::PlaceControls() {
             height += Scale(12) * 12;
         }
         ::MoveWindow(control, Scale(r.Left), Scale(r.Top), Scale(r.Width), height, TRUE);
+        if (kControls[i].Kind == TControlKind::Memo)
+            ::MoveWindow(BigPane(ControlAt(i)).Handle(), Scale(r.Left), Scale(r.Top), Scale(r.Width), height, TRUE);
     }
     ::InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -101,7 +101,34 @@ std::wstring TForm1::WidthFieldText() const {
 }
 
 TPaneSizes TForm1::PaneSizes(const std::u16string& input, const std::u16string& output) const {
-    return {SizeOfText(input), SizeOfText(output)};
+    TPaneSizes sizes{SizeOfText(input), SizeOfText(output)};
+    // A pane that shows kept lines has no text of its own: it costs its index.
+    if (ShowsKept(TControl::Memo1)) sizes.InputIndex = BigPane(TControl::Memo1).Lines()->IndexBytes();
+    if (ShowsKept(TControl::Memo2)) sizes.OutputIndex = BigPane(TControl::Memo2).Lines()->IndexBytes();
+    return sizes;
+}
+
+void TForm1::ShowKept(TControl pane, std::shared_ptr<const TTextLines> lines) {
+    // The EDIT control lets its text go and hides under the big pane, which
+    // takes the focus where the pane had it.
+    SetPaneText(pane, u"");
+    HWND edit = Control(pane);
+    TWinBigPane& big = BigPane(pane);
+    big.SetLines(std::move(lines));
+    const bool focused = ::GetFocus() == edit;
+    ::ShowWindow(big.Handle(), SW_SHOWNA);
+    ::ShowWindow(edit, SW_HIDE);
+    if (focused) ::SetFocus(big.Handle());
+}
+
+void TForm1::ShowLaidOut(TControl pane) {
+    TWinBigPane& big = BigPane(pane);
+    if (!ShowsKept(pane)) return;
+    const bool focused = ::GetFocus() == big.Handle();
+    ::ShowWindow(Control(pane), SW_SHOWNA);
+    ::ShowWindow(big.Handle(), SW_HIDE);
+    big.Clear();
+    if (focused) ::SetFocus(Control(pane));
 }
 
 bool TForm1::PasteFits() {
@@ -156,5 +183,9 @@ LRESULT CALLBACK TForm1::PaneKeys(HWND edit, UINT message, WPARAM wParam, LPARAM
     // dialog keys are handled): in the Qt window Tab moves the focus and
     // Ctrl+Tab types nothing. Pasted and loaded TABs stay.
     if (message == WM_CHAR && wParam == L'\t') return 0;
+    // Esc in a multi-line EDIT that has seen the dialog keys closes its
+    // parent, here the whole window; in the Qt window's panes it does
+    // nothing.
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_ESCAPE) return 0;
     return ::DefSubclassProc(edit, message, wParam, lParam);
 }

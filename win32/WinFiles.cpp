@@ -1,5 +1,6 @@
 #include "WinFiles.h"
 
+#include "FileErrorText.h"
 #include "SystemWords.h"
 #include "WideNames.h"
 
@@ -12,7 +13,20 @@ std::wstring FileNamePart(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring WideOf(const std::string& utf8) { return WideName(utf8).value_or(std::wstring(utf8.begin(), utf8.end())); }
+std::u16string_view Utf16(const std::wstring& text) {
+    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
+std::wstring Wide(const std::u16string& text) { return {text.begin(), text.end()}; }
+
+// The words in this window's layout: the reason on a line of its own, as
+// the system's message boxes give it, then what became of the old bytes.
+std::wstring Joined(const TFileErrorText& words) {
+    std::wstring text = Wide(words.What);
+    if (!words.Reason.empty()) text += L"\n" + Wide(words.Reason);
+    if (!words.OldBytes.empty()) text += L"\n" + Wide(words.OldBytes);
+    return text;
+}
 
 }  // namespace
 
@@ -35,29 +49,18 @@ std::wstring FullPathName(const std::wstring& path) {
 
 std::wstring FileFailureReason(const TFileResult& failure) {
     if (failure.SystemError != 0) return SystemWords(failure.SystemError);
-    if (failure.Status == TFileStatus::OutOfMemory) return L"メモリが足りません";
-    // A device, a pipe or a console at the name, refused by its kind.
-    if (failure.Status == TFileStatus::NotRegularFile && failure.Errno == 0) return L"通常のファイルではありません";
-    // A folder where a file must be: the Qt window's words.
-    if (failure.Errno == EISDIR) return L"ディレクトリです";
+    // Refusals by kind (a device, a folder) and memory in the Qt window's
+    // words; the rest in the system's, by the code the errno value means.
+    const bool byKind = failure.Status == TFileStatus::NotRegularFile && failure.Errno == 0;
+    if (byKind || failure.Status == TFileStatus::OutOfMemory || failure.Errno == EISDIR)
+        return Wide(ReasonText(failure));
     return SystemWordsFor(failure);
 }
 
 std::wstring LoadFailureText(const TFileResult& failure, const std::wstring& path) {
-    return L"ファイル " + FullPathName(path) + L" は開けません\n" + FileFailureReason(failure);
+    return Joined(LoadErrorText(failure, Utf16(FullPathName(path)), Utf16(FileFailureReason(failure))));
 }
 
 std::wstring SaveFailureText(const TFileResult& failure, const std::wstring& path) {
-    std::wstring text;
-    if (!failure.ScratchFolder.empty())
-        text = L"一時フォルダ " + WideOf(failure.ScratchFolder) + L" に書き込めません\n" + FileFailureReason(failure);
-    else if (failure.Status == TFileStatus::WriteFailed)
-        text = L"ストリームへの書き込みエラー\n" + FullPathName(path) + L"\n" + FileFailureReason(failure);
-    else
-        text = L"ファイル " + FullPathName(path) + L" を作成できません\n" + FileFailureReason(failure);
-    // Where the old bytes went when writing in place failed and they could
-    // not be put back: said whatever else is said.
-    if (!failure.KeptOldBytes.empty())
-        text += L"\n元の内容を戻せなかったため " + WideOf(failure.KeptOldBytes) + L" に残しました";
-    return text;
+    return Joined(SaveErrorText(failure, Utf16(FullPathName(path)), Utf16(FileFailureReason(failure))));
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -65,26 +66,133 @@ int RoomForCopyOnWrite(int target, std::uint64_t newSize) {
     return free >= newSize + margin ? 0 : ENOSPC;
 }
 
-// Gives the old bytes' copy a name in its folder ("mirelo-old-bytes-PID-N"):
-// linked where it is unnamed, else copied. The name, or empty when nothing
-// could be kept.
-std::string KeepOldBytes(int backup, const std::string& folder, std::uint64_t size) {
-    const std::string stem = folder + "/mirelo-old-bytes-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(attempt);
-        if (::linkat(AT_FDCWD, TFdPath(backup).Text, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+// The old bytes' copy: an unnamed file, in the target's folder where it can
+// be made there (the target's own filesystem: a name can later be linked to
+// it without needing room), else in the temporary folder.
+struct TOldBytesCopy {
+    int Fd = -1;
+    int Folder = -1;         // where it is, for linking a name to it
+    std::string FolderName;  // the same, for the user
+    ~TOldBytesCopy() {
+        CloseFd(Fd);
+        CloseFd(Folder);
+    }
+};
+
+// Copies the old bytes into an unnamed file in the target's folder; 0 or
+// the errno of the failure. `measured`: synced, so that the room it takes
+// shows in the free room measured next (blocks not yet allocated do not).
+int CopyBesideTarget(const TInPlaceRewrite& r, std::uint64_t size, bool measured, TOldBytesCopy& copy) {
+    if (r.Folder < 0 || !UnnamedFilesAllowed()) return EOPNOTSUPP;
+    copy.Fd = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy.Fd < 0) return errno;
+    int error = CopyStart(r.OldBytes, copy.Fd, size);
+    if (error == 0 && measured) error = Sync(copy.Fd);
+    if (error != 0) {
+        CloseFd(copy.Fd);  // no room there: its blocks go at once
+        return error;
+    }
+    copy.Folder = ::fcntl(r.Folder, F_DUPFD_CLOEXEC, 0);
+    copy.FolderName = std::string(r.FolderName);
+    return 0;
+}
+
+// The same in the temporary folder, whose name `where` then is.
+int CopyToTemporaryFolder(const TInPlaceRewrite& r, std::uint64_t size, TOldBytesCopy& copy, std::string& where) {
+    int error = 0;
+    copy.Fd = MakeScratchFile(error, &where);
+    if (copy.Fd < 0) return error;
+    if ((error = CopyStart(r.OldBytes, copy.Fd, size)) != 0) {
+        CloseFd(copy.Fd);
+        return error;
+    }
+    copy.FolderName = where;
+    copy.Folder = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return 0;
+}
+
+// Copies the old bytes aside: beside the target (its own filesystem, where
+// a name can later be linked without needing room) or in the temporary
+// folder, the latter first on a filesystem that writes out of place, where
+// a copy beside the target would take the room the rewrite needs. 0 or the
+// errno of the failure, with `where` the temporary folder when the copy
+// could be made nowhere (the target's folder fails silently: a folder the
+// user cannot write in is normal).
+int CopyOldBytes(const TInPlaceRewrite& r, std::uint64_t size, bool outOfPlace, TOldBytesCopy& copy,
+                 std::string& where) {
+    int error = 0;
+    if (!outOfPlace) {
+        error = CopyBesideTarget(r, size, false, copy);
+        // A read of the target that fails is no better elsewhere.
+        if (error == 0 || error == EIO) return error;
+    }
+    error = CopyToTemporaryFolder(r, size, copy, where);
+    if (error == 0 || error == EIO || !outOfPlace) return error;
+    const std::string temporary = where;
+    if (CopyBesideTarget(r, size, true, copy) == 0) return 0;
+    where = temporary;
+    return error;
+}
+
+// "mirelo-old-bytes-" and 16 random hexadecimal digits: a name another user
+// cannot foresee (the process id is public), so cannot take first.
+bool OldBytesName(std::string& name) {
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    name = "mirelo-old-bytes-";
+    for (const unsigned char byte : random) {
+        name += kDigits[byte >> 4];
+        name += kDigits[byte & 0xF];
+    }
+    return true;
+}
+
+// Gives the old bytes' copy a name in its folder: linked where it is
+// unnamed, else copied into a file made for it. Neither linkat nor O_EXCL
+// goes through a name that exists (a planted symlink included): such a
+// name is passed over for another. The full name, or empty when none could
+// be given.
+std::string NameOldBytes(const TOldBytesCopy& copy, std::uint64_t size) {
+    if (copy.Folder < 0) return {};
+    // On the disk before it has a name, where the disk can: a name that
+    // a crash would leave showing less is still better than none.
+    [[maybe_unused]] const int synced = Sync(copy.Fd);
+    // A random name is taken only by chance or by a folder that answers
+    // EEXIST to everything; the bound is for the latter.
+    constexpr int kTries = 1000;
+    std::string name;
+    for (int attempt = 0; attempt < kTries && OldBytesName(name); ++attempt) {
+        if (::linkat(AT_FDCWD, TFdPath(copy.Fd).Text, copy.Folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return copy.FolderName + "/" + name;
         if (errno == EEXIST) continue;
-        int copy = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (copy < 0) {
+        // A named scratch file, already removed, cannot be linked again.
+        int kept = ::openat(copy.Folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (kept < 0) {
             if (errno == EEXIST) continue;
             return {};
         }
-        const TFdCloser closer{copy};
-        if (CopyStart(backup, copy, size) == 0 && Sync(copy) == 0) return name;
-        ::unlink(name.c_str());
+        const TFdCloser closer{kept};
+        if (CopyStart(copy.Fd, kept, size) == 0 && Sync(kept) == 0) return copy.FolderName + "/" + name;
+        ::unlinkat(copy.Folder, name.c_str(), 0);
         return {};
     }
     return {};
+}
+
+// Gives back the blocks that fallocate reserved past the end of the file
+// when the rewrite does not go through: on ext4 they stay allocated,
+// across remounts, until the file is cut. A truncation to the size the
+// file has frees them there (measured; a hole punched past the end frees
+// nothing, ext4 stops punching at the end of the file). Only done when
+// blocks were added, and the times are put back, so that a refused
+// rewrite changes nothing anyone sees but the change time.
+void GiveBackReservation(int target, const struct stat& before) {
+    struct stat now {};
+    if (::fstat(target, &now) != 0 || now.st_blocks <= before.st_blocks) return;
+    if (::ftruncate(target, now.st_size) != 0) return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, now.st_mtim};
+    ::futimens(target, times);
 }
 
 }  // namespace
@@ -100,24 +208,39 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     const std::uint64_t newSize = r.Bytes != nullptr ? r.Bytes->size() : r.ScratchSize;
     // Reserve the blocks without changing the size. Where the filesystem
     // cannot (EOPNOTSUPP), the write goes on unreserved: a write that then
-    // fails still gets the old bytes back.
+    // fails still gets the old bytes back. Reserved before the old bytes'
+    // copy, which may take room on the same filesystem.
     if (newSize > 0 && ::fallocate(r.Target, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(newSize)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        return {TFileStatus::WriteFailed, errno};
-    int error = 0;
-    std::string backupFolder;
-    int backup = MakeScratchFile(error, &backupFolder);
-    if (backup < 0) return {TFileStatus::WriteFailed, error, backupFolder};
-    const TFdCloser closer{backup};
-    if ((error = CopyStart(r.OldBytes, backup, oldSize)) != 0) {
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int error = errno;
+        GiveBackReservation(r.Target, now);
+        return {TFileStatus::WriteFailed, error};
+    }
+    // The old bytes are copied aside before the first byte changes; with
+    // no copy anywhere, nothing is changed.
+    TOldBytesCopy backup;
+    std::string failedFolder;
+    struct statfs filesystem {};
+    const bool outOfPlace = ::fstatfs(r.Target, &filesystem) == 0 && WritesOutOfPlace(filesystem);
+    if (int error = CopyOldBytes(r, oldSize, outOfPlace, backup, failedFolder); error != 0) {
+        GiveBackReservation(r.Target, now);
         // A read of the target fails there, and a file-size limit would stop
-        // the output too; anything else is the scratch folder's.
-        return {TFileStatus::WriteFailed, error, error == EIO || error == EFBIG ? std::string() : backupFolder};
+        // the output too; anything else is the temporary folder's.
+        TFileResult refused{TFileStatus::WriteFailed, error};
+        if (error != EIO && error != EFBIG) {
+            refused.ScratchFolder = failedFolder;
+            refused.OldBytes = TFileResult::TOldBytes::NoCopy;
+        }
+        return refused;
     }
     // Measured once the old bytes' copy has taken its room.
-    if ((error = RoomForCopyOnWrite(r.Target, newSize)) != 0) return {TFileStatus::WriteFailed, error};
+    if (const int error = RoomForCopyOnWrite(r.Target, newSize); error != 0) {
+        GiveBackReservation(r.Target, now);
+        return {TFileStatus::WriteFailed, error};
+    }
 
     const TSignalsHeld held;
+    int error = 0;
     if (r.Bytes == nullptr) {
         error = CopyStart(r.Scratch, r.Target, newSize);
     } else if (::lseek(r.Target, 0, SEEK_SET) != 0) {
@@ -130,11 +253,16 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (error == 0) return {};
     // Put the old bytes back; where even that fails (a filesystem that has
     // run out of room after all, a file-size limit below the old size), they
-    // stay in a file of their own, and the user is told its name.
-    int restored = restoreFailsForTesting.load() ? EIO : CopyStart(backup, r.Target, oldSize);
+    // stay in a file of their own, and the user is told its name, or that
+    // none could be given.
+    int restored = restoreFailsForTesting.load() ? EIO : CopyStart(backup.Fd, r.Target, oldSize);
     if (restored == 0 && ::ftruncate(r.Target, static_cast<off_t>(oldSize)) != 0) restored = errno;
     if (restored == 0) restored = Sync(r.Target);
     TFileResult failed{TFileStatus::WriteFailed, error};
-    if (restored != 0) failed.KeptOldBytes = KeepOldBytes(backup, backupFolder, oldSize);
+    if (restored != 0) {
+        GiveBackReservation(r.Target, now);
+        failed.KeptOldBytes = NameOldBytes(backup, oldSize);
+        failed.OldBytes = failed.KeptOldBytes.empty() ? TFileResult::TOldBytes::Lost : TFileResult::TOldBytes::Kept;
+    }
     return failed;
 }

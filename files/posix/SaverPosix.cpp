@@ -46,7 +46,7 @@ public:
     }
     TFileResult Replace() override { return created_ ? fresh_.Create(name_) : fresh_.Replace(name_); }
     TFileResult RewriteInPlace(const std::string_view* bytes) override {
-        TInPlaceRewrite rewrite{target_, oldBytes_, bytes, scratch_, 0};
+        TInPlaceRewrite rewrite{target_, oldBytes_, folder_, folderName_, bytes, scratch_, 0};
         // Bytes written to the scratch file directly count too.
         if (bytes == nullptr) {
             const off_t end = ::lseek(scratch_, 0, SEEK_END);
@@ -67,6 +67,7 @@ private:
     struct stat targetInfo_ {};  // as it was when opened
     bool created_ = false;       // the target did not exist: the new file gets its name
     int folder_ = -1;            // the target's folder, -1 when unknown
+    std::string folderName_;     // folder_ as the kernel named it, when located
     std::string name_;           // the target's name in folder_
     TNewFile fresh_;             // the new file, renamed over the target at the end
     bool madeEmpty_ = false;     // the open made an empty file at the name (a dangling link's target)
@@ -112,6 +113,7 @@ bool TPosixSaver::LocateTarget() {
         CloseFd(folder_);
         return false;
     }
+    folderName_ = folder;
     return true;
 }
 

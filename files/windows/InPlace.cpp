@@ -85,9 +85,16 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         Reserve(r.Target, oldSize);
         TFileResult failed = Failure(TFileStatus::WriteFailed, error);
         failed.ScratchFolder = backupFolder;
+        failed.OldBytes = TFileResult::TOldBytes::NoCopy;
         return failed;
     }
 
+    // While the file holds neither its old bytes nor all its new ones, their
+    // copy is not marked for deletion: should the program be ended then
+    // (TerminateProcess, or under Wine a signal that no console event stands
+    // for), the copy stays in the temporary folder under its name instead of
+    // going with the process. It goes once the file is whole again.
+    if (::FlushFileBuffers(backup.Handle())) backup.Unmark();
     const TEventsHeld held;
     if (r.Bytes == nullptr)
         error = CopyStart(r.Scratch, r.Target, newSize);
@@ -95,7 +102,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         error = Seek(r.Target, 0) ? WriteAll(r.Target, r.Bytes->data(), r.Bytes->size()) : ::GetLastError();
     if (error == 0 && !Resize(r.Target, newSize)) error = ::GetLastError();
     if (error == 0 && !::FlushFileBuffers(r.Target)) error = ::GetLastError();
-    if (error == 0) return {};
+    if (error == 0) return {};  // the copy goes with `backup`
     // Put the old bytes back; where even that fails, they stay in the copy,
     // under its name, and the user is told it.
     DWORD restored = restoreFailsForTesting.load() ? ERROR_WRITE_FAULT : CopyStart(backup.Handle(), r.Target, oldSize);
@@ -103,9 +110,13 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (restored == 0 && !::FlushFileBuffers(r.Target)) restored = ::GetLastError();
     if (restored == 0) Reserve(r.Target, oldSize);
     TFileResult failed = Failure(TFileStatus::WriteFailed, error);
-    if (restored != 0 && ::FlushFileBuffers(backup.Handle()) && backup.Unmark()) {
+    if (restored == 0) return failed;
+    if (::FlushFileBuffers(backup.Handle()) && backup.Unmark()) {
+        failed.OldBytes = TFileResult::TOldBytes::Kept;
         failed.KeptOldBytes = Utf8Name(backup.Name());
         backup.Release();
+    } else {
+        failed.OldBytes = TFileResult::TOldBytes::Lost;
     }
     return failed;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "Columns.h"
 #include "LogStream.h"
 #include "OptionTable.h"
 #include "RunProgram.h"
@@ -197,7 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"HelpInEnglish", "C", {"--help"}, 0, "Usage: mirelo-log-convert [OPTION]... [IN]\nAlign ", ""},
         LanguageCase{
             "HelpInJapanese", "ja_JP.UTF-8", {"--help"}, 0, "使い方: mirelo-log-convert [オプション]... [IN]\n", ""},
-        LanguageCase{"Version", "C", {"--version"}, 0, "mirelo-log-convert (Mirelo Log Editor) 1.0.0.0\n", ""},
+        LanguageCase{"Version",
+                     "C",
+                     {"--version"},
+                     0,
+                     "mirelo-log-convert (Mirelo Log Editor) 1.0.0.0\n"
+                     "Copyright (C) 2026 The Mirelo Log Editor developers.\n"
+                     "License MIT: <https://opensource.org/license/mit>.\n"
+                     "This is free software: you are free to change and redistribute it.\n"
+                     "There is NO WARRANTY, to the extent permitted by law.\n",
+                     ""},
         LanguageCase{"UsageErrorInEnglish",
                      "C",
                      {"--fast", "in.txt"},
@@ -238,6 +248,96 @@ TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
     TRunOptions run;
     run.StdoutPath = "/dev/full";
     EXPECT_EQ(RunProgram({kProgram, "--help"}, run).ExitCode, 1);
+}
+
+// Each answer that goes to standard output says when it could not go
+// there, in the user's words for the reason; a closed standard output is
+// named as such, not taken for the input file that got its descriptor.
+TEST_F(CommandLine, StandardOutputThatCannotTakeTheAnswerIsNamed) {
+    const fs::path in = dir_ / "log.txt";
+    WriteFile(in, SampleLog());
+    struct TCase {
+        const char* name;
+        std::vector<std::string> args;
+        bool closed;  // >&- rather than >/dev/full
+        std::string err;
+    };
+    const std::string full = "mirelo-log-convert: error writing to (standard output): No space left on device\n";
+    const std::string closed = "mirelo-log-convert: error writing to (standard output): Bad file descriptor\n";
+    for (const TCase& c : std::vector<TCase>{{"version to a full disk", {"--version"}, false, full},
+                                             {"help to a full disk", {"--help"}, false, full},
+                                             {"version, closed", {"--version"}, true, closed},
+                                             {"conversion, closed", {in.string()}, true, closed},
+                                             {"conversion with -, closed", {"-o", "-", in.string()}, true, closed}}) {
+        SCOPED_TRACE(c.name);
+        TRunOptions run;
+        run.Locale = "C";
+        if (c.closed)
+            run.CloseStdout = true;
+        else
+            run.StdoutPath = "/dev/full";
+        std::vector<std::string> argv = {kProgram};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const TRunResult result = RunProgram(argv, run);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Stderr, c.err);
+    }
+    // With -o, a closed standard output is no matter.
+    TRunOptions run;
+    run.CloseStdout = true;
+    const TRunResult written = RunProgram({kProgram, "-o", (dir_ / "out.txt").string(), in.string()}, run);
+    EXPECT_EQ(written.ExitCode, 0) << written.Stderr;
+    EXPECT_EQ(ReadFile(dir_ / "out.txt").empty(), false);
+}
+
+// --help fits a terminal of 80 columns in either language (a wide
+// character takes two), and ends saying where to report bugs.
+TEST_F(CommandLine, HelpFitsSeventyNineColumnsAndSaysWhereToReportBugs) {
+    for (const char* locale : {"C", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        TRunOptions run;
+        run.Locale = locale;
+        const TRunResult result = RunProgram({kProgram, "--help"}, run);
+        ASSERT_EQ(result.ExitCode, 0);
+        std::istringstream lines(result.Stdout);
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(Utf8Columns(line), 79u) << line;
+            if (!line.empty()) last = line;
+        }
+        EXPECT_NE(result.Stdout.find(locale[0] == 'C' ? "Report bugs" : "不具合"), std::string::npos);
+        EXPECT_EQ(result.Stdout.find("Report bugs to:"), std::string::npos) << "an address in a build that sets none";
+        EXPECT_TRUE(last.ends_with(locale[0] == 'C' ? "." : "。")) << last;  // a full stop: the line is whole
+    }
+}
+
+// The counts in messages take the plural rule of the language.
+TEST_F(CommandLine, ReplacedCharactersAreCountedInTheirPluralForm) {
+    const fs::path in = dir_ / "log.txt";
+    // A UTF-8 log whose remark holds characters code page 932 has not
+    // (U+1F600, U+1F601); ① (U+2460) it has.
+    const std::string speaker = "\xe5\xa4\xaa\xe9\x83\x8e\xe3\x81\xae\xe7\x99\xba\xe8\xa8\x80:(12:34:56)\n ";
+    struct TCase {
+        const char* name;
+        std::string log;
+        const char* locale;
+        std::string err;
+    };
+    for (const TCase& c :
+         std::vector<TCase>{{"one", "a\xe2\x91\xa0\xf0\x9f\x98\x80\n", "C",
+                             "mirelo-log-convert: replaced 1 character that cannot be converted with ?\n"},
+                            {"two", "a\xf0\x9f\x98\x80\xf0\x9f\x98\x81\xe2\x91\xa0\n", "C",
+                             "mirelo-log-convert: replaced 2 characters that cannot be converted with ?\n"},
+                            {"one in Japanese", "a\xe2\x91\xa0\xf0\x9f\x98\x80\n", "ja_JP.UTF-8",
+                             "mirelo-log-convert: 変換できない文字 1 個を「?」に置き換えました\n"}}) {
+        SCOPED_TRACE(c.name);
+        WriteFile(in, speaker + c.log);
+        TRunOptions run;
+        run.Locale = c.locale;
+        const TRunResult result = RunProgram({kProgram, "--output-encoding=cp932", in.string()}, run);
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Stderr, c.err);
+    }
 }
 
 struct FailureCase {

@@ -36,6 +36,7 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
 struct TChildSetup {
     long FileSizeLimit = -1;
     bool CloseStdin = false;
+    bool CloseStdout = false;
     uid_t Uid = 0;  // 0: stay root
     gid_t Gid = 0;
     char* const* Environment = nullptr;  // nullptr: this process's
@@ -63,6 +64,7 @@ TChildSetup ChildSetup(const TRunOptions& options) {
     TChildSetup setup;
     setup.FileSizeLimit = options.FileSizeLimit;
     setup.CloseStdin = options.CloseStdin;
+    setup.CloseStdout = options.CloseStdout;
     if (options.AsNobody) {
         const passwd* user = ::getpwnam("nobody");
         const group* nogroup = ::getgrnam("nogroup");
@@ -78,6 +80,7 @@ TChildSetup ChildSetup(const TRunOptions& options) {
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     if (setup.CloseStdin) ::close(STDIN_FILENO);
+    if (setup.CloseStdout) ::close(STDOUT_FILENO);
     if (setup.Uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(setup.Gid) != 0 || ::setuid(setup.Uid) != 0))
         ::_exit(126);
     if (const long fileSizeLimit = setup.FileSizeLimit; fileSizeLimit >= 0) {

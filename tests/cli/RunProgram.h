@@ -14,6 +14,7 @@ struct TRunOptions {
     // When set, standard input is fed from this instead: the next bytes each
     // time it is called, until it gives none. For inputs too large to hold.
     std::function<std::string_view()> StdinSource;
+    bool CloseStdout = false;   // standard output closed altogether (>&-)
     bool KeepStdout = true;     // false: standard output is only counted
     std::string StdoutPath;     // when set, standard output goes to this file
     bool AppendStdout = false;  // ... opened for appending (>>) instead of truncated (>)

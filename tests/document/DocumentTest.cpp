@@ -405,6 +405,116 @@ TEST(PaneMemory, TheOtherPaneCounts) {
     EXPECT_TRUE(document.PasteFits(std::u16string(std::size_t{2} << 20, u'\n'), NoPanes()));
 }
 
+// A paste is laid out exactly when Load would lay out the same text: past
+// that the pane would take seconds, and the file is loaded instead (kept as
+// bytes). The text already in the pane counts; a view without a pane for
+// big texts never refuses a paste for this.
+TEST(DocumentPaste, LaysOutWhatLoadWouldLayOut) {
+    TPaneCosts costs;
+    costs.SmallPaneMaxBytes = std::size_t{96} << 20;
+    const std::size_t mib = std::size_t{1} << 20;
+    const std::string remark = Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日はいい天気ですね\r\n");
+    const auto logOf = [&](std::size_t bytes) {
+        std::string log;
+        while (log.size() < bytes) log += remark;
+        return log;
+    };
+    struct Shape {
+        const char* name;
+        std::string bytes;
+        bool laysOut;
+    };
+    const Shape shapes[] = {
+        {"a short log", remark, true},
+        {"a 6 MiB log", logOf(6 * mib), true},
+        {"a 20 MiB log", logOf(20 * mib), false},
+        {"16 MiB of bare breaks", std::string(16 * mib, '\n'), false},
+        {"one 1 MiB line", std::string(mib, 'x'), true},
+        {"one 4 MiB line", std::string(4 * mib, 'x'), false},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TDocument document(TViewBreaks::Lf, costs);
+        std::u16string text;
+        TStringSink sink(text);
+        const TLoadResult loaded = document.LoadBytes(shape.bytes, NoPanes(), sink);
+        ASSERT_TRUE(loaded.Ok());
+        const std::u16string pasted = DecodeViewText(shape.bytes, TEncoding::Cp932, TViewBreaks::Lf);
+        EXPECT_EQ(loaded.Kept, !shape.laysOut);
+        EXPECT_EQ(document.PasteLaysOut(pasted, {}), shape.laysOut);
+        EXPECT_TRUE(TDocument().PasteLaysOut(pasted, {}));
+    }
+
+    // Half of what fits, pasted into a pane that holds the other half.
+    const TDocument document(TViewBreaks::Lf, costs);
+    const std::u16string half = DecodeViewText(logOf(4 * mib), TEncoding::Cp932, TViewBreaks::Lf);
+    ASSERT_TRUE(document.PasteLaysOut(half, {}));
+    TTextSize holding = SizeOfText(half);
+    holding.Lines *= 3;
+    holding.Units *= 3;
+    EXPECT_FALSE(document.PasteLaysOut(half, holding));
+}
+
+// A pane that lays out every line takes a time that goes by lines: a text of
+// more lines than SmallPaneMaxLines is kept as bytes however few they are,
+// by Load and by Convert alike. A paste follows Load unless the view lets a
+// paste take more (PasteMaxBytes), lines not counted.
+TEST(DocumentLoad, TextsOfMoreLinesThanTheSmallPaneTakesAreKept) {
+    TPaneCosts costs;
+    costs.SmallPaneMaxBytes = std::size_t{14} << 20;
+    costs.SmallPaneMaxLines = 100;
+    const std::string remark = Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n");
+    const auto logOf = [&](std::size_t remarks) {
+        std::string log;
+        for (std::size_t i = 0; i < remarks; ++i) log += remark;
+        return log;
+    };
+    struct Shape {
+        const char* name;
+        std::string bytes;
+        bool laysOut;
+    };
+    const Shape shapes[] = {
+        {"100 lines of breaks", std::string(99, '\n'), true},
+        {"101 lines of breaks", std::string(100, '\n'), false},
+        {"a log of 99 lines", logOf(49), true},
+        {"a log of 101 lines", logOf(50), false},
+        {"one line of 200 KB", std::string(200'000, 'x'), true},
+    };
+    TPaneCosts pasteMore = costs;
+    pasteMore.PasteMaxBytes = costs.SmallPaneMaxBytes;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TDocument document(TViewBreaks::Lf, costs);
+        std::u16string text;
+        TStringSink sink(text);
+        const TLoadResult loaded = document.LoadBytes(shape.bytes, NoPanes(), sink);
+        ASSERT_TRUE(loaded.Ok());
+        EXPECT_EQ(loaded.Kept, !shape.laysOut);
+        EXPECT_EQ(text.empty(), !shape.laysOut);
+        const std::u16string pasted = DecodeViewText(shape.bytes, TEncoding::Cp932, TViewBreaks::Lf);
+        EXPECT_EQ(document.PasteLaysOut(pasted, {}), shape.laysOut);
+        EXPECT_TRUE(TDocument(TViewBreaks::Lf, pasteMore).PasteLaysOut(pasted, {}));
+    }
+
+    // Typed logs converted: an output of more lines than that is kept, the
+    // command line's bytes; a shorter one is laid out.
+    for (const std::size_t remarks : {std::size_t{40}, std::size_t{150}}) {
+        SCOPED_TRACE(remarks);
+        TDocument document(TViewBreaks::Lf, pasteMore);
+        const std::string log = logOf(remarks);
+        const std::u16string typed = DecodeViewText(log, TEncoding::Cp932, TViewBreaks::Lf);
+        ASSERT_TRUE(document.PasteLaysOut(typed, {}));
+        std::u16string output;
+        const TConvertOutcome converted = Convert(document, TConvertOptions{}, output, typed);
+        ASSERT_TRUE(converted.Ok());
+        const bool kept = remarks > 100;
+        EXPECT_EQ(converted.Kept, kept);
+        EXPECT_EQ(output.empty(), kept);
+        EXPECT_EQ(OutputBytes(document), EngineBytes(log, TConvertOptions{}));
+    }
+}
+
 // Lines as a pane counts them, in either view's breaks; a break at the end
 // leaves an empty last line, as the panes show it.
 TEST(PaneMemory, TextSizeCountsLinesAsThePaneDoes) {

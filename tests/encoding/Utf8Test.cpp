@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +123,29 @@ bool AllValid(const std::string& text, bool& nonAscii) {
     return allValid;
 }
 
+// What reading unit by unit counts: bytes that are not UTF-8, and valid
+// characters of two bytes or more.
+struct TUnitCounts {
+    std::uint64_t invalid = 0;
+    std::uint64_t multiByte = 0;
+};
+
+TUnitCounts CountUnits(const std::string& text) {
+    TUnitCounts counts;
+    for (const TUtf8Unit& unit : Units(text)) {
+        counts.invalid += !unit.Valid;
+        counts.multiByte += unit.Valid && unit.Size > 1;
+    }
+    return counts;
+}
+
+// The validator's counts are the units' counts.
+void ExpectCounts(const TUtf8Validator& validator, const std::string& text) {
+    const TUnitCounts counts = CountUnits(text);
+    EXPECT_EQ(validator.InvalidAtEnd(), counts.invalid);
+    EXPECT_EQ(validator.MultiByteCharacters(), counts.multiByte);
+}
+
 // The validator, fed in pieces of any size, agrees with reading every unit.
 TEST(Utf8Validator, AgreesWithTheUnitsInAnyPieces) {
     std::mt19937 random(9);
@@ -137,6 +161,7 @@ TEST(Utf8Validator, AgreesWithTheUnitsInAnyPieces) {
             at += n;
         }
         ASSERT_EQ(validator.ValidAtEnd(), allValid) << "round " << round;
+        ExpectCounts(validator, text);
         if (allValid) {
             EXPECT_EQ(validator.SawNonAscii(), nonAscii);
         }
@@ -193,12 +218,41 @@ TEST(Utf8Validator, LongTextsWithOneFault) {
             at += n;
         }
         ASSERT_EQ(pieces.ValidAtEnd(), allValid) << "round " << round;
+        ExpectCounts(whole, text);
+        ExpectCounts(pieces, text);
         if (allValid) {
             EXPECT_EQ(whole.SawNonAscii(), nonAscii);
             EXPECT_EQ(pieces.SawNonAscii(), nonAscii);
         }
     }
     EXPECT_GT(faulty, 5000);
+}
+
+// Texts longer than a run of blocks (64 KiB) and than the 255 blocks a lane
+// of the lead count holds, with up to twenty faults anywhere: the counts are
+// the units' counts whole and in pieces of any size.
+TEST(Utf8Validator, CountsAcrossRunsOfBlocks) {
+    const std::string chars[] = {"a", "\r\n", "\xC3\xA9", "\xE3\x81\x82", "\xE3\x81\x82", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(64);
+    for (int round = 0; round < 24; ++round) {
+        std::string text;
+        const std::size_t length = 1000 + random() % 200'000;
+        while (text.size() < length) text += chars[random() % std::size(chars)];
+        const auto faults = static_cast<unsigned>(round % 3 == 0 ? 0 : random() % 21);
+        for (unsigned i = 0; i < faults; ++i) text[random() % text.size()] = static_cast<char>(0x80 + random() % 0x80);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes, " << faults
+                                        << " faults");
+        TUtf8Validator whole;
+        whole.Take(text);
+        ExpectCounts(whole, text);
+        TUtf8Validator pieces;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = 1 + random() % (round % 2 ? 100'000 : 70);
+            pieces.Take(std::string_view(text).substr(at, n));
+            at += n;
+        }
+        ExpectCounts(pieces, text);
+    }
 }
 
 // Every byte, and every pair of bytes, at the places where the validator
@@ -227,6 +281,11 @@ TEST(Utf8Validator, EveryByteAndPairAtTheBlockEdges) {
                 validator.Take(text);
                 ASSERT_EQ(validator.ValidAtEnd(), expected)
                     << std::hex << first << ' ' << second << " at " << std::dec << at;
+                const TUnitCounts counts = CountUnits(text);
+                ASSERT_EQ(validator.InvalidAtEnd(), counts.invalid)
+                    << std::hex << first << ' ' << second << " at " << std::dec << at;
+                ASSERT_EQ(validator.MultiByteCharacters(), counts.multiByte)
+                    << std::hex << first << ' ' << second << " at " << std::dec << at;
             }
         }
     }
@@ -240,60 +299,6 @@ TEST(Utf8Validator, CharacterCutOffAtTheEndIsValidSoFarOnly) {
     validator.Take("\x82");
     EXPECT_TRUE(validator.ValidAtEnd());
 }
-
-struct DetectCase {
-    std::string name;
-    friend void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
-    std::string bytes;
-    TEncoding encoding;
-    bool byteOrderMark;
-};
-
-class Detect : public testing::TestWithParam<DetectCase> {};
-
-TEST_P(Detect, WholeAndInEveryCut) {
-    const DetectCase& c = GetParam();
-    EXPECT_EQ(DetectEncoding(c.bytes), c.encoding);
-    // Cut into two pieces at every place, and into single bytes.
-    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-        TEncodingDetector detector;
-        const auto first = detector.Take(std::string_view(c.bytes).substr(0, cut));
-        const auto second = detector.Take(std::string_view(c.bytes).substr(cut));
-        if (first) {
-            EXPECT_EQ(*first, c.encoding) << "decided early, cut " << cut;
-        }
-        if (second) {
-            EXPECT_EQ(*second, c.encoding) << "cut " << cut;
-        }
-        EXPECT_EQ(detector.Finish(), c.encoding) << "cut " << cut;
-        EXPECT_EQ(detector.ByteOrderMark(), c.byteOrderMark) << "cut " << cut;
-    }
-    TEncodingDetector bytewise;
-    for (const char b : c.bytes) bytewise.Take(std::string_view(&b, 1));
-    EXPECT_EQ(bytewise.Finish(), c.encoding);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Detect,
-    testing::Values(DetectCase{"Empty", "", TEncoding::Cp932, false},
-                    DetectCase{"AsciiOnly", "taro: (12:34:56)\r\n hello\r\n", TEncoding::Cp932, false},
-                    DetectCase{"Utf8Log", "太郎の発言:(12:34:56)\n こんにちは\n", TEncoding::Utf8, false},
-                    DetectCase{"Cp932Log", Sjis("太郎の発言:(12:34:56)\r\n こんにちは\r\n"), TEncoding::Cp932, false},
-                    DetectCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", TEncoding::Utf8, true},
-                    DetectCase{"ByteOrderMarkThenAscii",
-                               "\xEF\xBB\xBF"
-                               "abc",
-                               TEncoding::Utf8, true},
-                    // The mark decides, even when a byte later is not UTF-8.
-                    DetectCase{"ByteOrderMarkThenBrokenText", "\xEF\xBB\xBF" + Sjis("の発言:("), TEncoding::Utf8, true},
-                    DetectCase{"ByteOrderMarkNotAtTheStart", "a\xEF\xBB\xBF", TEncoding::Utf8, false},
-                    DetectCase{"ByteOrderMarkCutShort", "\xEF\xBB", TEncoding::Cp932, false},
-                    DetectCase{"Utf8CutOffAtTheEnd", "ok\xE3\x81", TEncoding::Cp932, false},
-                    DetectCase{"Utf8ThenOneCp932Byte", "こんにちは\xA1", TEncoding::Cp932, false},
-                    // ｱｲｳ (half-width katakana) in code page 932: B1 B2 B3, continuation bytes.
-                    DetectCase{"HalfWidthKatakanaOnly", "\xB1\xB2\xB3", TEncoding::Cp932, false},
-                    DetectCase{"NulIsOrdinary", "a\0b \xC3\xA9"s, TEncoding::Utf8, false}),
-    CaseName());
 
 // A code page 932 speaker marker is never valid UTF-8, whatever comes before
 // it: every prefix of up to two bytes, and every lead byte waiting for one,
@@ -314,20 +319,6 @@ TEST(Detect, Cp932SpeechMarkerIsNeverUtf8) {
         validator.Take(lead + marker);
         EXPECT_FALSE(validator.ValidSoFar());
     }
-}
-
-// A byte that breaks UTF-8 settles the answer as soon as its piece arrives,
-// so the command line need not read on to decide.
-TEST(Detect, SettlesEarly) {
-    TEncodingDetector detector;
-    EXPECT_FALSE(detector.Take("plain ascii "));
-    EXPECT_FALSE(detector.Take("\xE3\x81\x82"));
-    EXPECT_EQ(detector.Take(Sjis("太郎の発言:(")), TEncoding::Cp932);
-    EXPECT_EQ(detector.Take("\xE3\x81\x82"), TEncoding::Cp932);
-
-    TEncodingDetector marked;
-    EXPECT_FALSE(marked.Take("\xEF\xBB"));
-    EXPECT_EQ(marked.Take("\xBF"), TEncoding::Utf8);
 }
 
 }  // namespace

@@ -308,6 +308,7 @@ TEST_P(SaveFails, LeavingTheOldFileAndNoStrayFile) {
         EXPECT_EQ(AttributesOf(folder.Path("old.txt")), attributes);
         EXPECT_EQ(folder.Names(), before);
         EXPECT_TRUE(result.KeptOldBytes.empty());
+        EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::InTheFile);
     }
 }
 
@@ -411,10 +412,29 @@ TEST(InPlace, OldBytesThatCannotBePutBackAreKeptInAFileOfTheirOwn) {
     }
     EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
     EXPECT_EQ(result.SystemError, static_cast<std::uint32_t>(ERROR_DISK_FULL));
+    EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::Kept);
     ASSERT_FALSE(result.KeptOldBytes.empty());
     EXPECT_EQ(BytesOf(result.KeptOldBytes), kOldBytes);
     EXPECT_EQ(Letters(AttributesOf(result.KeptOldBytes)), "A") << "a file people can find";
     ::DeleteFileW(Wide(result.KeptOldBytes).c_str());
+}
+
+// No room for a copy of the old bytes: the rewrite is refused before any
+// byte changes, naming the temporary folder, and nothing is left behind.
+TEST(InPlace, NoRoomForACopyOfTheOldBytesRefusesTheRewrite) {
+    Folder folder;
+    folder.Write("a.txt", kOldBytes);
+    ASSERT_TRUE(::CreateHardLinkW(Wide(folder.Path("b.txt")).c_str(), Wide(folder.Path("a.txt")).c_str(), nullptr));
+    TFileResult result;
+    {
+        const TLimitGuard limit(4);
+        result = SaveFile(folder.Path("a.txt"), std::string(1 << 20, 'n'));
+    }
+    EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
+    EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::NoCopy);
+    EXPECT_FALSE(result.ScratchFolder.empty());
+    EXPECT_EQ(BytesOf(folder.Path("b.txt")), kOldBytes);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
 }  // namespace

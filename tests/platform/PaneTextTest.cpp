@@ -145,41 +145,4 @@ INSTANTIATE_TEST_SUITE_P(Files, Utf8Text,
                                                   u"\uFEFFa"_s}),
                          CaseName());
 
-struct DetectCase {
-    const char* name;
-    friend void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
-    std::string file;
-    TFileEncoding found;
-    std::string text;  // without the mark
-};
-
-class FileEncoding : public testing::TestWithParam<DetectCase> {};
-
-TEST_P(FileEncoding, IsFoundInTheBytes) {
-    const DetectCase& c = GetParam();
-    const TFileEncoding found = DetectFileEncoding(c.file);
-    EXPECT_EQ(found.Encoding, c.found.Encoding);
-    EXPECT_EQ(found.ByteOrderMark, c.found.ByteOrderMark);
-    EXPECT_EQ(WithoutByteOrderMark(c.file, found), c.text);
-}
-
-constexpr TFileEncoding kCp932{TEncoding::Cp932, false};
-constexpr TFileEncoding kUtf8{TEncoding::Utf8, false};
-constexpr TFileEncoding kUtf8Bom{TEncoding::Utf8, true};
-
-INSTANTIATE_TEST_SUITE_P(Files, FileEncoding,
-                         testing::Values(DetectCase{"Empty", "", kCp932, ""},
-                                         DetectCase{"Ascii", "a b\r\n", kCp932, "a b\r\n"},
-                                         DetectCase{"Cp932Log", Sjis("太郎の発言:(12:34:56)\r\n"), kCp932,
-                                                    Sjis("太郎の発言:(12:34:56)\r\n")},
-                                         DetectCase{"Utf8Log", "太郎の発言:(1)\n", kUtf8, "太郎の発言:(1)\n"},
-                                         DetectCase{"MarkAlone", "\xEF\xBB\xBF", kUtf8Bom, ""},
-                                         DetectCase{"MarkAndAscii", "\xEF\xBB\xBF a", kUtf8Bom, " a"},
-                                         // The mark makes even bytes that are not UTF-8 a UTF-8 log.
-                                         DetectCase{"MarkAndBadBytes", "\xEF\xBB\xBF\xFF\x82", kUtf8Bom, "\xFF\x82"},
-                                         DetectCase{"MarkCutShort", "\xEF\xBB", kCp932, "\xEF\xBB"},
-                                         // A mark later in the text is a character of it.
-                                         DetectCase{"MarkNotFirst", "a\xEF\xBB\xBF", kUtf8, "a\xEF\xBB\xBF"}),
-                         CaseName());
-
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "ClipboardForms.h"
 #include "EvenLines.h"
 #include "Memo.h"
 #include "PaneText.h"
@@ -91,6 +93,58 @@ TEST_F(BigPane, DrawsTheSameLinesAsTheTextPaneWithTheSamePixels) {
     EXPECT_TRUE(form->Memo2->toPlainText().isEmpty()) << "the text pane underneath took the keys";
 }
 
+// The read-only note is a note, not a line of the text: its own background,
+// and its words whole (wrapped where the pane is narrower than they are) in
+// both panes at the window's stored size and maximised.
+TEST_F(BigPane, DrawsTheReadOnlyNoteWholeOnItsOwnBackground) {
+    const auto ink = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    for (const bool maximised : {false, true}) {
+        if (maximised) {
+            form->showMaximized();
+            QApplication::processEvents();
+        }
+        for (TMemo* memo : {form->Memo1, form->Memo2}) {
+            SCOPED_TRACE(std::string(maximised ? "maximised, " : "stored size, ") + memo->objectName().toStdString());
+            memo->ShowKept(LinesOf("a line of the log\r\n"));
+            QApplication::processEvents();
+            TPaneNote* note = memo->BigPane()->Note();
+            ASSERT_TRUE(note->isVisible());
+            const QImage shown = Grab(*note);
+            const QImage lines = Grab(*memo->BigPane()->viewport());
+            const qreal ratio = shown.devicePixelRatio();
+            const QRgb background = shown.pixel(1, shown.height() / 2);
+            EXPECT_NE(background, lines.pixel(lines.width() - 2, lines.height() - 2))
+                << "the note's background is the text's";
+            EXPECT_NE(background, form->palette().color(QPalette::Window).rgb())
+                << "the note's background is the window's";
+            // The same words drawn on a strip wide enough for them.
+            QImage whole(QSize(4000, shown.height()), QImage::Format_RGB32);
+            whole.setDevicePixelRatio(ratio);
+            whole.fill(note->palette().color(QPalette::ToolTipBase));
+            {
+                QPainter painter(&whole);
+                painter.setFont(note->font());
+                painter.setPen(note->palette().color(QPalette::ToolTipText));
+                painter.drawText(QPointF(4, QFontMetricsF(note->font()).ascent() + 2), note->Text());
+            }
+            EXPECT_GE(ink(shown), ink(whole) * 99 / 100) << "words are cut off";
+            EXPECT_GT(ink(whole), 100);
+            // Nothing reaches the note's right or bottom edge.
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = shown.width() - 2; x < shown.width(); ++x)
+                    ASSERT_GE(qGray(shown.pixel(x, y)), 128) << "ink at the right edge, row " << y;
+            for (int x = 0; x < shown.width(); ++x)
+                ASSERT_GE(qGray(shown.pixel(x, shown.height() - 1)), 128) << "ink at the bottom edge";
+            memo->ShowLaidOut();
+        }
+    }
+}
+
 // A line far wider than the pane is laid out only around the columns in
 // view, and those columns come out where the text pane draws them.
 TEST_F(BigPane, DrawsALongLineScrolledSidewaysAsTheTextPane) {
@@ -148,8 +202,11 @@ TEST_F(BigPane, SelectsWithKeysAndMouseAndCopiesAsTheTextPane) {
     ASSERT_NE(mime, nullptr);
     QStringList formats = mime->formats();
     formats.sort();
-    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain")}));
-    EXPECT_TRUE(mime->html().contains(QStringLiteral("<pre style=\"font-family: 'ＭＳ ゴシック', ")));
+    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                                    QStringLiteral("text/richtext"), QStringLiteral("text/rtf")}));
+    EXPECT_TRUE(mime->html().contains(QStringLiteral("<pre style=\"font-family: 'IPAGothic', 'ＭＳ ゴシック', ")));
+    EXPECT_EQ(mime->data(QStringLiteral("text/rtf")).toStdString(),
+              ColumnKeepingRtf(mime->text().toStdU16String(), u"IPAGothic"));
 
     // A drag from the second character of the first line to the third line.
     const QPoint origin = pane->TextOrigin();
@@ -293,7 +350,8 @@ TEST_F(BigPane, ALogOf200MegabytesLoadsConvertsCopiesAndSavesAsTheCommandLine) {
     ASSERT_TRUE(errors.empty()) << errors.front().Text.toStdString();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
-    EXPECT_FALSE(copied->hasHtml()) << "no HTML for a copy of this size";
+    EXPECT_EQ(copied->formats(), QStringList{QStringLiteral("text/plain")})
+        << "no HTML nor RTF for a copy of this size";
     EXPECT_TRUE(copied->text() == FileBytesToPaneText(expected)) << "the copy differs from the converter's output";
     QApplication::clipboard()->clear();
 

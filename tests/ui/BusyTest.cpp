@@ -3,10 +3,12 @@
 // progress line.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,12 +38,12 @@ void PostClick(QWidget* button) {
 }
 
 TEST_F(FileWindowTest, ClearClickedDuringALongLoadIsDroppedAndTheLoadedTextStays) {
-    // 14 MiB in long remarks: as much as the text pane lays out (more goes to
-    // the big pane, which has no filling to wait for).
+    // 1.75 MiB in long remarks: about as much as the text pane lays out (more
+    // goes to the big pane, which has no filling to wait for).
     const std::string speaker = Sjis("太郎の発言:(12:34:56)") + "\r\n";
     const std::string remark = " " + std::string(1000, 'x') + "\r\n";
     std::string log;
-    while (log.size() < (std::size_t{14} << 20)) log += speaker + remark;
+    while (log.size() < (std::size_t{7} << 18)) log += speaker + remark;
     WriteFile(Path("big.txt"), log);
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
 
@@ -74,6 +76,54 @@ TEST_F(FileWindowTest, ClearClickedDuringALongLoadIsDroppedAndTheLoadedTextStays
     EXPECT_EQ(PaneTextToFileBytes(form->Memo1->toPlainText()).size(), log.size())
         << "the loaded text was cleared by a click made during the load";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A big paste holds the GUI thread while the pane lays it out: the busy
+// cursor and the progress line show from its start, and a click made
+// meanwhile is dropped.
+TEST_F(WindowTest, ABigPasteShowsTheBusyStateAndDropsAClickMadeMeanwhile) {
+    const QString remark = QStringLiteral("太郎の発言:(12:34:56)\n こんにちは、今日はいい天気ですね\n");
+    const QString big = remark.repeated((TMemo::kBusyPasteUnits * 2) / remark.size());
+    struct {
+        bool Seen = false;
+        bool BusyCursor = false;
+        bool ProgressShown = false;
+        QString Line;
+    } during;
+    bool clickDuring = true;
+    QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, form.get(), [&] {
+        if (during.Seen) return;
+        during.Seen = true;
+        during.BusyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        auto* progress = form->findChild<QFrame*>(QStringLiteral("BusyProgress"));
+        during.ProgressShown = progress && progress->isVisible();
+        if (progress) during.Line = progress->findChild<QLabel*>()->text();
+        if (clickDuring) PostClick(form->Button6);
+    });
+    form->Memo1->setFocus();
+    QApplication::clipboard()->setText(big);
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    QTest::qWait(50);  // anything still queued would run now
+
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(during.Seen);
+    EXPECT_TRUE(during.BusyCursor);
+    EXPECT_TRUE(during.ProgressShown);
+    EXPECT_EQ(during.Line, QStringLiteral("貼り付けています…")) << "Esc cannot stop a paste: not offered";
+    EXPECT_EQ(form->Memo1->toPlainText(), big) << "the paste was cleared by a click made during it";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->findChild<QFrame*>(QStringLiteral("BusyProgress")), nullptr);
+
+    // A small paste goes in with no busy state.
+    during = {};
+    clickDuring = false;
+    QApplication::clipboard()->setText(QStringLiteral(" 追加"));
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(during.Seen);
+    EXPECT_FALSE(during.BusyCursor);
+    EXPECT_FALSE(during.ProgressShown);
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral(" 追加")));
+    QApplication::clipboard()->clear();
 }
 
 // Work that runs until the test lets it go (or for at most a while), owning

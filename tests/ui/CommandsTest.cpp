@@ -135,6 +135,25 @@ TEST_F(Commands, WholeSessionSavesWhatTheConversionGives) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A UTF-8 log cut inside its last character keeps its names, and the line
+// beside Save says how many bytes were kept as they are; a whole one says
+// nothing.
+TEST_F(Commands, DamagedUtf8IsSaidInTheNoticeLine) {
+    std::string log;
+    for (int i = 0; i < 4; ++i) log += "太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    WriteFile(Path("whole.txt"), log);
+    Load(Path("whole.txt"));
+    EXPECT_FALSE(form->SaveNotice->isVisible());
+
+    WriteFile(Path("cut.txt"), log + " \xE3\x81");
+    Load(Path("cut.txt"));
+    EXPECT_TRUE(form->SaveNotice->isVisible());
+    EXPECT_EQ(form->SaveNotice->text(), QStringLiteral("UTF-8 でない 2 バイトをそのまま読み込みました"));
+    Click(form->Button3);
+    EXPECT_TRUE(form->Memo2->toPlainText().startsWith(QStringLiteral("太郎")));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Commands, ConvertReadsTheOptionsAtTheClickAndGivesTheSameOutputTwice) {
     form->Memo1->setPlainText(PaneText(kLogUtf8));
     Click(form->Button3);

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QDialogButtonBox>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +35,8 @@
 
 #include "Application.h"
 #include "FileDialog.h"
+#include "FileNames.h"
+#include "Sjis.h"
 
 namespace {
 
@@ -275,6 +280,115 @@ TEST_P(SaveDialog, SuggestsTheNameAndAsksBeforeReplacingAFile) {
     // Declined: the old file is untouched.
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old"));
+}
+
+// A folder with a log named on Windows (code page 932 bytes, not UTF-8)
+// beside one named in UTF-8.
+class Cp932Folder {
+public:
+    Cp932Folder() {
+        const std::string folder = QFile::encodeName(dir_.path()).toStdString();
+        for (const std::string& leaf : {Sjis("ログ 2024年") + ".txt", std::string("メモ.txt")}) {
+            std::FILE* file = std::fopen((folder + "/" + leaf).c_str(), "wb");
+            if (file) std::fclose(file);
+        }
+        log_ = FileNameFromBytes(folder + "/" + Sjis("ログ 2024年") + ".txt");
+    }
+    // Qt cannot see the code page 932 name, so cannot remove it with the folder.
+    ~Cp932Folder() { std::filesystem::remove(FileNameBytes(log_)); }
+    Cp932Folder(const Cp932Folder&) = delete;
+    Cp932Folder& operator=(const Cp932Folder&) = delete;
+
+    QString Path() const { return dir_.path(); }
+    QString Log() const { return log_; }  // the log's own bytes
+
+private:
+    QTemporaryDir dir_;
+    QString log_;
+};
+
+// The names below Qt's list, and the name box's text.
+struct SeenBytesNames {
+    QStringList names;
+    bool shown = false;
+    QString nameBox;
+};
+
+// Reads the list of names that are not UTF-8, then takes the row named
+// `take` by a double click on it, or accepts the name box when it is empty.
+std::function<std::string(QFileDialog&)> TakeFromBytesNames(SeenBytesNames& seen, const QString& take) {
+    return [&seen, take](QFileDialog& dialog) -> std::string {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("bytesNames"));
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (list == nullptr || edit == nullptr) return "the dialog has no list of other names";
+        seen.shown = list->isVisible();
+        for (int row = 0; row < list->count(); ++row) seen.names << list->item(row)->text();
+        seen.nameBox = edit->text();
+        if (take.isEmpty()) {
+            QMetaObject::invokeMethod(&dialog, "accept");
+            return {};
+        }
+        const QList<QListWidgetItem*> rows = list->findItems(take, Qt::MatchExactly);
+        if (rows.size() != 1) return "no row to take";
+        const QPoint middle = list->visualItemRect(rows.first()).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
+        return {};
+    };
+}
+
+TEST_P(OpenDialog, ListsCp932NamesReadableAndOpensTheirBytes) {
+    const Cp932Folder folder;
+    TOpenDialog dialog;
+    dialog.Remember(QDir(folder.Path()).filePath(QStringLiteral("メモ.txt")));
+    SeenBytesNames seen;
+    DialogAnswer answer(TakeFromBytesNames(seen, QStringLiteral("ログ 2024年.txt")));
+    const std::optional<QString> chosen = dialog.Execute();
+    ASSERT_EQ(answer.Finish(), "");
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.names, QStringList{QStringLiteral("ログ 2024年.txt")});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(FileNameBytes(*chosen), FileNameBytes(folder.Log()));
+}
+
+TEST_P(OpenDialog, ReadableNameTypedOpensTheCp932File) {
+    const Cp932Folder folder;
+    TOpenDialog dialog;
+    SeenDialog seen;
+    DialogAnswer answer(AnswerDialog(seen, QDir(folder.Path()).filePath(QStringLiteral("ログ 2024年.txt"))));
+    const std::optional<QString> chosen = dialog.Execute();
+    ASSERT_EQ(answer.Finish(), "");
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(FileNameBytes(*chosen), FileNameBytes(folder.Log()));
+}
+
+// Beside a UTF-8 file that reads the same, the name typed is that file.
+TEST_P(OpenDialog, ReadableNameTypedBesideItsUtf8TwinOpensTheTwin) {
+    const Cp932Folder folder;
+    const QString twin = QDir(folder.Path()).filePath(QStringLiteral("ログ 2024年.txt"));
+    QFile file(twin);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TOpenDialog dialog;
+    SeenDialog seen;
+    DialogAnswer answer(AnswerDialog(seen, twin));
+    const std::optional<QString> chosen = dialog.Execute();
+    ASSERT_EQ(answer.Finish(), "");
+    EXPECT_EQ(chosen, std::optional<QString>(twin));
+}
+
+TEST_P(SaveDialog, ShowsACp932SuggestionReadableAndSavesUnderItsBytes) {
+    const Cp932Folder folder;
+    const QString suggested =
+        FileNameFromBytes(QFile::encodeName(folder.Path()).toStdString() + "/" + Sjis("ログ 2024年_変換") + ".txt");
+    TOpenDialog dialog;
+    SeenBytesNames seen;
+    DialogAnswer answer(TakeFromBytesNames(seen, QString()));
+    const std::optional<QString> chosen = dialog.ExecuteSave(suggested);
+    ASSERT_EQ(answer.Finish(), "");
+    EXPECT_EQ(seen.nameBox, QStringLiteral("ログ 2024年_変換.txt"));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(FileNameBytes(*chosen), FileNameBytes(suggested));
 }
 
 // What the dialog's file list shows for a folder: the column titles and the

@@ -748,7 +748,10 @@ TEST_P(SignalDuringWindowSave, LeavesOldOrNewBytes) {
     Click(form->Button1);
     Click(form->Button3);
     ASSERT_TRUE(errors.empty());
-    const std::string expected = PaneTextToFileBytes(form->Memo2->toPlainText());
+    // A log this long is shown by the big pane: the output is its kept bytes.
+    ASSERT_TRUE(form->Memo2->ShowsKept());
+    std::string expected;
+    for (const std::string& block : *form->Document().OutputBytes()) expected += block;
     next = QString::fromStdString(target.string());
 
     const pid_t pid = ::fork();

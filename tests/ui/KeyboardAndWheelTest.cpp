@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QFile>
@@ -179,5 +180,43 @@ TEST_F(WindowTest, WheelOverTheWidthBoxChangesItOnlyOnceItHasTheFocus) {
     TurnWheelDown(*form, overBox);
     EXPECT_EQ(box.currentText(), QStringLiteral("13"));
 }
+
+// A width typed into the box is the width that converts: the list's
+// entries ("10", "01") are offered, never put in place of what was typed.
+struct TypedWidthCase {
+    std::string name;
+    friend void PrintTo(const TypedWidthCase& c, std::ostream* os) { *os << c.name; }
+    const char* typed;
+    QString output;  // empty: refused
+};
+
+class TypedWidth : public WindowTest, public testing::WithParamInterface<TypedWidthCase> {};
+
+TEST_P(TypedWidth, ConvertsWithTheWidthAsTyped) {
+    QComboBox& box = *form->ComboBox1;
+    form->Memo1->setPlainText(QStringLiteral("abc の発言:(12:34:56)\n はい\n"));
+    box.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.hasFocus(); }));
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), QString::fromUtf8(GetParam().typed));
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(box.currentText(), QString::fromUtf8(GetParam().typed));
+    if (GetParam().output.isEmpty()) {
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
+    } else {
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(form->Memo2->toPlainText(), GetParam().output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TypedWidth,
+                         testing::Values(TypedWidthCase{"One", "1", QStringLiteral("a\t はい\n")},
+                                         TypedWidthCase{"Two", "2", QStringLiteral("ab\t はい\n")},
+                                         TypedWidthCase{"LeadingZero", "05", QStringLiteral("abc  \t はい\n")},
+                                         TypedWidthCase{"Twenty", "20",
+                                                        QStringLiteral("abc                 \t はい\n")},
+                                         TypedWidthCase{"ZeroIsRefused", "0", QString()}),
+                         CaseName());
 
 }  // namespace

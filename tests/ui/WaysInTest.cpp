@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,7 +147,25 @@ TEST_F(WaysIn, UnreadableFileAtStartShowsLoadsErrorThenTheEmptyWindowWorks) {
 
 // A log whose name is in code page 932 bytes ("ログ.txt" as Windows writes
 // it in an archive), which is not UTF-8, reached by each way in.
-enum class TWayIn { CommandLine, Drop, Dialog };
+enum class TWayIn { CommandLine, Drop, RawDrop, Dialog };
+
+// A drop's data as Qt's X connection hands it in: the source's bytes, asked
+// for when read. (QMimeData::setData would parse a text/uri-list as UTF-8
+// at once and keep only that.)
+class RawUriList : public QMimeData {
+public:
+    explicit RawUriList(QByteArray list) : list_(std::move(list)) {}
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+    bool hasFormat(const QString& type) const override { return type == QStringLiteral("text/uri-list"); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        return hasFormat(type) ? QVariant(list_) : QVariant();
+    }
+
+private:
+    QByteArray list_;
+};
 
 class CodePage932Names : public WaysIn, public testing::WithParamInterface<TWayIn> {};
 
@@ -171,6 +191,12 @@ TEST_P(CodePage932Names, ReachTheFileByItsOwnBytes) {
         ASSERT_EQ(Drag(data, Middle(form->Memo1), Qt::CopyAction), Qt::CopyAction);
         break;
     }
+    case TWayIn::RawDrop: {
+        // A source that writes the path's bytes into the list unencoded.
+        RawUriList data(QByteArray::fromStdString("file://" + nameBytes + "\r\n"));
+        ASSERT_EQ(Drag(data, Middle(form->Memo1), Qt::CopyAction), Qt::CopyAction);
+        break;
+    }
     case TWayIn::Dialog: {
         const QString chosen = FileNameFromBytes(nameBytes);
         form->OpenDialog1.SetChooser([chosen](const QString&) { return std::optional<QString>(chosen); });
@@ -185,20 +211,39 @@ TEST_P(CodePage932Names, ReachTheFileByItsOwnBytes) {
     Click(form->Button3);
     Click(form->Button2);
     EXPECT_TRUE(errors.empty());
-    const std::string savedBytes = QFile::encodeName(dir.path()).toStdString() + "/" + Sjis("ログ") + "_" +
-                                   QString::fromUtf8("変換").toStdString() + ".txt";
-    std::FILE* saved = std::fopen(savedBytes.c_str(), "rb");
-    EXPECT_NE(saved, nullptr) << "not saved under the log's own bytes";
-    if (saved) std::fclose(saved);
+    // The folder's names as ls gives them: the log's and the saved file's,
+    // "_変換" added in code page 932 like the rest of the name.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir.path()).toStdString()))
+        names.insert(entry.path().filename().native());
+    names.erase("ログ.txt");  // the fixture's own log, in UTF-8
+    EXPECT_EQ(names, (std::set<std::string>{Sjis("ログ") + ".txt", Sjis("ログ_変換") + ".txt"}));
+    EXPECT_EQ(form->SaveNotice->text(), QStringLiteral("「ログ_変換.txt」に保存しました"));
+    EXPECT_EQ(form->SaveNotice->toolTip(), dir.filePath(QStringLiteral("ログ_変換.txt")));
+    // Qt cannot see these names, so cannot remove them with the folder.
+    for (const std::string& name : names)
+        std::filesystem::remove(QFile::encodeName(dir.path()).toStdString() + "/" + name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CodePage932Names, testing::Values(TWayIn::CommandLine, TWayIn::Drop, TWayIn::Dialog),
+// The error names a code page 932 file as it reads, not in boxes.
+TEST_F(WaysIn, AMissingCp932FileIsNamedReadableInTheError) {
+    form->LoadFileLater(FileNameFromBytes(QFile::encodeName(dir.path()).toStdString() + "/" + Sjis("無い") + ".txt"));
+    Settle();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, QStringLiteral("ファイル %1 は開けません: そのようなファイルやディレクトリはありません.")
+                                  .arg(dir.filePath(QStringLiteral("無い.txt"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CodePage932Names,
+                         testing::Values(TWayIn::CommandLine, TWayIn::Drop, TWayIn::RawDrop, TWayIn::Dialog),
                          [](const testing::TestParamInfo<TWayIn>& way) {
                              switch (way.param) {
                              case TWayIn::CommandLine:
                                  return std::string("CommandLine");
                              case TWayIn::Drop:
                                  return std::string("Drop");
+                             case TWayIn::RawDrop:
+                                 return std::string("RawDrop");
                              case TWayIn::Dialog:
                                  return std::string("Dialog");
                              }

@@ -195,8 +195,8 @@ TEST_F(WindowTest, WidthFieldSelectsOnlyTheEntryItShows) {
     box.setFocus();
     box.lineEdit()->selectAll();
     QTest::keyClicks(&box, QStringLiteral("0"));
-    // Inline completion proposes the first matching entry in the field.
-    EXPECT_EQ(box.currentText(), QStringLiteral("01"));
+    // Matching entries are offered, never written into the field.
+    EXPECT_EQ(box.currentText(), QStringLiteral("0"));
     box.lineEdit()->setText(QStringLiteral("07"));
     EXPECT_EQ(ShownEntryIndex(box), 6);
     box.lineEdit()->setText(QStringLiteral("21"));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BusyWork.h"
+#include "ClipboardForms.h"
 #include "ConvertLog.h"
 #include "Cp932Codec.h"
 #include "Sjis.h"
@@ -157,7 +158,7 @@ TEST_F(WindowLimits, AnEditMakesTheCommandsEncodeThePanesText) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WindowLimits, CopyOffersPlainTextAndColumnKeepingHtmlOnly) {
+TEST_F(WindowLimits, CopyOffersPlainTextAndColumnKeepingHtmlAndRtfOnly) {
     form->Memo1->setPlainText(QStringLiteral("太郎の発言:(12:34:56)\n <b>&amp; \"x\"\n 二行目\n"));
     Click(form->Button3);
     Click(form->Button4);
@@ -167,13 +168,57 @@ TEST_F(WindowLimits, CopyOffersPlainTextAndColumnKeepingHtmlOnly) {
     ASSERT_NE(copied, nullptr);
     QStringList formats = copied->formats();
     formats.sort();
-    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain")}));
-    EXPECT_EQ(copied->text(), form->Memo2->toPlainText());
+    EXPECT_EQ(formats, QStringList({QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                                    QStringLiteral("text/richtext"), QStringLiteral("text/rtf")}));
+    const QString text = form->Memo2->toPlainText();
+    EXPECT_EQ(copied->text(), text);
+    ASSERT_TRUE(text.contains(u'\t'));
+    // The HTML names the font the pane is drawn with first, and has the
+    // TABs as spaces; the plain text keeps them.
     const QString html = copied->html();
-    EXPECT_TRUE(html.contains(QStringLiteral("<pre style=\"font-family: 'ＭＳ ゴシック', ")));
-    EXPECT_TRUE(html.contains(QStringLiteral("tab-size: 8")));
-    EXPECT_TRUE(html.contains(form->Memo2->toPlainText().toHtmlEscaped() + QStringLiteral("</pre>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("\t &lt;b&gt;&amp;amp; &quot;x&quot;\n"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<pre style=\"font-family: 'IPAGothic', 'ＭＳ ゴシック', ")))
+        << html.toStdString();
+    EXPECT_FALSE(html.contains(u'\t'));
+    const QString expanded = QString::fromStdU16String(TabsExpanded(text.toStdU16String()));
+    EXPECT_TRUE(html.contains(expanded.toHtmlEscaped() + QStringLiteral("</pre>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("        &lt;b&gt;&amp;amp; &quot;x&quot;\n"))) << html.toStdString();
+    const QByteArray rtf = copied->data(QStringLiteral("text/rtf"));
+    EXPECT_EQ(rtf.toStdString(), ColumnKeepingRtf(text.toStdU16String(), u"IPAGothic"));
+    EXPECT_EQ(copied->data(QStringLiteral("text/richtext")), rtf);
+}
+
+// A paste the memory could hold but the pane could not lay out at once
+// (100 MB took 13.5 s with the window frozen) is refused at once with the way
+// to show it; a paste as large as Load lays out goes in.
+TEST_F(WindowLimits, APasteTooLargeToLayOutIsRefusedWithTheWayToLoadIt) {
+    const QString remark = QStringLiteral("太郎の発言:(12:34:56)\n こんにちは、今日はいい天気ですね\n");
+    form->Memo1->setPlainText(QStringLiteral("前の入力"));
+    form->Memo1->setFocus();
+    QApplication::clipboard()->setText(remark.repeated((qsizetype{20} << 20) / remark.size()));
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, QStringLiteral("貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
+                                             "文字列をファイルに保存して、「読み込み」で読み込んでください "
+                                             "(大きなテキストは読み取り専用で表示されます)"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("前の入力"));
+
+    // The output pane refuses it too, in its own words.
+    form->Memo2->setFocus();
+    QTest::keyClick(form->Memo2, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].Text, QStringLiteral("貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+                                             "文字列はファイルに保存して使ってください."));
+    EXPECT_TRUE(form->Memo2->toPlainText().isEmpty());
+    errors.clear();
+
+    const QString fits = remark.repeated((qsizetype{4} << 20) / remark.size());
+    QApplication::clipboard()->setText(fits);
+    form->Memo1->selectAll();
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(form->Memo1->toPlainText(), fits);
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(WindowLimits, APasteTooLargeForMemoryIsRefusedAndTheInputStays) {

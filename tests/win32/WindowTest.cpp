@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "BigPane.h"
 #include "Clipboard.h"
+#include "ClipboardForms.h"
 #include "Fonts.h"
 #include "ConvertLog.h"
 #include "Picture.h"
@@ -314,10 +316,20 @@ TEST_F(Win32Window, LoadConvertSelectAllAndSaveGiveTheCommandLinesBytes) {
         const auto* copied = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
         EXPECT_EQ(copied != nullptr ? std::wstring(copied) : std::wstring(L"(none)"), output);
         ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
-        const auto* html =
-            static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
-        ASSERT_NE(html, nullptr);
-        EXPECT_NE(std::string(html).find("tab-size: 8"), std::string::npos);
+        // The rich forms are the core's bytes for this text in the panes'
+        // font.
+        const std::wstring family = ResolveFontFamily(L"ＭＳ ゴシック");
+        const auto held = [](const wchar_t* format) {
+            const HANDLE data = ::GetClipboardData(::RegisterClipboardFormatW(format));
+            const auto* bytes = static_cast<const char*>(::GlobalLock(data));
+            std::string copy = bytes != nullptr ? std::string(bytes) : std::string("(none)");
+            ::GlobalUnlock(data);
+            return copy;
+        };
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(output.data()), output.size());
+        EXPECT_EQ(held(L"HTML Format"), WindowsHtmlClipboard(units, ClipboardHtmlFamilies(family)));
+        EXPECT_EQ(held(L"Rich Text Format"),
+                  ColumnKeepingRtf(units, {reinterpret_cast<const char16_t*>(family.data()), family.size()}));
         ::CloseClipboard();
 
         Save(saved);
@@ -473,8 +485,62 @@ TEST_F(Win32Window, AFileDroppedOnTheWindowIsLoaded) {
     EXPECT_TRUE(errors.empty());
 }
 
+// WordPad reads RTF, not HTML: the copy pasted into its control, a RichEdit
+// (msftedit.dll), must keep every remark at one x position.
+TEST_F(Win32Window, ACopyPastedIntoRichEditKeepsTheRemarksInOneColumn) {
+    ASSERT_NE(::LoadLibraryW(L"msftedit.dll"), nullptr);
+    std::string logUtf8;
+    for (const std::string& line : kSampleLogLines) logUtf8 += line + "\r\n";
+    logUtf8 += "bob\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80:(12:36:00)\r\n hello\r\n";  // bobの発言
+    Type(TControl::Memo1, Wide(logUtf8));
+    Pump();
+    for (const bool tab : {true, false}) {
+        SCOPED_TRACE(tab ? "TAB separator" : "space separator");
+        Check(TControl::CheckBox3, tab);
+        Click(TControl::Button3);
+        Click(TControl::Button4);
+        const std::wstring output = Text(TControl::Memo2);
+        ::SendMessageW(Control(TControl::Memo2), WM_COPY, 0, 0);
+        HWND rich = ::CreateWindowExW(0, L"RICHEDIT50W", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 1200, 400,
+                                      form->Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(rich, nullptr);
+        ::SendMessageW(rich, WM_PASTE, 0, 0);
+        Pump();
+        // The text as it was; RichEdit counts a line's end as one CR.
+        std::wstring pasted(static_cast<std::size_t>(::GetWindowTextLengthW(rich)) + 1, L'\0');
+        pasted.resize(static_cast<std::size_t>(::GetWindowTextW(rich, pasted.data(), static_cast<int>(pasted.size()))));
+        EXPECT_EQ(pasted.substr(0, output.size()), output);
+        std::wstring expected = output;
+        for (std::size_t at; (at = expected.find(L"\r\n")) != std::wstring::npos;) expected.replace(at, 2, L"\r");
+        // Each remark (the line's last word) at the first line's x.
+        std::optional<LONG> first;
+        const LRESULT lines = ::SendMessageW(rich, EM_GETLINECOUNT, 0, 0);
+        std::size_t lineStart = 0;
+        for (LRESULT line = 0; line < lines && lineStart < expected.size(); ++line) {
+            const std::size_t end = std::min(expected.find(L'\r', lineStart), expected.size());
+            const std::size_t remark = expected.rfind(L' ', end) + 1;
+            // Wine's RichEdit gives the spaces before a line's first TAB no
+            // width when nothing but spaces comes before them (the same
+            // spaces with no TAB after them have theirs), so such a line's
+            // remark lands a tab stop early there; it is not checked.
+            const std::size_t tabAt = expected.find(L'\t', lineStart);
+            const bool spacesThenTab =
+                tabAt < end && expected.find_first_not_of(L' ', lineStart) == tabAt && tabAt > lineStart;
+            POINTL at{};
+            ::SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(remark));
+            if (!first) first = at.x;
+            if (!spacesThenTab) {
+                EXPECT_EQ(at.x, *first) << "line " << line;
+            }
+            lineStart = end + 1;
+        }
+        ::DestroyWindow(rich);
+    }
+}
+
 TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
-    const std::string html = ColumnKeepingHtmlClipboard(L"a\tb <c> & \"d\"\r\n太郎\r\n", L"ＭＳ ゴシック");
+    const std::string html =
+        WindowsHtmlClipboard(u"a\tb <c> & \"d\"\r\n太郎\r\n", ClipboardHtmlFamilies(L"ＭＳ ゴシック"));
     const auto number = [&](const char* key) {
         const std::size_t at = html.find(key);
         return at == std::string::npos ? std::string::npos : std::stoul(html.substr(at + std::strlen(key), 10));
@@ -487,7 +553,7 @@ TEST(Win32Clipboard, HtmlOffsetsPointAtTheFragment) {
     const std::string fragment = html.substr(startFragment, endFragment - startFragment);
     EXPECT_EQ(fragment,
               "<pre style=\"font-family: '\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF', "
-              "monospace; tab-size: 8; -moz-tab-size: 8\">a\tb &lt;c&gt; &amp; "
+              "'MS Gothic', monospace\">a       b &lt;c&gt; &amp; "
               "&quot;d&quot;\n\xE5\xA4\xAA\xE9\x83\x8E\n</pre>");
 }
 
@@ -692,6 +758,21 @@ TEST_F(Win32Window, UnencodableCharactersAreKeptAsUtf8OrNothingHappens) {
     Save(typed);
     expectQuestion(L"1");
     EXPECT_EQ(ReadFile(typed), "\xF0\x9F\x98\x80 \xE3\x81\xAF\xE3\x81\x84\r\n");
+}
+
+// A UTF-8 log cut inside its last character is read as UTF-8, and the line
+// beside Save says how many bytes were kept, in the Qt window's words.
+TEST_F(Win32Window, DamagedUtf8IsSaidInTheNoticeLine) {
+    std::string log;
+    for (int i = 0; i < 4; ++i) log += "太郎の発言:(12:34:56)\r\n こんにちは\r\n";
+    WriteFile(dir.Path() / "whole.txt", log);
+    Load(dir.Path() / "whole.txt");
+    EXPECT_EQ(form->SaveNotice(), L"");
+    WriteFile(dir.Path() / "cut.txt", log + " \xE3\x81");
+    Load(dir.Path() / "cut.txt");
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(form->SaveNotice(), L"UTF-8 でない 2 バイトをそのまま読み込みました");
+    EXPECT_EQ(form->Document().Encoding().Encoding, TEncoding::Utf8);
 }
 
 TEST_F(Win32Window, SaveConfirmsWithTheFilesNameBesideTheButton) {
@@ -1141,11 +1222,13 @@ TEST_F(Win32Keys, TabIntoAPaneSelectsNothingAndTypedKeysGoAtTheCaret) {
     Press('X');
     EXPECT_EQ(Text(TControl::Memo1).size(), log.size() + 1);
     EXPECT_NE(Text(TControl::Memo1).find(L"こんにちは"), std::wstring::npos);
-    // Ctrl+Tab and Ctrl+I type nothing and keep the focus, as in the Qt
-    // window; Shift+Tab leaves the pane backwards.
+    // Ctrl+Tab, Ctrl+I and Esc type nothing, keep the focus and leave the
+    // window open, as in the Qt window; Shift+Tab leaves the pane backwards.
     const std::wstring typed = Text(TControl::Memo1);
     Press(VK_TAB, {VK_CONTROL});
     Press('I', {VK_CONTROL});
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(::IsWindow(form->Handle()));
     EXPECT_EQ(Focused(), Control(TControl::Memo1));
     EXPECT_EQ(Text(TControl::Memo1), typed);
     Press(VK_TAB, {VK_SHIFT});
@@ -1187,9 +1270,10 @@ LRESULT CALLBACK RecordPaint(HWND control, UINT message, WPARAM wParam, LPARAM l
 }
 
 TEST_F(Win32Window, AFileGivenAtStartLoadsUnderTheStartUpStateNeverTheDesignTexts) {
-    // Large enough to take a while: the window is seen in the meantime.
+    // Large enough to take a while in the EDIT pane (a larger log goes to
+    // the big pane): the window is seen in the meantime.
     std::string bytes;
-    for (int i = 0; bytes.size() < (4u << 20); ++i)
+    for (int i = 0; bytes.size() < (256u << 10); ++i)
         bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
     const fs::path big = dir.Path() / L"big.txt";
     WriteFile(big, bytes);
@@ -1231,6 +1315,30 @@ TEST_F(Win32Window, AFileGivenAtStartLoadsUnderTheStartUpStateNeverTheDesignText
 // folder; what the test does meanwhile runs from the command's own message
 // loop, as steps of a thread timer, so that input goes through that loop
 // exactly as a person's would.
+// Runs one step every `everyMs` from whatever loop dispatches the
+// thread's timers (the command's, while it runs), until there are none.
+struct TWhileBusy {
+    explicit TWhileBusy(std::vector<std::function<void()>> steps, UINT everyMs = 100) : Steps(std::move(steps)) {
+        running = this;
+        Timer = ::SetTimer(nullptr, 0, everyMs, &Tick);
+    }
+    ~TWhileBusy() {
+        ::KillTimer(nullptr, Timer);
+        running = nullptr;
+    }
+    TWhileBusy(const TWhileBusy&) = delete;
+    TWhileBusy& operator=(const TWhileBusy&) = delete;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (running == nullptr || running->Next >= running->Steps.size()) return;
+        running->Steps[running->Next++]();
+    }
+    std::size_t Done() const { return Next; }
+    std::vector<std::function<void()>> Steps;
+    std::size_t Next = 0;
+    UINT_PTR Timer = 0;
+    static inline TWhileBusy* running = nullptr;
+};
+
 class Win32Busy : public Win32Window {
 protected:
     // A log of about `megabytes` MB in code page 932, each remark padded
@@ -1245,30 +1353,6 @@ protected:
         WriteFile(path, bytes);
         return path;
     }
-
-    // Runs one step every `everyMs` from whatever loop dispatches the
-    // thread's timers (the command's, while it runs), until there are none.
-    struct TWhileBusy {
-        explicit TWhileBusy(std::vector<std::function<void()>> steps, UINT everyMs = 100) : Steps(std::move(steps)) {
-            running = this;
-            Timer = ::SetTimer(nullptr, 0, everyMs, &Tick);
-        }
-        ~TWhileBusy() {
-            ::KillTimer(nullptr, Timer);
-            running = nullptr;
-        }
-        TWhileBusy(const TWhileBusy&) = delete;
-        TWhileBusy& operator=(const TWhileBusy&) = delete;
-        static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-            if (running == nullptr || running->Next >= running->Steps.size()) return;
-            running->Steps[running->Next++]();
-        }
-        std::size_t Done() const { return Next; }
-        std::vector<std::function<void()>> Steps;
-        std::size_t Next = 0;
-        UINT_PTR Timer = 0;
-        static inline TWhileBusy* running = nullptr;
-    };
 
     // The window's client area as it is on the screen now, children included:
     // what the window has painted, not what it would paint if asked.
@@ -1342,80 +1426,95 @@ std::vector<RECT> ChildRects(HWND window) {
     return rects;
 }
 
-// Every WM_SETTEXT a pane takes runs `before` and `after` around it.
-struct TAroundSetText {
-    std::function<void()> Before;
-    std::function<void()> After;
-};
-
-LRESULT CALLBACK AroundSetText(HWND pane, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    if (message != WM_SETTEXT) return ::DefSubclassProc(pane, message, wParam, lParam);
-    auto& around = *reinterpret_cast<TAroundSetText*>(data);
-    if (around.Before) around.Before();
-    const LRESULT result = ::DefSubclassProc(pane, message, wParam, lParam);
-    if (around.After) around.After();
-    return result;
+// A log of 200 MB in short lines, made once for the suite: Load keeps it in
+// the big pane, and its reading and Convert's converting take seconds off
+// the window's thread.
+const fs::path& HugeLog() {
+    static const TTempDir folder;
+    static const fs::path path = [] {
+        std::string bytes;
+        bytes.reserve((std::size_t{200} << 20) + 128);
+        const std::string speaker = Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日の予定です ");
+        for (int i = 0; bytes.size() < (std::size_t{200} << 20); ++i) bytes += speaker + std::to_string(i) + "\r\n";
+        const fs::path made = folder.Path() / L"huge.txt";
+        WriteFile(made, bytes);
+        return made;
+    }();
+    return path;
 }
 
-TEST_F(Win32Busy, InputDuringALongConvertIsDiscardedUnderTheProgressLineAndTheBusyCursor) {
-    // Short lines, which the EDIT pane takes slowly (about 20 µs a line
-    // under Wine): seconds of Convert on the window's thread.
-    Load(BigLog(2, 0));
-    ASSERT_TRUE(errors.empty());
-    const std::wstring input = Text(TControl::Memo1);
-    ASSERT_FALSE(input.empty());
-    EXPECT_FALSE(ProgressShown());
+// A step that waits (runs again next tick) until the progress line shows,
+// then does `then` once.
+template <class F>
+std::function<void()> OnceTheLineShows(const std::function<bool()>& shown, F then) {
+    return [shown, then] {
+        if (!shown()) {
+            --TWhileBusy::running->Next;
+            return;
+        }
+        then();
+    };
+}
 
+// Convert is no longer than the line's delay under Wine, even for 200 MB
+// (0.34 s): the input comes during the Load of that log instead.
+TEST_F(Win32Busy, InputDuringALongLoadIsDiscardedUnderTheProgressLineAndTheBusyCursor) {
+    Type(TControl::Memo2, L"前の出力");
     HWND memo1 = Control(TControl::Memo1);
-    RECT pane{};
-    ::GetWindowRect(memo1, &pane);
+    RECT window{};
+    ::GetWindowRect(form->Handle(), &window);
     bool shownBefore = false;
     bool shownAfter = false;
-    bool busyBefore = false;
     HCURSOR cursor = nullptr;
-    TAroundSetText around;
-    around.Before = [&] {
-        // The command has converted and gives the output pane its text:
-        // Clear input is clicked, keys are typed into the input pane (a
-        // character, Ctrl+A and Delete, Ctrl+V, Enter), a menu key and a
-        // wheel turn, all posted through the queue, and a click is sent.
-        shownBefore = ProgressShown();
-        busyBefore = WindowBusy();
-        ::SetCursorPos((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
-        PostClick(Control(TControl::Button6));
-        PostKey(memo1, 'X', L'x');
-        PostKey(memo1, 'A', 0x01);
-        PostKey(memo1, VK_DELETE, 0);
-        PostKey(memo1, 'V', 0x16);
-        PostKey(memo1, VK_RETURN, L'\r');
-        ::PostMessageW(memo1, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
-        ::PostMessageW(memo1, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(pane.left + 5, pane.top + 5));
-        ::SendMessageW(Control(TControl::Button6), BM_CLICK, 0, 0);
-        CURSORINFO info{};
-        info.cbSize = sizeof(info);
-        if (::GetCursorInfo(&info)) cursor = info.hCursor;
-    };
-    around.After = [&] { shownAfter = ProgressShown(); };
-    ::SetWindowSubclass(Control(TControl::Memo2), AroundSetText, 1, reinterpret_cast<DWORD_PTR>(&around));
-    Click(TControl::Button3);
-    ::RemoveWindowSubclass(Control(TControl::Memo2), AroundSetText, 1);
-
-    // The input came while the command ran, under the progress line and the
-    // busy cursor...
-    EXPECT_TRUE(busyBefore);
-    EXPECT_TRUE(shownBefore);
+    TWhileBusy whileBusy({OnceTheLineShows([this] { return ProgressShown(); },
+                                           [&] {
+                                               // Clear input clicked, keys typed (a character,
+                                               // Ctrl+A and Delete, Ctrl+V, Enter), a menu key and
+                                               // a wheel turn, all posted through the queue; a
+                                               // click sent; the mouse moved over the window.
+                                               shownBefore = true;
+                                               ::SetCursorPos((window.left + window.right) / 2,
+                                                              (window.top + window.bottom) / 3);
+                                               PostClick(Control(TControl::Button6));
+                                               for (HWND to : {memo1, Control(TControl::Memo2), form->Handle()}) {
+                                                   PostKey(to, 'X', L'x');
+                                                   PostKey(to, 'A', 0x01);
+                                                   PostKey(to, VK_DELETE, 0);
+                                                   PostKey(to, 'V', 0x16);
+                                                   PostKey(to, VK_RETURN, L'\r');
+                                                   ::PostMessageW(to, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
+                                                   ::PostMessageW(to, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                                                                  MAKELPARAM(window.left + 50, window.top + 150));
+                                               }
+                                               ::SendMessageW(Control(TControl::Button6), BM_CLICK, 0, 0);
+                                           }),
+                          [&] {
+                              CURSORINFO info{};
+                              info.cbSize = sizeof(info);
+                              if (::GetCursorInfo(&info)) cursor = info.hCursor;
+                              // Still running, still under the line: the input came meanwhile.
+                              shownAfter = ProgressShown() && WindowBusy();
+                          }},
+                         50);
+    Load(HugeLog());
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(shownBefore) << "the load ended too soon for the test";
     EXPECT_TRUE(shownAfter);
     EXPECT_EQ(cursor, ::LoadCursorW(nullptr, IDC_WAIT));
-    // ...and none of it ran, then or later: the input pane holds the log,
-    // the output the conversion; the line is gone.
+    // None of it ran, then or later: the input pane holds the whole log,
+    // neither cleared nor edited, and nothing was converted.
     Pump();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(Text(TControl::Memo1), input);
-    EXPECT_NE(Text(TControl::Memo2).find(L"こんにちは、今日の予定です 0\r\n"), std::wstring::npos);
+    EXPECT_TRUE(form->ShowsKept(TControl::Memo1));
+    ASSERT_NE(form->Document().InputBytes(), nullptr);
+    EXPECT_EQ(form->Document().InputBytes()->size(), fs::file_size(HugeLog()));
+    EXPECT_FALSE(form->Document().InputTextNeeded());
+    EXPECT_FALSE(form->ShowsKept(TControl::Memo2));
+    EXPECT_EQ(Text(TControl::Memo2), L"前の出力");
+    EXPECT_FALSE(Enabled(TControl::Button2));
     EXPECT_FALSE(ProgressShown());
-    EXPECT_TRUE(Enabled(TControl::Button2));
-    // Idle again, the pane asks for its own cursor.
-    ::SetCursorPos((pane.left + pane.right) / 2 + 1, (pane.top + pane.bottom) / 2);
+    // Idle again, the window shows the cursor of what is under it.
+    ::SetCursorPos((window.left + window.right) / 2 + 1, (window.top + window.bottom) / 3);
     Pump();
     CURSORINFO after{};
     after.cbSize = sizeof(after);
@@ -1430,27 +1529,22 @@ TEST_F(Win32Busy, EscAbandonsALongLoadWithThePanesAndTheDocumentAsBefore) {
     ASSERT_FALSE(output.empty());
     const fs::path savedBefore = dir.Path() / L"before.txt";
     Save(savedBefore);
-    // Long remarks, as big as Load reads: read and decoded off the window's
-    // thread for most of a second.
-    const fs::path big = BigLog(150, 5000);
 
     ULONGLONG escAt = 0;
     bool shown = false;
-    TWhileBusy whileBusy({[&] {
-                             shown = ProgressShown();
-                             if (!shown) {
-                                 --TWhileBusy::running->Next;  // again next tick
-                                 return;
-                             }
-                             escAt = ::GetTickCount64();
-                             PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
-                         }},
+    TWhileBusy whileBusy({OnceTheLineShows([this] { return ProgressShown(); },
+                                           [&] {
+                                               shown = true;
+                                               escAt = ::GetTickCount64();
+                                               PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
+                                           })},
                          40);
-    Load(big);
+    Load(HugeLog());
     const ULONGLONG returned = ::GetTickCount64();
     ASSERT_TRUE(shown) << "the load ended too soon for the test";
     std::printf("load abandoned %llu ms after Esc\n", returned - escAt);
     EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(form->ShowsKept(TControl::Memo1));
     EXPECT_EQ(Text(TControl::Memo1), L"花子の発言:(01:02:03)\r\n まえ\r\n");
     EXPECT_EQ(Text(TControl::Memo2), output);
     EXPECT_FALSE(ProgressShown());
@@ -1587,6 +1681,321 @@ TEST_F(Win32Busy, ASaveIsNotAbandonedPartWayAndAQuickCommandShowsNoLine) {
     }
     Pump();
     EXPECT_EQ(OnScreen().Pixels, idle.Pixels);
+}
+
+// ---- The big pane -----------------------------------------------------------
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text = L"(none)";
+    if (!::OpenClipboard(owner)) return text;
+    if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)))) {
+        text = units;
+        ::GlobalUnlock(::GetClipboardData(CF_UNICODETEXT));
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void PressKey(HWND window, WPARAM key) {
+    ::SendMessageW(window, WM_KEYDOWN, key, 0);
+    ::SendMessageW(window, WM_KEYUP, key, 0);
+}
+
+class TShiftHeld {
+public:
+    TShiftHeld() { Set(0x80); }
+    ~TShiftHeld() { Set(0); }
+
+private:
+    static void Set(BYTE down) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = down;
+        ::SetKeyboardState(keys);
+    }
+};
+
+TEST_F(Win32Window, TheBigPaneDrawsTheSameGlyphsInTheSameCellsAsTheEditPane) {
+    // The same short lines in the EDIT pane and in the big pane over its
+    // place: every pixel of the lines is the same (glyphs, cells, margins).
+    const std::string utf8 =
+        "太郎の発言:(12:34:56)\r\n こんにちは、abc_XYZ (^_^) ｱｲｳ\r\n\r\n"
+        "[ 花子 ] ｸﾞｯﾄﾞ!  |||___ WWWiii 0123456789";
+    const std::wstring shown = Wide(utf8);
+    Type(TControl::Memo2, shown);
+    Pump();
+    const TShot edit = Shoot(Control(TControl::Memo2));
+
+    TWinBigPane& big = form->BigPane(TControl::Memo2);
+    big.SetLines(std::make_shared<const TTextLines>(
+        TTextLines::Of(std::make_shared<const std::string>(Sjis(utf8)), TEncoding::Cp932)));
+    ::ShowWindow(big.Handle(), SW_SHOWNA);
+    ::ShowWindow(Control(TControl::Memo2), SW_HIDE);
+    Pump();
+    const TShot pane = Shoot(big.Handle());
+    ASSERT_EQ(pane.Width, edit.Width);
+    ASSERT_EQ(pane.Height, edit.Height);
+    const int bottom = big.TextOrigin().y + 4 * big.LineHeight();
+    ASSERT_LT(bottom, big.NoteArea().top);
+    int differ = 0, dark = 0;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < pane.Width; ++x) {
+            if (pane.At(x, y) != edit.At(x, y)) ++differ;
+            if (GetRValue(pane.At(x, y)) < 128) ++dark;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(dark, 200);  // the text was drawn at all
+    // The note is on its own background, never the text's white.
+    const RECT note = big.NoteArea();
+    const COLORREF noteBack = pane.At(pane.Width / 2, note.bottom - 2);
+    EXPECT_NE(noteBack, ::GetSysColor(COLOR_WINDOW));
+    EXPECT_GT(GetRValue(noteBack) + GetGValue(noteBack) + GetBValue(noteBack), 3 * 200);
+}
+
+TEST_F(Win32Window, TheBigPaneSelectsByMouseKeysAndSelectAllScrollsByWheelAndCopies) {
+    // A log past the EDIT pane's threshold, shown by the big panes.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (1u << 20); ++i)
+        bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
+    const fs::path log = dir.Path() / L"log.txt";
+    WriteFile(log, bytes);
+    Load(log);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo1));
+
+    // A drag from the third character of the first line to the third of
+    // the second selects what lies between, copied with Ctrl+C.
+    TWinBigPane& input = form->BigPane(TControl::Memo1);
+    const int column = TextWidth(Control(TControl::Memo1), L" ");
+    const POINT origin = input.TextOrigin();
+    const auto at = [&](int columns, int row) {
+        return MAKELPARAM(origin.x + columns * column + 1, origin.y + row * input.LineHeight() + 2);
+    };
+    ::SendMessageW(input.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(4, 0));
+    ::SendMessageW(input.Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(3, 1));
+    ::SendMessageW(input.Handle(), WM_LBUTTONUP, 0, at(3, 1));
+    EXPECT_EQ(::GetFocus(), input.Handle());
+    {
+        TCtrlHeld ctrl;
+        PressKey(input.Handle(), 'C');
+    }
+    EXPECT_EQ(ClipboardText(form->Handle()), Wide("の発言:(12:34:56)\r\n こ"));
+    // Shift+Right takes the next character too; typing changes nothing.
+    {
+        TShiftHeld shift;
+        PressKey(input.Handle(), VK_RIGHT);
+    }
+    ::SendMessageW(input.Handle(), WM_CHAR, L'x', 0);
+    {
+        TCtrlHeld ctrl;
+        PressKey(input.Handle(), 'C');
+    }
+    EXPECT_EQ(ClipboardText(form->Handle()), Wide("の発言:(12:34:56)\r\n こん"));
+
+    // A notch of the wheel down: the system's three lines, the bar with it.
+    ::SendMessageW(input.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof(bar);
+    bar.fMask = SIF_ALL;
+    ::GetScrollInfo(input.Handle(), SB_VERT, &bar);
+    EXPECT_EQ(bar.nPos, 3);
+    EXPECT_GT(bar.nMax, 50'000);
+
+    // 全て選択する then Ctrl+C: the whole output with the panes' formats.
+    Click(TControl::Button3);
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo2));
+    Click(TControl::Button4);
+    HWND output = form->BigPane(TControl::Memo2).Handle();
+    EXPECT_EQ(::GetFocus(), output);
+    {
+        TCtrlHeld ctrl;
+        PressKey(output, 'C');
+    }
+    const fs::path expected = dir.Path() / L"expected.txt";
+    ASSERT_EQ(RunConverter({}, log, expected), 0u);
+    const std::string converted = ReadFile(expected);
+    std::wstring wanted(static_cast<std::size_t>(::MultiByteToWideChar(932, 0, converted.data(),
+                                                                       static_cast<int>(converted.size()), nullptr, 0)),
+                        L'\0');
+    ::MultiByteToWideChar(932, 0, converted.data(), static_cast<int>(converted.size()), wanted.data(),
+                          static_cast<int>(wanted.size()));
+    EXPECT_TRUE(ClipboardText(form->Handle()) == wanted) << "the copy is not the converter's text";
+    ASSERT_TRUE(::OpenClipboard(form->Handle()));
+    const auto* html =
+        static_cast<const char*>(::GlobalLock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format"))));
+    ASSERT_NE(html, nullptr);
+    EXPECT_NE(std::string(html).find("<pre style=\"font-family: "), std::string::npos);
+    ::GlobalUnlock(::GetClipboardData(::RegisterClipboardFormatW(L"HTML Format")));
+    ::CloseClipboard();
+}
+
+TEST_F(Win32Window, ACopyKeepsTheColumnsInHtmlAndRtfUpTo4MiCharactersThenGivesTheTextAlone) {
+    const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
+    const UINT rtf = ::RegisterClipboardFormatW(L"Rich Text Format");
+    for (const std::size_t units : {kMaxRichCopyUnits, kMaxRichCopyUnits + 1}) {
+        SCOPED_TRACE(units);
+        const std::wstring text(units, L'a');
+        ASSERT_TRUE(CopyToClipboard(form->Handle(), text, L"ＭＳ ゴシック"));
+        EXPECT_EQ(::IsClipboardFormatAvailable(html) != FALSE, units <= kMaxRichCopyUnits);
+        EXPECT_EQ(::IsClipboardFormatAvailable(rtf) != FALSE, units <= kMaxRichCopyUnits);
+        EXPECT_TRUE(ClipboardText(form->Handle()) == text);
+    }
+}
+
+TEST_F(Win32Window, TheBigPanesNoteIsDrawnWholeWrappedWhereThePaneIsNarrow) {
+    // Every pixel of the note's words, however narrow the pane: at the
+    // smallest window its words wrap onto another line instead of being cut.
+    TWinBigPane& big = form->BigPane(TControl::Memo1);
+    big.SetLines(std::make_shared<const TTextLines>(
+        TTextLines::Of(std::make_shared<const std::string>("text"), TEncoding::Cp932)));
+    ::ShowWindow(big.Handle(), SW_SHOWNA);
+    ::ShowWindow(Control(TControl::Memo1), SW_HIDE);
+    const auto ink = [&big](int* height) {
+        Pump();
+        const TShot shot = Shoot(big.Handle());
+        const RECT note = big.NoteArea();
+        *height = note.bottom - note.top;
+        int dark = 0;
+        for (int y = std::max<int>(note.top, 0); y < note.bottom; ++y)
+            for (int x = 0; x < shot.Width; ++x)
+                if (GetRValue(shot.At(x, y)) < 128) ++dark;
+        return dark;
+    };
+    ::SetWindowPos(form->Handle(), nullptr, 0, 0, 4000, 1000, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int wideHeight = 0, narrowHeight = 0;
+    const int wide = ink(&wideHeight);
+    ::SetWindowPos(form->Handle(), nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int narrow = ink(&narrowHeight);
+    EXPECT_GT(wide, 100);
+    EXPECT_EQ(narrow, wide);
+    EXPECT_GT(narrowHeight, wideHeight);
+}
+
+TEST_F(Win32Window, A200MBLogIsShownByTheBigPaneScrolledCopiedAndSavedAsTheConverterWrites) {
+    // Lines of a chat log, the last one unique; code page 932.
+    std::string block;
+    for (int i = 0; block.size() < (1u << 20); ++i)
+        block += Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日は") + std::to_string(i) + "\r\n" +
+                 Sjis("花子の発言:(12:35:01)\r\n\tはい") + "\r\n";
+    std::string bytes;
+    bytes.reserve(200u << 20);
+    while (bytes.size() < (200u << 20)) bytes += block;
+    bytes += Sjis("次郎の発言:(23:59:59)\r\n 最後の行です");
+    const fs::path log = dir.Path() / L"big.txt";
+    WriteFile(log, bytes);
+    std::string().swap(bytes);
+    const fs::path expected = dir.Path() / L"expected.txt";
+    ASSERT_EQ(RunConverter({}, log, expected), 0u);
+
+    Load(log);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    EXPECT_TRUE(form->ShowsKept(TControl::Memo1));
+    EXPECT_EQ(Text(TControl::Memo1), L"");  // the EDIT control holds nothing
+    Click(TControl::Button3);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo2));
+    EXPECT_TRUE(Enabled(TControl::Button2));
+
+    // To the last line by the bar, then the caret to the end, and the last
+    // line selected by Shift+Home, copied with Ctrl+C.
+    TWinBigPane& big = form->BigPane(TControl::Memo2);
+    ::SendMessageW(big.Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(big.Model().FirstLine(), big.Model().LastTopLine());
+    EXPECT_GT(big.Model().LastTopLine(), 2'000'000u);
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof(bar);
+    bar.fMask = SIF_ALL;
+    ::GetScrollInfo(big.Handle(), SB_VERT, &bar);
+    EXPECT_EQ(bar.nPos, bar.nMax - static_cast<int>(bar.nPage) + 1);
+    ::SetFocus(big.Handle());
+    {
+        TCtrlHeld ctrl;
+        PressKey(big.Handle(), VK_END);
+    }
+    {
+        TShiftHeld shift;
+        PressKey(big.Handle(), VK_UP);
+        PressKey(big.Handle(), VK_HOME);
+    }
+    {
+        TCtrlHeld ctrl;
+        PressKey(big.Handle(), 'C');
+    }
+    // The output's last line with its break (the text ends after it).
+    const std::string converted = ReadFile(expected);
+    const std::string last = converted.substr(converted.rfind("\r\n", converted.size() - 3) + 2);
+    std::wstring wanted(
+        static_cast<std::size_t>(::MultiByteToWideChar(932, 0, last.data(), static_cast<int>(last.size()), nullptr, 0)),
+        L'\0');
+    ::MultiByteToWideChar(932, 0, last.data(), static_cast<int>(last.size()), wanted.data(),
+                          static_cast<int>(wanted.size()));
+    EXPECT_EQ(ClipboardText(form->Handle()), wanted);
+    EXPECT_NE(wanted.find(L"最後の行です"), std::wstring::npos);
+
+    const fs::path saved = dir.Path() / L"saved.txt";
+    Save(saved);
+    ASSERT_TRUE(errors.empty()) << std::string(errors.front().begin(), errors.front().end());
+    EXPECT_TRUE(ReadFile(saved) == converted) << "the saved bytes are not the converter's";
+
+    // Clear input gives the EDIT pane back.
+    Click(TControl::Button6);
+    EXPECT_FALSE(form->ShowsKept(TControl::Memo1));
+    EXPECT_TRUE(::IsWindowVisible(Control(TControl::Memo1)));
+}
+
+TEST_F(Win32Keys, TheBigPaneTakesThePanesTabPlaceAndItsBarsThumbIsDragged) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (2u << 20); ++i)
+        bytes += Sjis("太郎の発言:(12:34:56)\r\n こんにちは") + std::to_string(i) + "\r\n";
+    bytes += "the last line";
+    const fs::path log = dir.Path() / L"log.txt";
+    WriteFile(log, bytes);
+    Load(log);
+    Loop();
+    ASSERT_TRUE(form->ShowsKept(TControl::Memo1));
+    TWinBigPane& pane = form->BigPane(TControl::Memo1);
+
+    // Tab from Load comes to the big pane, where the input pane was.
+    ::SetFocus(Control(TControl::Button1));
+    Press(VK_TAB);
+    EXPECT_EQ(::GetFocus(), pane.Handle());
+    // Ctrl+End, Shift+Home and Ctrl+C by real keys: the last line.
+    Press(VK_END, {VK_CONTROL});
+    Press(VK_HOME, {VK_SHIFT});
+    Press('C', {VK_CONTROL});
+    EXPECT_EQ(ClipboardText(form->Handle()), L"the last line");
+    Press(VK_HOME, {VK_CONTROL});
+
+    // The thumb dragged by the mouse from the top to just past the bar's end
+    // (far past it the bar puts the thumb back): the view goes to the last
+    // lines, a position of more than 16 bits (SIF_TRACKPOS, not the
+    // message's word).
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    ASSERT_TRUE(::GetScrollBarInfo(pane.Handle(), OBJID_VSCROLL, &bar));
+    const int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
+    const int thumb = bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2;
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    const auto mouse = [&](int px, int py, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(px, 65536, screenWidth) + 1;
+        input.mi.dy = MulDiv(py, 65536, screenHeight) + 1;
+        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+        ::SendInput(1, &input, sizeof(input));
+    };
+    mouse(x, thumb, 0);
+    Loop();
+    mouse(x, thumb, MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 4; ++step) mouse(x, thumb + step * (bar.rcScrollBar.bottom - thumb) / 3, 0);
+    mouse(x, bar.rcScrollBar.bottom + 8, MOUSEEVENTF_LEFTUP);
+    Loop();
+    EXPECT_EQ(pane.Model().FirstLine(), pane.Model().LastTopLine());
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    ::GetScrollInfo(pane.Handle(), SB_VERT, &info);
+    EXPECT_EQ(info.nPos, info.nMax - static_cast<int>(info.nPage) + 1);
 }
 
 }  // namespace

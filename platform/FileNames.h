@@ -4,6 +4,7 @@
 // file can then not be found again. These keep every byte.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
@@ -18,5 +19,22 @@ QString FileNameFromBytes(std::string_view bytes);
 // The name's bytes for the system: the inverse of FileNameFromBytes.
 std::string FileNameBytes(const QString& name);
 
+// Whether these bytes are UTF-8 (Qt can show and find such a name).
+bool IsUtf8Name(std::string_view bytes);
+
+// Whether these bytes of one name are not UTF-8 but whole code page 932
+// characters: a name made on Windows.
+bool IsCp932Name(std::string_view bytes);
+
+// The name as a person reads it: each part of the path (between slashes)
+// whose bytes are code page 932 and not UTF-8 decoded as code page 932; the
+// rest as it is. Only for showing: it is not the name of the file.
+QString ReadableFileName(const QString& name);
+
 // The local file a dropped URL names, its path's bytes kept as they are.
 std::optional<QString> LocalFileOfUrl(const QUrl& url);
+
+// The first local file of a text/uri-list (RFC 2483: one URI a line, "#"
+// lines are comments), its percent-encoded bytes decoded to the path's own
+// bytes and raw bytes kept as they are.
+std::optional<QString> LocalFileOfUriList(QByteArrayView list);
