@@ -15,14 +15,13 @@
 #include <QWindow>
 
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "BusyWords.h"
 #include "NativeInput.h"
 
 namespace {
-
-// A command that takes longer than this shows the progress line.
-constexpr int kProgressAfterMs = 500;
 
 std::atomic<int> abandonedRunning{0};
 
@@ -122,7 +121,7 @@ namespace {
 TBusySpan::TState* current = nullptr;
 }  // namespace
 
-TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_unique<TState>()) {
+TBusySpan::TBusySpan(QWidget& window, std::u16string_view what) : state_(std::make_unique<TState>()) {
     state_->Window = &window;
     auto* progress = new QFrame(&window);
     progress->setObjectName(QStringLiteral("BusyProgress"));
@@ -130,8 +129,8 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
     progress->setFrameShadow(QFrame::Raised);
     progress->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(progress);
-    state_->WhatRuns = what;
-    state_->What = new QLabel(QStringLiteral("%1… (Esc で中止)").arg(what), progress);
+    state_->WhatRuns = QString::fromStdU16String(std::u16string(what));
+    state_->What = new QLabel(QString::fromStdU16String(ProgressLineText(what)), progress);
     row->addWidget(state_->What);
     auto* bar = new QProgressBar(progress);
     bar->setRange(0, 0);  // how long is not known: a moving bar
@@ -140,7 +139,7 @@ TBusySpan::TBusySpan(QWidget& window, const QString& what) : state_(std::make_un
     progress->hide();
     state_->Progress = progress;
     state_->ProgressTimer.setSingleShot(true);
-    state_->ProgressTimer.setInterval(kProgressAfterMs);
+    state_->ProgressTimer.setInterval(static_cast<int>(kProgressAfterMs));
     QObject::connect(&state_->ProgressTimer, &QTimer::timeout, state_.get(), [s = state_.get()] { s->ShowProgress(); });
     state_->ProgressTimer.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -187,7 +186,7 @@ void RunOffGuiThread(std::function<void()> work, std::shared_ptr<TStopFlag> stop
     std::unique_ptr<TBusySpan> fallback;
     if (current == nullptr) {
         fallbackWindow = std::make_unique<QWidget>();
-        fallback = std::make_unique<TBusySpan>(*fallbackWindow, QString());
+        fallback = std::make_unique<TBusySpan>(*fallbackWindow, std::u16string_view());
     }
     TBusySpan::TState& span = *current;
     if (span.Abandoned) throw TCommandAbandoned();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -30,10 +31,13 @@ class QWidget;
 using TStopFlag = std::atomic<bool>;
 
 // The busy state of one command over `window`, for the life of the object.
-// `what` names the work in the progress line ("読み込んでいます").
+// `what` names the work in the progress line (kLoadingWords, BusyWords.h).
 class TBusySpan {
 public:
-    TBusySpan(QWidget& window, const QString& what);
+    TBusySpan(QWidget& window, std::u16string_view what);
+    TBusySpan(QWidget& window, const QString& what)
+        : TBusySpan(window, std::u16string_view(reinterpret_cast<const char16_t*>(what.utf16()),
+                                                static_cast<std::size_t>(what.size()))) {}
     ~TBusySpan();
     TBusySpan(const TBusySpan&) = delete;
     TBusySpan& operator=(const TBusySpan&) = delete;

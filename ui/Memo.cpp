@@ -15,6 +15,7 @@
 
 #include "Application.h"
 #include "BusyWork.h"
+#include "BusyWords.h"
 #include "ClipboardForms.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -125,7 +126,7 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
             }
         }
         if (pasted.size() >= kBusyPasteUnits) {
-            busy.emplace(*window(), QStringLiteral("貼り付けています"));
+            busy.emplace(*window(), kPastingWords);
             busy->ShowNow();
         }
     }

@@ -28,6 +28,7 @@
 
 #include "Application.h"
 #include "BusyWork.h"
+#include "BusyWords.h"
 #include "CommandKeys.h"
 #include "FindBar.h"
 #include "ConvertLog.h"
@@ -412,7 +413,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const QString& path) {
-    const TBusySpan busy(*this, QStringLiteral("読み込んでいます"));
+    const TBusySpan busy(*this, kLoadingWords);
     const TPaneSizes panes = PaneSizes();
     const std::filesystem::path file = FileSystemPath(path);
     // Read, decoded and checked off the GUI thread; the document and the
@@ -512,7 +513,7 @@ void TForm1::Button3Click() {
             document_.UseEncoding(TLogEncoding{TEncoding::Utf8, false});
         }
     }
-    const TBusySpan busy(*this, QStringLiteral("変換しています"));
+    const TBusySpan busy(*this, kConvertingWords);
     const TPaneSizes panes = PaneSizes();
     const auto work = std::make_shared<TDocumentWork>(document_);
     const TConvertOutcome result = RunBusy([work, options, typed, panes] {
@@ -556,7 +557,7 @@ void TForm1::Button2Click() {
     const std::optional<QString> path =
         OpenDialog1.ExecuteSave(SuggestedSaveName(loadedPath_, OpenDialog1.StartFolder()));
     if (!path) return;
-    const TBusySpan busy(*this, QStringLiteral("保存しています"));
+    const TBusySpan busy(*this, kSavingWords);
     const std::filesystem::path file = FileSystemPath(*path);
     // Once the file is being written the save runs to its end (closing the
     // window waits for it): stopped part way, it would leave the old file

@@ -20,11 +20,11 @@ std::atomic<int> abandonedRunning{0};
 // non-client click (the title bar, the frame, the close box) is not input to
 // the command: the window can still be moved, sized, minimised and closed.
 bool IsInput(UINT message) {
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_DROPFILES ||
-           (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_KEYLAST) || message == WM_IME_CHAR ||
-           message == WM_IME_KEYDOWN || message == WM_IME_KEYUP || message == WM_CONTEXTMENU ||
-           message == WM_TOUCH || (message >= 0x0241 && message <= 0x0251);  // the pointer messages
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           message == WM_DROPFILES || (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_KEYLAST) ||
+           message == WM_IME_CHAR || message == WM_IME_KEYDOWN || message == WM_IME_KEYUP ||
+           message == WM_CONTEXTMENU || message == WM_TOUCH ||
+           (message >= 0x0241 && message <= 0x0251);  // the pointer messages
 }
 
 // What a worker and the window's thread share; the worker may outlive the
@@ -204,6 +204,12 @@ TBusySpan::~TBusySpan() {
 }
 
 TBusySpan* TBusySpan::Current() { return current; }
+
+void TBusySpan::ShowProgressNow() {
+    if (current != this) return;
+    TState::ShowProgress(nullptr, 0, 0, 0);
+    if (state_->Progress != nullptr) ::RedrawWindow(state_->Progress, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
 
 void TBusySpan::Abandon(bool closing) {
     if (closing) state_->Closing = true;

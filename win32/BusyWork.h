@@ -52,6 +52,11 @@ public:
     void Abandon(bool closing);
     bool Abandoned() const { return abandoned_; }
 
+    // The progress line now, drawn, before the window's thread is held by
+    // one long call (an EDIT control taking a big text): the line stays on
+    // the screen meanwhile, though nothing else can be drawn or done then.
+    void ShowProgressNow();
+
     struct TState;
 
 private:

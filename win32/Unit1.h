@@ -175,11 +175,11 @@ private:
     enum class TUnencodable { NoneLost, KeepAsUtf8, Stop };
     TUnencodable AskBeforeLosing(const std::u16string& text);
     void ShowSaveNotice(const std::wstring& path);
+    // The font of the busy line: the buttons' font.
+    HFONT BusyFont() const;
     // A line in the notice's place for a while (the save's confirmation, a
     // damaged UTF-8 log's kept bytes).
     void ShowNotice(std::wstring notice);
-    // The font of the busy line: the buttons' font.
-    HFONT BusyFont() const;
     RECT NoticeArea() const;
     std::wstring WidthFieldText() const;
     // WM_PASTE into Memo1: refused when the window could not hold the text.

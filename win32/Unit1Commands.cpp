@@ -51,6 +51,9 @@ struct TDocumentWork {
     explicit TDocumentWork(const TDocument& document) : Document(document) {}
     TDocument Document;
     std::u16string Text;
+    // The lines of a text kept as bytes (a big pane), indexed off the
+    // window's thread too.
+    std::shared_ptr<const TTextLines> Lines;
 };
 
 }  // namespace
@@ -92,15 +95,18 @@ void TForm1::LoadFile(const std::wstring& path) {
     const TLoadResult loaded = RunBusy([work, file = std::filesystem::path(path), panes] {
         TStringSink sink(work->Text);
         const TLoadResult result = work->Document.Load(file, panes, sink);
-        if (result.Ok()) ShowNulsAsBytes(work->Text);
+        if (result.Kept)
+            work->Lines = std::make_shared<const TTextLines>(
+                TTextLines::Of(work->Document.InputBytes(), EngineEncoding(work->Document.Encoding().Encoding)));
+        else if (result.Ok())
+            ShowNulsAsBytes(work->Text);
         return result;
     });
     if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
     if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
     document_ = std::move(work->Document);
     if (loaded.Kept) {
-        ShowKept(TControl::Memo1, std::make_shared<const TTextLines>(TTextLines::Of(
-                                      document_.InputBytes(), EngineEncoding(document_.Encoding().Encoding))));
+        ShowKept(TControl::Memo1, work->Lines);
     } else {
         ShowLaidOut(TControl::Memo1);
         SetPaneText(TControl::Memo1, work->Text);
@@ -149,14 +155,17 @@ void TForm1::Button3Click() {
         RunBusy([work, options, typed = work->Document.InputTextNeeded() ? typed : std::u16string(), panes] {
             TStringSink sink(work->Text);
             const TConvertOutcome result = work->Document.Convert(options, typed, panes, sink);
-            if (result.Ok()) ShowNulsAsBytes(work->Text);
+            if (result.Kept)
+                work->Lines = std::make_shared<const TTextLines>(
+                    TTextLines::Of(work->Document.OutputBytes(), EngineEncoding(work->Document.OutputEncoding())));
+            else if (result.Ok())
+                ShowNulsAsBytes(work->Text);
             return result;
         });
     if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
     document_ = std::move(work->Document);
     if (outcome.Kept) {
-        ShowKept(TControl::Memo2, std::make_shared<const TTextLines>(TTextLines::Of(
-                                      document_.OutputBytes(), EngineEncoding(document_.OutputEncoding()))));
+        ShowKept(TControl::Memo2, work->Lines);
     } else {
         ShowLaidOut(TControl::Memo2);
         SetPaneText(TControl::Memo2, work->Text);

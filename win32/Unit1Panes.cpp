@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "BusyWork.h"
+
 #include "FormParts.h"
 #include "TextSearch.h"
 
@@ -24,6 +26,9 @@ std::uint64_t HashOf(std::u16string_view text) {
     }
     return hash;
 }
+
+// Lines an EDIT control takes in about a quarter of a second under Wine.
+constexpr std::size_t kLinesSetSlowly = 12000;
 
 std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
 
@@ -56,6 +61,12 @@ void form_parts::ShowNulsAsBytes(std::u16string& text) {
 }
 
 void TForm1::SetPaneText(TControl pane, const std::u16string& text) {
+    // An EDIT control takes a big text in one call that holds the window's
+    // thread for seconds (about 20 µs a line under Wine): the progress line
+    // shows first and stays meanwhile.
+    if (TBusySpan* busy = TBusySpan::Current();
+        busy != nullptr && static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n')) > kLinesSetSlowly)
+        busy->ShowProgressNow();
     // Set by a command: the document already holds the bytes of this text.
     settingText_ = true;
     const BOOL set = ::SetWindowTextW(Control(pane), reinterpret_cast<const wchar_t*>(text.c_str()));

@@ -164,7 +164,7 @@ TEST_P(StopTheWork, StopsAtOnceAfterTheProgressLineShowed) {
     });
     bool abandoned = false;
     {
-        const TBusySpan busy(*form, QStringLiteral("読み込んでいます"));
+        const TBusySpan busy(*form, u"読み込んでいます");
         try {
             RunBusy(work());
         } catch (const TCommandAbandoned&) {
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, StopTheWork, testing::Values(TStopBy::Escape, TSt
                          });
 
 TEST_F(WindowTest, ShortCommandShowsNoProgressLine) {
-    const TBusySpan busy(*form, QStringLiteral("変換しています"));
+    const TBusySpan busy(*form, u"変換しています");
     EXPECT_EQ(RunBusy([] { return 2; }), 2);
     auto* progress = form->findChild<QFrame*>(QStringLiteral("BusyProgress"));
     ASSERT_NE(progress, nullptr);

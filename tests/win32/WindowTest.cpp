@@ -10,10 +10,14 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +35,8 @@
 #include "Sjis.h"
 #include "TestFiles.h"
 #include "Utf16Bytes.h"
+#include "BusyWords.h"
+#include "BusyWork.h"
 #include "Unit1.h"
 #include "WinFiles.h"
 
@@ -1305,6 +1311,378 @@ TEST_F(Win32Window, AFileGivenAtStartLoadsUnderTheStartUpStateNeverTheDesignText
     for (const TControl control :
          {TControl::Memo1, TControl::Memo2, TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3})
         ::RemoveWindowSubclass(Control(control), RecordPaint, 1);
+}
+
+// The busy state. A long command is made long by a big log in the test's
+// folder; what the test does meanwhile runs from the command's own message
+// loop, as steps of a thread timer, so that input goes through that loop
+// exactly as a person's would.
+// Runs one step every `everyMs` from whatever loop dispatches the
+// thread's timers (the command's, while it runs), until there are none.
+struct TWhileBusy {
+    explicit TWhileBusy(std::vector<std::function<void()>> steps, UINT everyMs = 100) : Steps(std::move(steps)) {
+        running = this;
+        Timer = ::SetTimer(nullptr, 0, everyMs, &Tick);
+    }
+    ~TWhileBusy() {
+        ::KillTimer(nullptr, Timer);
+        running = nullptr;
+    }
+    TWhileBusy(const TWhileBusy&) = delete;
+    TWhileBusy& operator=(const TWhileBusy&) = delete;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (running == nullptr || running->Next >= running->Steps.size()) return;
+        running->Steps[running->Next++]();
+    }
+    std::size_t Done() const { return Next; }
+    std::vector<std::function<void()>> Steps;
+    std::size_t Next = 0;
+    UINT_PTR Timer = 0;
+    static inline TWhileBusy* running = nullptr;
+};
+
+class Win32Busy : public Win32Window {
+protected:
+    // A log of about `megabytes` MB in code page 932, each remark padded
+    // with `padding` characters.
+    fs::path BigLog(std::size_t megabytes, std::size_t padding) {
+        std::string bytes;
+        bytes.reserve((megabytes << 20) + padding + 64);
+        const std::string speaker = Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日の予定です ");
+        const std::string pad(padding, 'x');
+        for (int i = 0; bytes.size() < (megabytes << 20); ++i) bytes += speaker + std::to_string(i) + pad + "\r\n";
+        const fs::path path = dir.Path() / L"big.txt";
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    // The window's client area as it is on the screen now, children included:
+    // what the window has painted, not what it would paint if asked.
+    TShot OnScreen() const {
+        RECT client{};
+        ::GetClientRect(form->Handle(), &client);
+        TShot shot;
+        shot.Width = client.right;
+        shot.Height = client.bottom;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = shot.Width;
+        info.bmiHeader.biHeight = -shot.Height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC window = ::GetDC(form->Handle());
+        HDC dc = ::CreateCompatibleDC(window);
+        HBITMAP bitmap = ::CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        ::BitBlt(dc, 0, 0, shot.Width, shot.Height, window, 0, 0, SRCCOPY);
+        ::GdiFlush();
+        shot.Pixels.assign(static_cast<const std::uint32_t*>(bits),
+                           static_cast<const std::uint32_t*>(bits) +
+                               static_cast<std::size_t>(shot.Width) * static_cast<std::size_t>(shot.Height));
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        ::ReleaseDC(form->Handle(), window);
+        return shot;
+    }
+
+    // Whether the progress line shows on the screen: across the middle of
+    // the window, a band of the button face colour with dark text on it,
+    // where the window has neither (the picture, the white panes).
+    bool ProgressShown() const {
+        const TShot shot = OnScreen();
+        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+        int faces = 0;
+        int dark = 0;
+        int all = 0;
+        for (int y = shot.Height / 2 - 5; y <= shot.Height / 2 + 5; ++y)
+            for (int x = shot.Width / 2 - 150; x <= shot.Width / 2 + 150; ++x, ++all) {
+                if (Distance(shot.At(x, y), face) <= 8) ++faces;
+                if (Distance(shot.At(x, y), RGB(0, 0, 0)) <= 160) ++dark;
+            }
+        return faces * 10 > all * 4 && dark > 20;
+    }
+
+    void PostClick(HWND control) {
+        ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    }
+    void PostKey(HWND control, WPARAM key, wchar_t character) {
+        ::PostMessageW(control, WM_KEYDOWN, key, 1);
+        if (character != 0) ::PostMessageW(control, WM_CHAR, character, 1);
+        ::PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+    }
+};
+
+// Where the window's controls are, in its client coordinates.
+std::vector<RECT> ChildRects(HWND window) {
+    std::vector<RECT> rects;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child)) continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+// A log of 200 MB in short lines, made once for the suite: Load keeps it in
+// the big pane, and its reading and Convert's converting take seconds off
+// the window's thread.
+const fs::path& HugeLog() {
+    static const TTempDir folder;
+    static const fs::path path = [] {
+        std::string bytes;
+        bytes.reserve((std::size_t{200} << 20) + 128);
+        const std::string speaker = Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日の予定です ");
+        for (int i = 0; bytes.size() < (std::size_t{200} << 20); ++i) bytes += speaker + std::to_string(i) + "\r\n";
+        const fs::path made = folder.Path() / L"huge.txt";
+        WriteFile(made, bytes);
+        return made;
+    }();
+    return path;
+}
+
+// A step that waits (runs again next tick) until the progress line shows,
+// then does `then` once.
+template <class F>
+std::function<void()> OnceTheLineShows(const std::function<bool()>& shown, F then) {
+    return [shown, then] {
+        if (!shown()) {
+            --TWhileBusy::running->Next;
+            return;
+        }
+        then();
+    };
+}
+
+// Convert is no longer than the line's delay under Wine, even for 200 MB
+// (0.34 s): the input comes during the Load of that log instead.
+TEST_F(Win32Busy, InputDuringALongLoadIsDiscardedUnderTheProgressLineAndTheBusyCursor) {
+    Type(TControl::Memo2, L"前の出力");
+    HWND memo1 = Control(TControl::Memo1);
+    RECT window{};
+    ::GetWindowRect(form->Handle(), &window);
+    bool shownBefore = false;
+    bool shownAfter = false;
+    HCURSOR cursor = nullptr;
+    TWhileBusy whileBusy({OnceTheLineShows([this] { return ProgressShown(); },
+                                           [&] {
+                                               // Clear input clicked, keys typed (a character,
+                                               // Ctrl+A and Delete, Ctrl+V, Enter), a menu key and
+                                               // a wheel turn, all posted through the queue; a
+                                               // click sent; the mouse moved over the window.
+                                               shownBefore = true;
+                                               ::SetCursorPos((window.left + window.right) / 2,
+                                                              (window.top + window.bottom) / 3);
+                                               PostClick(Control(TControl::Button6));
+                                               for (HWND to : {memo1, Control(TControl::Memo2), form->Handle()}) {
+                                                   PostKey(to, 'X', L'x');
+                                                   PostKey(to, 'A', 0x01);
+                                                   PostKey(to, VK_DELETE, 0);
+                                                   PostKey(to, 'V', 0x16);
+                                                   PostKey(to, VK_RETURN, L'\r');
+                                                   ::PostMessageW(to, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
+                                                   ::PostMessageW(to, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+                                                                  MAKELPARAM(window.left + 50, window.top + 150));
+                                               }
+                                               ::SendMessageW(Control(TControl::Button6), BM_CLICK, 0, 0);
+                                           }),
+                          [&] {
+                              CURSORINFO info{};
+                              info.cbSize = sizeof(info);
+                              if (::GetCursorInfo(&info)) cursor = info.hCursor;
+                              // Still running, still under the line: the input came meanwhile.
+                              shownAfter = ProgressShown() && WindowBusy();
+                          }},
+                         50);
+    Load(HugeLog());
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(shownBefore) << "the load ended too soon for the test";
+    EXPECT_TRUE(shownAfter);
+    EXPECT_EQ(cursor, ::LoadCursorW(nullptr, IDC_WAIT));
+    // None of it ran, then or later: the input pane holds the whole log,
+    // neither cleared nor edited, and nothing was converted.
+    Pump();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(form->ShowsKept(TControl::Memo1));
+    ASSERT_NE(form->Document().InputBytes(), nullptr);
+    EXPECT_EQ(form->Document().InputBytes()->size(), fs::file_size(HugeLog()));
+    EXPECT_FALSE(form->Document().InputTextNeeded());
+    EXPECT_FALSE(form->ShowsKept(TControl::Memo2));
+    EXPECT_EQ(Text(TControl::Memo2), L"前の出力");
+    EXPECT_FALSE(Enabled(TControl::Button2));
+    EXPECT_FALSE(ProgressShown());
+    // Idle again, the window shows the cursor of what is under it.
+    ::SetCursorPos((window.left + window.right) / 2 + 1, (window.top + window.bottom) / 3);
+    Pump();
+    CURSORINFO after{};
+    after.cbSize = sizeof(after);
+    ASSERT_TRUE(::GetCursorInfo(&after));
+    EXPECT_NE(after.hCursor, ::LoadCursorW(nullptr, IDC_WAIT));
+}
+
+TEST_F(Win32Busy, EscAbandonsALongLoadWithThePanesAndTheDocumentAsBefore) {
+    Type(TControl::Memo1, L"花子の発言:(01:02:03)\r\n まえ\r\n");
+    Click(TControl::Button3);
+    const std::wstring output = Text(TControl::Memo2);
+    ASSERT_FALSE(output.empty());
+    const fs::path savedBefore = dir.Path() / L"before.txt";
+    Save(savedBefore);
+
+    ULONGLONG escAt = 0;
+    bool shown = false;
+    TWhileBusy whileBusy({OnceTheLineShows([this] { return ProgressShown(); },
+                                           [&] {
+                                               shown = true;
+                                               escAt = ::GetTickCount64();
+                                               PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
+                                           })},
+                         40);
+    Load(HugeLog());
+    const ULONGLONG returned = ::GetTickCount64();
+    ASSERT_TRUE(shown) << "the load ended too soon for the test";
+    std::printf("load abandoned %llu ms after Esc\n", returned - escAt);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(form->ShowsKept(TControl::Memo1));
+    EXPECT_EQ(Text(TControl::Memo1), L"花子の発言:(01:02:03)\r\n まえ\r\n");
+    EXPECT_EQ(Text(TControl::Memo2), output);
+    EXPECT_FALSE(ProgressShown());
+    // The document is the one before: Save writes the same bytes, and the
+    // next Load works as ever.
+    const fs::path saved = dir.Path() / L"saved.txt";
+    Save(saved);
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(ReadFile(saved), ReadFile(savedBefore));
+    Load(savedBefore);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Text(TControl::Memo1), output);
+}
+
+// Work that runs until the test lets it go (or for at most ten seconds),
+// owning what it uses, as abandoned work must.
+struct TLongWork {
+    std::shared_ptr<std::atomic<bool>> Release = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> Ended = std::make_shared<std::atomic<bool>>(false);
+    auto operator()() const {
+        return [release = Release, ended = Ended] {
+            for (int i = 0; i < 1000 && !release->load(); ++i) ::Sleep(10);
+            ended->store(true);
+            return 1;
+        };
+    }
+    ~TLongWork() { Release->store(true); }
+};
+
+TEST_F(Win32Busy, TheWindowRepaintsWhileBusyAndClosingAbandonsAtOnce) {
+    RECT before{};
+    ::GetWindowRect(form->Handle(), &before);
+    TShot printed;
+    TShot onScreen;
+    std::vector<RECT> children;
+    bool shown = false;
+    ULONGLONG closedAt = 0;
+    TWhileBusy whileBusy({[&] {
+                              // Grown by the frame, as a person would: the new
+                              // area is drawn only if the window repaints.
+                              ::SetWindowPos(form->Handle(), nullptr, 0, 0, before.right - before.left + 160,
+                                             before.bottom - before.top + 120, SWP_NOMOVE | SWP_NOZORDER);
+                          },
+                          [] {}, [] {}, [] {}, [] {}, [] {},
+                          [&] {
+                              printed = Shoot(form->Handle());
+                              onScreen = OnScreen();
+                              children = ChildRects(form->Handle());
+                              shown = ProgressShown();
+                              closedAt = ::GetTickCount64();
+                              // The close box, as the window manager sends it.
+                              ::PostMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                          }});
+    TLongWork work;
+    bool abandoned = false;
+    ULONGLONG stoppedAfter = 0;
+    {
+        const TBusySpan busy(form->Handle(), nullptr, kLoadingWords);
+        try {
+            RunBusy(work());
+        } catch (const TCommandAbandoned&) {
+            abandoned = true;
+            stoppedAfter = ::GetTickCount64() - closedAt;
+        }
+    }
+    Pump();
+    ASSERT_EQ(whileBusy.Done(), whileBusy.Steps.size());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(abandoned);
+    EXPECT_FALSE(work.Ended->load()) << "the work was waited for";
+    EXPECT_LT(stoppedAfter, 2000u);
+    EXPECT_EQ(form->Handle(), nullptr) << "the window stayed";
+    EXPECT_TRUE(AbandonedWorkRunning());
+    work.Release->store(true);
+    for (int i = 0; i < 200 && AbandonedWorkRunning(); ++i) ::Sleep(10);
+    EXPECT_FALSE(AbandonedWorkRunning());
+
+    // The window drew itself on the screen while busy as it draws when asked
+    // (PrintWindow: the form's own drawing, without the controls), the
+    // grown strip at the right and bottom too.
+    ASSERT_EQ(printed.Width, onScreen.Width);
+    ASSERT_EQ(printed.Height, onScreen.Height);
+    int differ = 0;
+    int strip = 0;
+    for (int y = 0; y < printed.Height; ++y)
+        for (int x = 0; x < printed.Width; ++x) {
+            if (x < printed.Width - 150 && y < printed.Height - 110) continue;
+            const POINT at{x, y};
+            if (std::any_of(children.begin(), children.end(), [&](const RECT& r) { return ::PtInRect(&r, at); }))
+                continue;
+            ++strip;
+            if (Distance(printed.At(x, y), onScreen.At(x, y)) > 24) ++differ;
+        }
+    EXPECT_GT(strip, 0);
+    EXPECT_LT(differ, strip / 50) << differ << " of " << strip << " pixels differ";
+}
+
+TEST_F(Win32Busy, ASaveIsNotAbandonedPartWayAndAQuickCommandShowsNoLine) {
+    // Esc while a save writes: it runs to its end, and its outcome stands.
+    TLongWork work;
+    bool shown = false;
+    TWhileBusy whileBusy({[] {}, [] {}, [] {}, [] {}, [] {}, [] {},
+                          [&] {
+                              shown = ProgressShown();
+                              PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
+                          },
+                          [&] { work.Release->store(true); }});
+    bool abandoned = false;
+    bool stopAsked = false;
+    {
+        const TBusySpan busy(form->Handle(), nullptr, kSavingWords);
+        try {
+            RunBusyStoppable([writing = work(), &stopAsked](const TStopFlag& stop) {
+                writing();
+                stopAsked = stop.load();
+            });
+        } catch (const TCommandAbandoned&) {
+            abandoned = true;
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(abandoned);
+    EXPECT_TRUE(work.Ended->load());
+    EXPECT_TRUE(stopAsked);
+    EXPECT_EQ(form->Handle() != nullptr, true);
+
+    // A command over sooner than the line's delay shows none.
+    Pump();
+    const TShot idle = OnScreen();
+    {
+        const TBusySpan busy(form->Handle(), nullptr, kConvertingWords);
+        RunBusy([] { return 1; });
+        EXPECT_FALSE(ProgressShown());
+    }
+    Pump();
+    EXPECT_EQ(OnScreen().Pixels, idle.Pixels);
 }
 
 // ---- The big pane -----------------------------------------------------------
