@@ -12,6 +12,7 @@ namespace {
 // The entries "01" to "20" of the window's width list are N = 1..20; 0 stands
 // for no entry selected.
 constexpr int kMaxWidth = 20;
+constexpr unsigned kMaxJobs = 64;
 
 bool ParseWidth(std::string_view text, int& width) {
     const char* const end = text.data() + text.size();
@@ -125,6 +126,18 @@ bool Apply(TCommandLine& line, TOptionId id, std::string_view value) {
         if (value.empty()) return false;
         line.Output = value == "-" ? std::string() : std::string(value);
         return true;
+    case TOptionId::OutputDir:
+        if (value.empty()) return false;
+        line.OutputDir = std::string(value);
+        return true;
+    case TOptionId::Jobs: {
+        unsigned jobs = 0;
+        const char* const end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, jobs);
+        if (value.empty() || error != std::errc() || stop != end || jobs < 1 || jobs > kMaxJobs) return false;
+        line.Jobs = jobs;
+        return true;
+    }
     case TOptionId::Help:
     case TOptionId::Version:
         break;
@@ -188,6 +201,19 @@ TCommandLine ParseArguments(std::span<const std::string_view> args) {
             return BadUsage(TUsageProblem::TKind::BadValue, NameOf(*entry), std::string(value));
     }
 
+    // With a folder, what is left is every input, each a file by its name:
+    // standard input has no name to give its output.
+    if (!line.OutputDir.empty()) {
+        if (!line.Output.empty()) return BadUsage(TUsageProblem::TKind::OutputAndFolder, {});
+        for (int i = optind; i < argc; ++i) {
+            const std::string_view name = argv[static_cast<std::size_t>(i)];
+            if (name.empty()) return BadUsage(TUsageProblem::TKind::EmptyInput, {});
+            if (name == "-") return BadUsage(TUsageProblem::TKind::StandardInputToFolder, {});
+            line.Inputs.emplace_back(name);
+        }
+        if (line.Inputs.empty()) return BadUsage(TUsageProblem::TKind::NoInputForFolder, {});
+        return line;
+    }
     // What is left is the input: none, or one name ("-" is standard input).
     for (int i = optind; i < argc; ++i) {
         const std::string_view name = argv[static_cast<std::size_t>(i)];

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ConvertLog.h"
 #include "Encoding.h"
@@ -24,6 +25,9 @@ struct TUsageProblem {
         BadValue,         // Option: the option's name; Value: as given
         SecondInput,      // Value: the second file name
         EmptyInput,
+        OutputAndFolder,        // -o and --output-dir together
+        NoInputForFolder,       // --output-dir without IN
+        StandardInputToFolder,  // "-" among the IN of --output-dir
     };
     TKind Kind = TKind::None;
     std::string Option;
@@ -37,6 +41,11 @@ struct [[nodiscard]] TCommandLine {
     TConvertOptions Options;  // the window's start-up options unless changed
     std::string Input;        // empty: standard input
     std::string Output;       // empty: standard output
+    // With --output-dir: the folder, and every IN in the order given (Input
+    // stays empty). Empty folder: one log, Input to Output.
+    std::string OutputDir;
+    std::vector<std::string> Inputs;
+    unsigned Jobs = 0;  // --jobs; 0: one per core
     // The input's encoding; empty ("auto"): detected from its bytes
     // (Options.Encoding is set once it is known).
     std::optional<TEncoding> Encoding;

@@ -1,7 +1,11 @@
 #include "ConvertInput.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <type_traits>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -14,6 +18,7 @@
 #include "LogEncoding.h"
 #include "LogStream.h"
 #include "NameWidth.h"
+#include "ParallelStream.h"
 #include "TranscodingWriter.h"
 #include "Utf16Bytes.h"
 
@@ -35,27 +40,13 @@ struct TFirstReading {
     std::size_t Width = 0;   // the measured name width
 };
 
-// Converts the input into out. markOut: where a byte-order mark is written
-// back when the input has one (null when the output is in another encoding).
-template <class Out>
-TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFirstReading& first, Out& out,
-                    TBlockWriter* markOut, TUtf8Start start) {
-    const bool utf8 = options.Encoding == TEncoding::Utf8;
-    // Code page 932 has no mark: nothing is taken off.
-    TByteOrderMarkCut mark(start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
-    TReadBack readBack;
-    // The converter counts offsets from the first byte it is given, which
-    // is after the mark.
-    if (LogConverter::NeedsMeasure(options))
-        readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
-            return input.ReadAt(offset + mark.Size(), into, size);
-        };
-    // A UTF-8 stream read once puts aside what a name or time field of
-    // characters of no width needs beyond what is held.
-    TSpillMaker spill;
-    const bool spills = !readBack && utf8;
-    if (spills) spill = [] { return std::make_unique<TScratchSpill>(); };
-    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(spill));
+// Feeds the input into stream (a TLogStream or a TParallelStream), the
+// UTF-8 byte-order mark taken off by `mark`. markOut: where a byte-order
+// mark is written back when the input has one (null when the output is in
+// another encoding).
+template <class Stream>
+TFileResult Feed(TInputFile& input, bool utf8, const TFirstReading& first, Stream& stream, TByteOrderMarkCut& mark,
+                 TBlockWriter* markOut, bool spills) {
     bool markWritten = false;
     const auto writeMark = [&] {
         if (markOut == nullptr || markWritten || !mark.Found()) return;
@@ -90,6 +81,59 @@ TFileResult Convert(TInputFile& input, const TConvertOptions& options, const TFi
     if (const int error = stream.Finish().ReadBackError)
         return spills ? TInputFile::ScratchFailure(error) : TFileResult{TFileStatus::CannotOpen, error};
     return {};
+}
+
+// How much text a piece of the parallel conversion holds: enough that a
+// piece's work outweighs handing it over, small enough that two pieces per
+// core in flight stay within about a MiB and a half each. A file of two
+// pieces or more takes the parallel path. MIRELO_PIECE_BYTES sets it, so
+// that tests can take that path with small logs.
+std::size_t PieceBytes() {
+    constexpr std::size_t kPieceBytes = std::size_t{1} << 19;
+    const char* const set = std::getenv("MIRELO_PIECE_BYTES");
+    if (set == nullptr) return kPieceBytes;
+    const std::size_t bytes = std::strtoull(set, nullptr, 10);
+    return bytes > 0 ? bytes : kPieceBytes;
+}
+
+unsigned Threads(const TCommandLine& command) {
+    if (command.Jobs != 0) return command.Jobs;
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// Converts the input into out. markOut: where a byte-order mark is written
+// back when the input has one (null when the output is in another encoding).
+template <class Out>
+TFileResult Convert(TInputFile& input, const TCommandLine& command, const TConvertOptions& options,
+                    const TFirstReading& first, Out& out, TBlockWriter* markOut, TUtf8Start start) {
+    const bool utf8 = options.Encoding == TEncoding::Utf8;
+    // Code page 932 has no mark: nothing is taken off.
+    TByteOrderMarkCut mark(start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
+    TReadBack readBack;
+    // The converter counts offsets from the first byte it is given, which
+    // is after the mark.
+    if (LogConverter::NeedsMeasure(options))
+        readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
+            return input.ReadAt(offset + mark.Size(), into, size);
+        };
+    // A UTF-8 stream read once puts aside what a name or time field of
+    // characters of no width needs beyond what is held.
+    TSpillMaker spill;
+    const bool spills = !readBack && utf8;
+    if (spills) spill = [] { return std::make_unique<TScratchSpill>(); };
+    // A regular file of several pieces, in the same encoding out as in, on
+    // every core; a pipe, a small file and a transcoded output as one stream.
+    if constexpr (std::is_same_v<Out, TBlockWriter>) {
+        const std::size_t pieceBytes = PieceBytes();
+        const unsigned threads = Threads(command);
+        if (threads > 1 && input.SizeHint() >= 2 * static_cast<std::uint64_t>(pieceBytes)) {
+            TParallelStream stream(options, first.Width, kCrLf, out, threads, pieceBytes, std::move(readBack),
+                                   std::move(spill));
+            return Feed(input, utf8, first, stream, mark, markOut, spills);
+        }
+    }
+    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(spill));
+    return Feed(input, utf8, first, stream, mark, markOut, spills);
 }
 
 // Back to the start of a temporary file just written; 0 or an errno.
@@ -253,11 +297,11 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
     result.Output = command.OutputEncoding.value_or(*encoding);
     if (found) result.KeptBytes = found->KeptBytes;
     if (result.Output == *encoding) {
-        result.Result = Convert(input, options, first, out, &out, start);
+        result.Result = Convert(input, command, options, first, out, &out, start);
         return result;
     }
     TTranscodingWriter transcoding(out, *encoding);
-    result.Result = Convert(input, options, first, transcoding, nullptr, start);
+    result.Result = Convert(input, command, options, first, transcoding, nullptr, start);
     transcoding.Finish();
     result.Replaced = transcoding.Replaced();
     return result;

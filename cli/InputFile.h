@@ -68,6 +68,9 @@ public:
     // temporary folder's, named in the result (not the input's).
     static TFileResult ScratchFailure(int error);
 
+    // The size of a regular file when opened; 0 for anything else.
+    std::uint64_t SizeHint() const noexcept { return input_.SizeHint(); }
+
     // Which file the input is, when it is a regular file.
     const TFileIdentity& Identity() const noexcept { return input_.Identity(); }
 

@@ -41,6 +41,16 @@ constexpr std::array kOptions{
                 "OUT is replaced only once the whole output is written; a failure leaves it as it was "
                 "(see SAVING).",
                 "ファイルに保存", "FILE"},
+    TOptionSpec{TOptionId::OutputDir, "output-dir", 0, "DIR", N_("--output-dir needs the name of a folder"),
+                N_("convert every IN into the folder DIR, under its own name"),
+                "Several IN may be given; each output is saved as -o saves it. The logs are converted in parallel, "
+                "each file arrives in DIR when it is done, and a log that fails is named on standard error without "
+                "stopping the others; the exit status is 1 if any failed. A DIR where an output would replace an IN, "
+                "or two IN with the same name, is refused before anything is written.",
+                "", "FILE"},
+    TOptionSpec{TOptionId::Jobs, "jobs", 'j', "N", N_("--jobs needs a number from 1 to 64"),
+                N_("convert with up to N threads (default: one per core)"),
+                "With --output-dir, up to N logs are converted at once (at most 8).", "", ""},
     TOptionSpec{TOptionId::Help, "help", 'h', nullptr, nullptr, N_("print this help and exit"), "", "", nullptr},
     TOptionSpec{TOptionId::Version, "version", 'V', nullptr, nullptr, N_("print the version and exit"), "", "",
                 nullptr},
@@ -49,6 +59,7 @@ constexpr std::array kOptions{
 constexpr std::array kIntroduction{
     N_("Align a saved mirelo chat log (Shift-JIS, UTF-8 or UTF-16) into name and remark columns."),
     N_("With no IN, or when IN is -, read standard input; without -o, write standard output."),
+    N_("With --output-dir=DIR, convert each IN into DIR under its own name."),
 };
 
 }  // namespace

@@ -5,7 +5,19 @@
 
 #include <span>
 
-enum class TOptionId { KeepTime, Width, NoShorten, Space, Encoding, OutputEncoding, Output, Help, Version };
+enum class TOptionId {
+    KeepTime,
+    Width,
+    NoShorten,
+    Space,
+    Encoding,
+    OutputEncoding,
+    Output,
+    OutputDir,
+    Jobs,
+    Help,
+    Version
+};
 
 struct TOptionSpec {
     TOptionId Id;

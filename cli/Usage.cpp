@@ -128,6 +128,12 @@ std::string UsageProblemText(const TUsageProblem& problem) {
         return Fill(Translate(N_("only one input file can be given: %s")), {problem.Value});
     case TKind::EmptyInput:
         return Translate(N_("the input file's name is empty"));
+    case TKind::OutputAndFolder:
+        return Translate(N_("--output and --output-dir cannot be given together"));
+    case TKind::NoInputForFolder:
+        return Translate(N_("--output-dir needs at least one input file"));
+    case TKind::StandardInputToFolder:
+        return Translate(N_("--output-dir cannot read standard input: give the input files by name"));
     case TKind::None:
         break;
     }

@@ -17,15 +17,24 @@
 #ifdef _WIN32
 #include <io.h>
 #endif
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "Arguments.h"
 #include "BlockWriter.h"
 #include "ConvertInput.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "OutputFolder.h"
 #include "Translate.h"
 #include "Usage.h"
 #include "UserText.h"
@@ -137,6 +146,141 @@ TConvertInputResult Run(const TCommandLine& command) {
     return converted;
 }
 
+// The notices of a conversion that went through: the output is complete,
+// with the replacements in it; a log found to be UTF-8 but for a few bytes
+// (damaged, or cut off inside its last character) keeps its names, and those
+// bytes. `prefix` names the log when there are several.
+std::string Notices(const TConvertInputResult& result, const std::string& prefix) {
+    std::string text;
+    if (result.Replaced > 0) {
+        const unsigned long count = static_cast<unsigned long>(result.Replaced);
+        const char* const message =
+            result.Output == TEncoding::Cp932
+                ? TranslateCount(NN_("replaced %s character that cannot be converted with ?",
+                                     "replaced %s characters that cannot be converted with ?"),
+                                 count)
+                : TranslateCount(NN_("replaced %s character that cannot be converted with U+FFFD",
+                                     "replaced %s characters that cannot be converted with U+FFFD"),
+                                 count);
+        text += "mirelo-log-convert: " + prefix + Fill(message, {std::to_string(result.Replaced)}) + "\n";
+    }
+    if (result.KeptBytes > 0)
+        text += "mirelo-log-convert: " + prefix +
+                Fill(Translate(N_("read as UTF-8: %s bytes that are not UTF-8 are kept as they are")),
+                     {std::to_string(result.KeptBytes)}) +
+                "\n";
+    return text;
+}
+
+// How many logs are converted at once: one per core unless --jobs says,
+// never more than there are logs, and at most as many saves as the signal
+// cleanup keeps names for at once (a filesystem without unnamed files gives
+// each save a name until it is done).
+constexpr unsigned kMostSavesAtOnce = 8;
+
+unsigned FolderJobs(const TCommandLine& command) {
+    const unsigned machine = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned wanted = command.Jobs != 0 ? command.Jobs : machine;
+    return std::min({wanted, kMostSavesAtOnce, static_cast<unsigned>(command.Inputs.size())});
+}
+
+bool ErrorsOnATerminal() {
+#ifdef _WIN32
+    return ::_isatty(2) != 0;
+#else
+    return ::isatty(2) != 0;
+#endif
+}
+
+// --output-dir: every input into the folder under its own name, in
+// parallel. Each output is saved as -o saves one, so it appears in the
+// folder whole when its log is done; a log that fails is named and the
+// others go on. On a terminal a progress line counts the logs done.
+int RunFolder(const TCommandLine& command) {
+#ifndef _WIN32
+    struct stat folder {};
+    if (::stat(command.OutputDir.c_str(), &folder) != 0)
+        return Fail(Fill(Translate(N_("cannot use the folder %s: %s")), {command.OutputDir, std::strerror(errno)}),
+                    kExitFailure);
+    if (!S_ISDIR(folder.st_mode))
+        return Fail(Fill(Translate(N_("cannot use the folder %s: %s")), {command.OutputDir, std::strerror(ENOTDIR)}),
+                    kExitFailure);
+#endif
+    const TFolderPlan plan = PlanFolder(command.OutputDir, command.Inputs);
+    switch (plan.Problem) {
+    case TFolderPlan::TProblem::OverInput:
+        return Fail(Fill(Translate(N_("the output of %s in the folder %s would replace an input file")),
+                         {plan.Input, command.OutputDir}),
+                    kExitFailure);
+    case TFolderPlan::TProblem::SameName:
+        return Fail(Fill(Translate(N_("two input files have the name of %s: their outputs in %s would be one file")),
+                         {plan.Input, command.OutputDir}),
+                    kExitFailure);
+    case TFolderPlan::TProblem::None:
+        break;
+    }
+
+    const std::size_t count = command.Inputs.size();
+    const unsigned jobs = FolderJobs(command);
+    const bool progress = ErrorsOnATerminal();
+    std::mutex said;  // one message or progress line at a time on standard error
+    std::size_t done = 0;
+    std::size_t progressWidth = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Under `said`: a message, then the progress line again under it.
+    const auto say = [&](const std::string& text) {
+        std::string line;
+        if (progressWidth > 0) line = "\r" + std::string(progressWidth, ' ') + "\r";
+        line += text;
+        if (progress) {
+            const std::string count_line =
+                Fill(Translate(N_("%s of %s logs converted")), {std::to_string(done), std::to_string(count)});
+            progressWidth = count_line.size();
+            line += count_line + "\r";
+        }
+        if (!line.empty()) WriteUserText(stderr, line);
+    };
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            TCommandLine one = command;
+            one.Inputs.clear();
+            one.OutputDir.clear();
+            one.Input = command.Inputs[i];
+            one.Output = plan.Outputs[i];
+            // The cores are busy with other logs already.
+            one.Jobs = jobs > 1 ? 1 : command.Jobs;
+            std::string text;
+            if (one.Output.empty()) {
+                text = "mirelo-log-convert: " +
+                       Fill(Translate(N_("cannot open the file %s: %s")), {one.Input, std::strerror(EISDIR)}) + "\n";
+                failed = true;
+            } else {
+                const TConvertInputResult result = Run(one);
+                if (!result.Result.Ok()) {
+                    text = "mirelo-log-convert: " + Message(result.Result, one.Input, one.Output) + "\n";
+                    failed = true;
+                } else {
+                    text = Notices(result, one.Input + ": ");
+                }
+            }
+            const std::lock_guard lock(said);
+            ++done;
+            say(text);
+        }
+    };
+    {
+        const std::lock_guard lock(said);
+        say("");
+    }
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < jobs; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+    if (progressWidth > 0) WriteUserText(stderr, "\r" + std::string(progressWidth, ' ') + "\r");
+    return failed ? kExitFailure : 0;
+}
+
 int Main(int argc, char** argv) {
     UseUserLanguage();
     // A signal removes a temporary file's name, if one exists, before it ends
@@ -184,29 +328,13 @@ int Main(int argc, char** argv) {
     case TCommandLine::TAction::Convert:
         break;
     }
-    if (stdoutClosed && (command.Output.empty() || command.Output == "-")) return stdoutFailure(EBADF);
+    if (stdoutClosed && command.OutputDir.empty() && (command.Output.empty() || command.Output == "-"))
+        return stdoutFailure(EBADF);
 
+    if (!command.OutputDir.empty()) return RunFolder(command);
     const TConvertInputResult result = Run(command);
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
-    // Not a failure: the output is complete, with the replacements in it.
-    if (result.Replaced > 0) {
-        const unsigned long count = static_cast<unsigned long>(result.Replaced);
-        const char* const message =
-            result.Output == TEncoding::Cp932
-                ? TranslateCount(NN_("replaced %s character that cannot be converted with ?",
-                                     "replaced %s characters that cannot be converted with ?"),
-                                 count)
-                : TranslateCount(NN_("replaced %s character that cannot be converted with U+FFFD",
-                                     "replaced %s characters that cannot be converted with U+FFFD"),
-                                 count);
-        Fail(Fill(message, {std::to_string(result.Replaced)}), 0);
-    }
-    // Nor this: a log found to be UTF-8 but for a few bytes (damaged, or cut
-    // off inside its last character) keeps its names, and those bytes.
-    if (result.KeptBytes > 0)
-        Fail(Fill(Translate(N_("read as UTF-8: %s bytes that are not UTF-8 are kept as they are")),
-                  {std::to_string(result.KeptBytes)}),
-             0);
+    if (const std::string notices = Notices(result, ""); !notices.empty()) WriteUserText(stderr, notices);
     return 0;
 }
 

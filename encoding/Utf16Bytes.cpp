@@ -2,6 +2,9 @@
 
 #include "Utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -55,8 +58,72 @@ void TUtf16ToUtf8::Take(std::string_view bytes, std::string& out) {
         hasOdd_ = false;
         at = 1;
     }
-    for (; at + 1 < bytes.size(); at += 2)
-        Unit(unitOf(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1])), out);
+    // In bulk, into room made at once: a unit takes at most three bytes, a
+    // surrogate pair four for its two units, and a high surrogate left
+    // waiting by the last call three more.
+    const std::size_t units = (bytes.size() - at) / 2;
+    const std::size_t start = out.size();
+    out.resize(start + 3 * units + 3);
+    char* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const unsigned char* const end = p + 2 * units;
+    // Four ASCII units at once, on a little-endian machine: the low byte of
+    // each is the character, every other bit is zero.
+    const std::uint64_t notAscii = big_ ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
+    const std::size_t low = big_ ? 1 : 0;
+    const auto put3 = [&o](char16_t unit) {
+        o[0] = static_cast<char>(0xE0 | (unit >> 12));
+        o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        o[2] = static_cast<char>(0x80 | (unit & 0x3F));
+        o += 3;
+    };
+    while (p < end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (high_ == 0) {
+                while (end - p >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p, 8);
+                    if ((word & notAscii) != 0) break;
+                    o[0] = static_cast<char>(p[low]);
+                    o[1] = static_cast<char>(p[low + 2]);
+                    o[2] = static_cast<char>(p[low + 4]);
+                    o[3] = static_cast<char>(p[low + 6]);
+                    o += 4;
+                    p += 8;
+                }
+                if (p == end) break;
+            }
+        }
+        const char16_t unit = unitOf(p[0], p[1]);
+        p += 2;
+        if (high_ != 0) {
+            if (IsLow(unit)) {
+                const char32_t c = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00u);
+                o[0] = static_cast<char>(0xF0 | (c >> 18));
+                o[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                o[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                o[3] = static_cast<char>(0x80 | (c & 0x3F));
+                o += 4;
+                high_ = 0;
+                continue;
+            }
+            put3(high_);  // alone, as its three bytes
+            high_ = 0;
+        }
+        if (IsHigh(unit)) {
+            high_ = unit;
+        } else if (unit < 0x80) {
+            *o++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            o[0] = static_cast<char>(0xC0 | (unit >> 6));
+            o[1] = static_cast<char>(0x80 | (unit & 0x3F));
+            o += 2;
+        } else {
+            put3(unit);  // a lone low surrogate too, as UTF-8 would write it
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    at += 2 * units;
     if (at < bytes.size()) {
         odd_ = static_cast<unsigned char>(bytes[at]);
         hasOdd_ = true;
@@ -70,49 +137,70 @@ void TUtf16ToUtf8::Finish(std::string& out) {
     hasOdd_ = false;
 }
 
-void TUtf8ToUtf16::Unit(char16_t unit, std::string& out) const {
-    const auto hi = static_cast<char>(unit >> 8);
-    const auto lo = static_cast<char>(unit & 0xFF);
-    out.push_back(big_ ? hi : lo);
-    out.push_back(big_ ? lo : hi);
-}
-
 void TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool last) {
+    // Into room made at once: no byte gives more than two bytes of UTF-16.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* o = out.data() + start;
+    const auto put = [this, &o](char16_t unit) {
+        const auto hi = static_cast<char>(unit >> 8);
+        const auto lo = static_cast<char>(unit & 0xFF);
+        o[0] = big_ ? hi : lo;
+        o[1] = big_ ? lo : hi;
+        o += 2;
+    };
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[at]);
+    while (at < size) {
+        const unsigned char b = in[at];
         if (b < 0x80) {
-            Unit(b, out);
+            put(b);
             ++at;
             continue;
         }
+        // The common characters first: a two-byte sequence, or a three-byte
+        // one whose first byte allows every continuation (not E0, whose
+        // shortest forms are overlong, nor ED, which holds the surrogates).
+        if (b >= 0xC2 && b <= 0xDF && size - at >= 2 && (in[at + 1] & 0xC0) == 0x80) {
+            put(static_cast<char16_t>((b & 0x1F) << 6 | (in[at + 1] & 0x3F)));
+            at += 2;
+            continue;
+        }
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && size - at >= 3 && (in[at + 1] & 0xC0) == 0x80 &&
+            (in[at + 2] & 0xC0) == 0x80) {
+            put(static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
+            at += 3;
+            continue;
+        }
         const std::size_t need = SequenceSize(b);
-        if (!last && bytes.size() - at < need) {
+        if (!last && size - at < need) {
             held_.assign(bytes.substr(at));
-            return;
+            break;
         }
         // A surrogate kept as its three bytes.
-        if (b == 0xED && bytes.size() - at >= 3) {
-            const auto b1 = static_cast<unsigned char>(bytes[at + 1]);
-            const auto b2 = static_cast<unsigned char>(bytes[at + 2]);
+        if (b == 0xED && size - at >= 3) {
+            const unsigned char b1 = in[at + 1];
+            const unsigned char b2 = in[at + 2];
             if (b1 >= 0xA0 && b1 <= 0xBF && (b2 & 0xC0) == 0x80) {
-                Unit(static_cast<char16_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F)), out);
+                put(static_cast<char16_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
                 at += 3;
                 continue;
             }
         }
         const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
         if (!unit.Valid) {
-            Unit(u'\uFFFD', out);
+            put(u'\uFFFD');
             ++replaced_;
         } else if (unit.Char >= 0x10000) {
-            Unit(static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)), out);
-            Unit(static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)), out);
+            put(static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)));
+            put(static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)));
         } else {
-            Unit(static_cast<char16_t>(unit.Char), out);
+            put(static_cast<char16_t>(unit.Char));
         }
         at += unit.Size;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 void TUtf8ToUtf16::Take(std::string_view bytes, std::string& out) {

@@ -43,7 +43,6 @@ public:
 
 private:
     void Convert(std::string_view bytes, std::string& out, bool last);
-    void Unit(char16_t unit, std::string& out) const;
 
     bool big_;
     std::string held_;

@@ -53,6 +53,9 @@ TEST_P(Arguments, GiveTheActionAndOptions) {
     EXPECT_EQ(line.Output, expected.Output);
     EXPECT_EQ(line.Encoding, expected.Encoding);
     EXPECT_EQ(line.OutputEncoding, expected.OutputEncoding);
+    EXPECT_EQ(line.OutputDir, expected.OutputDir);
+    EXPECT_EQ(line.Inputs, expected.Inputs);
+    EXPECT_EQ(line.Jobs, expected.Jobs);
 }
 
 using TKind = TUsageProblem::TKind;
@@ -154,12 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"OutputEmpty", {"-o", ""}, Bad(TKind::BadValue, "--output", "")},
         ArgsCase{"TwoInputs", {"a", "b"}, Bad(TKind::SecondInput, "", "b")},
         ArgsCase{"EmptyInputName", {""}, Bad(TKind::EmptyInput, "")},
+        ArgsCase{"FolderTakesEveryInput", {"a", "--output-dir", "out", "b", "-j3", "c"}, Convert([](auto& l) {
+                     l.OutputDir = "out";
+                     l.Inputs = {"a", "b", "c"};
+                     l.Jobs = 3;
+                 })},
+        ArgsCase{"FolderWithoutInput", {"--output-dir=out"}, Bad(TKind::NoInputForFolder, "")},
+        ArgsCase{"FolderAndOutput", {"--output-dir=out", "-o", "x", "a"}, Bad(TKind::OutputAndFolder, "")},
+        ArgsCase{"FolderFromStandardInput", {"--output-dir=out", "a", "-"}, Bad(TKind::StandardInputToFolder, "")},
+        ArgsCase{"FolderEmptyInputName", {"--output-dir=out", "a", ""}, Bad(TKind::EmptyInput, "")},
+        ArgsCase{"FolderEmpty", {"--output-dir="}, Bad(TKind::BadValue, "--output-dir", "")},
+        ArgsCase{"JobsZero", {"--jobs=0"}, Bad(TKind::BadValue, "--jobs", "0")},
+        ArgsCase{"JobsTooMany", {"-j", "65"}, Bad(TKind::BadValue, "--jobs", "65")},
         ArgsCase{"UnknownOption", {"--tab"}, Bad(TKind::UnknownOption, "--tab")},
         ArgsCase{"UnknownOptionWithValue", {"--tab=1"}, Bad(TKind::UnknownOption, "--tab=1")},
         ArgsCase{"UnknownShortOption", {"-x"}, Bad(TKind::UnknownOption, "-x")},
         ArgsCase{"UnknownShortOptionAmongKnown", {"-tx"}, Bad(TKind::UnknownOption, "-x")},
-        ArgsCase{
-            "AmbiguousPrefix", {"--out", "o"}, Bad(TKind::AmbiguousOption, "--out", "--output-encoding, --output")},
+        ArgsCase{"AmbiguousPrefix",
+                 {"--out", "o"},
+                 Bad(TKind::AmbiguousOption, "--out", "--output-encoding, --output, --output-dir")},
         ArgsCase{"ValueForAFlag", {"--keep-time=yes"}, Bad(TKind::UnexpectedValue, "--keep-time")},
         ArgsCase{"ValueForHelp", {"--help=1"}, Bad(TKind::UnexpectedValue, "--help")},
         ArgsCase{"EncodingUnknown", {"--encoding", "sjis"}, Bad(TKind::BadValue, "--encoding", "sjis")},

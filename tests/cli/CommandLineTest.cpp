@@ -222,13 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "mirelo-log-convert: --width には 0 から 20 の数が要ります: 30\n"
                      "詳しくは mirelo-log-convert --help を見てください。\n"},
-        LanguageCase{"AmbiguousPrefixInEnglish",
-                     "C",
-                     {"--out", "x"},
-                     2,
-                     "",
-                     "mirelo-log-convert: option --out is ambiguous: it could be --output-encoding, --output\n"
-                     "Try 'mirelo-log-convert --help' for more information.\n"},
+        LanguageCase{
+            "AmbiguousPrefixInEnglish",
+            "C",
+            {"--out", "x"},
+            2,
+            "",
+            "mirelo-log-convert: option --out is ambiguous: it could be --output-encoding, --output, --output-dir\n"
+            "Try 'mirelo-log-convert --help' for more information.\n"},
         LanguageCase{"ReasonInEnglish",
                      "C",
                      {"{dir}/none.txt"},

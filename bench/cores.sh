@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The converter on 2 cores and on all of them, against floors measured in
+# the same run: `cat` of the same file to /dev/null for one big log (code
+# page 932, and the same log in UTF-8 and UTF-16, each also against the code
+# page 932 run), and 200 separate runs for 200 logs in one call with
+# --output-dir; and the peak memory of the big log on all cores. Best of 3
+# runs each, from the page cache. Goals: code page 932 at most 2.5x cat;
+# UTF-8 at most 1.3x and UTF-16 at most 2x the code page 932 run; 200 logs
+# in one call at most half the time of 200 runs; peak within 64 MiB plus a
+# bounded buffer per core.
+#
+# Usage: bench/cores.sh [BUILD_DIR] [BYTES]   (defaults: build, 100000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+bytes=${2:-100000000}
+convert=$build/cli/mirelo-log-convert
+generate=$build/bench/mirelo-log-generate
+for program in "$convert" "$generate"; do
+  [ -x "$program" ] || { echo "missing $program: build first (cmake --build $build)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || scripts/install-deps.sh time
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+log=$tmp/log.txt
+"$generate" "$bytes" 1 >"$log"
+utf8=$tmp/utf8.txt
+utf16=$tmp/utf16.txt
+iconv -c -f CP932 -t UTF-8 "$log" >"$utf8" || true
+{ printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$utf8"; } >"$utf16"
+cat "$log" "$utf8" "$utf16" >/dev/null
+
+best_of_3() {
+  local best=0 start end elapsed
+  for _ in 1 2 3; do
+    start=${EPOCHREALTIME/[.,]/}
+    "$@" >/dev/null 2>&1
+    end=${EPOCHREALTIME/[.,]/}
+    elapsed=$((end - start))
+    if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+  done
+  awk -v us="$best" 'BEGIN { printf "%.4f", us / 1e6 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# 200 logs of 50 kB each, converted one run each and all in one call.
+mkdir "$tmp/logs" "$tmp/out"
+for i in $(seq 1 200); do "$generate" 50000 "$i" >"$tmp/logs/log$i.txt"; done
+separate() { for f in "$tmp"/logs/*.txt; do "$convert" "$@" -o "$tmp/out/${f##*/}" "$f"; done; }
+
+all=$(nproc)
+printf 'log: %s bytes; UTF-8 %s bytes; UTF-16 %s bytes; %s cores\n' "$bytes" "$(wc -c <"$utf8")" \
+  "$(wc -c <"$utf16")" "$all"
+for cores in 2 "$all"; do
+  cat_time=$(best_of_3 cat "$log")
+  cp932_time=$(best_of_3 "$convert" -j "$cores" "$log")
+  utf8_cat=$(best_of_3 cat "$utf8")
+  utf8_time=$(best_of_3 "$convert" -j "$cores" "$utf8")
+  utf16_cat=$(best_of_3 cat "$utf16")
+  utf16_time=$(best_of_3 "$convert" -j "$cores" "$utf16")
+  separate_time=$(best_of_3 separate -j 1)
+  one_call_time=$(best_of_3 "$convert" -j "$cores" --output-dir="$tmp/out" "$tmp"/logs/*.txt)
+  printf '%s cores:\n' "$cores"
+  printf '  %-36s %8s s  %6s x cat  (goal 2.5)\n' "code page 932" "$cp932_time" "$(ratio "$cp932_time" "$cat_time")"
+  printf '  %-36s %8s s  %6s x cat  %6s x cp932 (goal 1.3)\n' "UTF-8" "$utf8_time" \
+    "$(ratio "$utf8_time" "$utf8_cat")" "$(ratio "$utf8_time" "$cp932_time")"
+  printf '  %-36s %8s s  %6s x cat  %6s x cp932 (goal 2)\n' "UTF-16" "$utf16_time" \
+    "$(ratio "$utf16_time" "$utf16_cat")" "$(ratio "$utf16_time" "$cp932_time")"
+  printf '  %-36s %8s s  %6s x 200 runs (%s s; goal 0.5)\n' "200 logs, --output-dir" "$one_call_time" \
+    "$(ratio "$one_call_time" "$separate_time")" "$separate_time"
+done
+peak=$(/usr/bin/time -f %M "$convert" "$log" 2>&1 >/dev/null | tail -n 1)
+printf 'peak memory, code page 932 log on %s cores: %s KiB (64 MiB is 65536 KiB)\n' "$all" "$peak"

@@ -1,0 +1,125 @@
+// The conversion of a big input on every core: the text is cut into pieces
+// at the start of speaker lines, where the rules start afresh (a message
+// line takes its prefix from the speaker line before it, and nothing else
+// crosses a line), each piece is converted by its own TLogStream on a
+// worker thread into a buffer of its own, and the buffers are written in
+// order. The bytes are those of one TLogStream over the whole text: every
+// rule works a line at a time, a cut falls after a LF or a lone CR (never
+// inside a CR LF, nor inside a character: no byte of a line break is part of
+// a character in code page 932 or UTF-8), and each piece's stream reads the
+// name fields it does not hold from the piece itself.
+//
+// Memory: the piece being gathered, and at most two pieces per worker in
+// flight with their outputs. A text with no speaker line start for four
+// pieces (one endless line, or message lines only) is converted from there
+// on by one TLogStream, as it would be without the cores, since nothing in
+// it can be cut off to convert apart.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "BlockWriter.h"
+#include "ConvertLog.h"
+#include "LogStream.h"
+
+class TParallelStream {
+public:
+    // width: as TLogStream's measuredWidth. pieceBytes: how much text a
+    // piece holds at least (but for the last). readBack and spill: what a
+    // sequential TLogStream over the whole text would be given, for the
+    // rest of a text that has no place to cut (offsets from the first byte
+    // given to Take).
+    TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd, TBlockWriter& out,
+                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSpillMaker spill);
+    ~TParallelStream();
+    TParallelStream(const TParallelStream&) = delete;
+    TParallelStream& operator=(const TParallelStream&) = delete;
+
+    void Take(std::string_view bytes);
+    // Converts and writes what is left; the result is one stream's.
+    TStreamResult Finish();
+
+private:
+    // A piece's output, grown as needed and kept for the next piece. Lines
+    // of up to 64 bytes go in as one fixed-size copy, as TBlockWriter takes
+    // them (room for that is kept at the end).
+    class TOutput {
+    public:
+        void Append(std::string_view bytes) {
+            Room(bytes.size());
+            std::memcpy(bytes_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        }
+        void Append(char byte) {
+            Room(1);
+            bytes_[used_++] = byte;
+        }
+        void AppendPiece(std::string_view bytes, std::size_t readable) {
+            if (bytes.size() <= TBlockWriter::kQuickCopy && readable >= TBlockWriter::kQuickCopy) {
+                Room(TBlockWriter::kQuickCopy);
+                std::memcpy(bytes_.get() + used_, bytes.data(), TBlockWriter::kQuickCopy);
+                used_ += bytes.size();
+            } else {
+                Append(bytes);
+            }
+        }
+        std::string_view Bytes() const noexcept { return {bytes_.get(), used_}; }
+        void Clear() noexcept { used_ = 0; }
+        void Reserve(std::size_t size);
+
+    private:
+        void Room(std::size_t size) {
+            if (capacity_ - used_ < size) Reserve(used_ + size);
+        }
+        std::unique_ptr<char[]> bytes_;
+        std::size_t capacity_ = 0;
+        std::size_t used_ = 0;
+    };
+
+    struct TJob {
+        std::string Text;
+        TOutput Output;
+        TStreamResult Result;
+        bool Done = false;
+    };
+
+    std::shared_ptr<TJob> FreshJob();
+    void Send(std::shared_ptr<TJob> job);
+    void Drain();
+    void WriteFront();
+    void Work();
+
+    TConvertOptions options_;
+    std::size_t width_;
+    std::string_view lineEnd_;
+    TBlockWriter& out_;
+    std::size_t pieceBytes_;
+    std::size_t mostInFlight_;
+    std::shared_ptr<TJob> gathering_;  // the piece being gathered, in its Text
+    bool anyText_ = false;
+    TReadBack readBack_;
+    TSpillMaker spill_;
+    std::uint64_t sent_ = 0;  // bytes of text handed to the workers
+    std::unique_ptr<TLogStream<TBlockWriter>> sequential_;
+    int readBackError_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;               // a job to do, or the end
+    std::condition_variable done_;                // a job done
+    std::deque<std::shared_ptr<TJob>> inFlight_;  // in the output's order
+    std::deque<std::shared_ptr<TJob>> toDo_;
+    // Jobs written, kept with their buffers' room for the next pieces: a
+    // fresh buffer of a MiB would be new pages, faulted in one by one.
+    std::vector<std::shared_ptr<TJob>> spare_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
