@@ -41,5 +41,21 @@ std::u16string KeptBytesNoticeText(std::uint64_t count);
 // the system's reasons do ("ファイルが見つかりません。").
 std::u16string ErrorBoxText(std::u16string_view message);
 
+// Pastes the window refuses, with the way out: one the window's memory
+// cannot hold (nor Load: the command line converts it from a file), and
+// one a pane could hold but not lay out at once (it would hold the window
+// for seconds; loaded from a file, the same text is shown at once,
+// read-only).
+inline constexpr std::u16string_view kPasteTooLarge =
+    u"貼り付ける文字列が大きすぎて、入力欄に入りません\n"
+    u"文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    u"mirelo-log-convert -o 変換後.txt 保存したファイル.txt";
+inline constexpr std::u16string_view kPasteTooLargeToLayOut =
+    u"貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
+    u"文字列をファイルに保存して、「読み込み」で読み込んでください (大きなテキストは読み取り専用で表示されます)";
+inline constexpr std::u16string_view kOutputPasteTooLarge =
+    u"貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
+    u"文字列はファイルに保存して使ってください";
+
 // The line that confirms a save, naming the file (not its folder).
 std::u16string SavedNoticeText(std::u16string_view fileName);

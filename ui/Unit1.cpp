@@ -171,23 +171,6 @@ const QString kOutputTooLarge = QStringLiteral(
 const QString kCopyTooLarge = QStringLiteral(
     "選択した部分が大きすぎて、クリップボードにはコピーできません\n"
     "ファイルに保存して、そのファイルを使ってください");
-// A paste this large could not be loaded either: the way out is the command
-// line, from the file the text came from.
-const QString kPasteTooLarge = QStringLiteral(
-    "貼り付ける文字列が大きすぎて、入力欄に入りません\n"
-    "文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-    "mirelo-log-convert -o 変換後.txt 保存したファイル.txt");
-
-// A paste the pane could take but not lay out at once (it would hold the
-// window for seconds): the same text loaded from a file is shown at once,
-// read-only.
-const QString kPasteTooLargeToLayOut = QStringLiteral(
-    "貼り付ける文字列が大きすぎて、入力欄に一度には入りません\n"
-    "文字列をファイルに保存して、「読み込み」で読み込んでください (大きなテキストは読み取り専用で表示されます)");
-
-const QString kOutputPasteTooLarge = QStringLiteral(
-    "貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
-    "文字列はファイルに保存して使ってください");
 
 // As a person reads it: a code page 932 name decoded, not drawn as boxes.
 QString FullName(const QString& path) {
@@ -273,13 +256,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     Memo2->SetEditHandler([this] { document_.OutputEdited(); });
     Memo1->SetPasteCheck([this](const QString& pasted) {
         const TPaneSizes panes = PaneSizes();
-        if (!document_.PasteFits(Utf16(pasted), panes)) return kPasteTooLarge;
-        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : kPasteTooLargeToLayOut;
+        if (!document_.PasteFits(Utf16(pasted), panes)) return QStringOf(kPasteTooLarge);
+        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : QStringOf(kPasteTooLargeToLayOut);
     });
     // The output pane is edited only by hand: a paste it could not lay out
     // at once is refused as well; such a text belongs in a file.
     Memo2->SetPasteCheck([this](const QString& pasted) {
-        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : kOutputPasteTooLarge;
+        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : QStringOf(kOutputPasteTooLarge);
     });
     for (TMemo* pane : {Memo1, Memo2})
         pane->BigPane()->SetCopyCheck(

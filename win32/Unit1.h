@@ -183,7 +183,9 @@ private:
     RECT NoticeArea() const;
     std::wstring WidthFieldText() const;
     // WM_PASTE into Memo1: refused when the window could not hold the text.
-    bool PasteFits();
+    // The refusal of what the clipboard would paste into `pane`, empty when
+    // it may go in.
+    std::u16string_view PasteRefusal(TControl pane);
     static LRESULT CALLBACK CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR form);
     // Both panes: Tab and Shift+Tab leave them, entering one by Tab selects

@@ -74,8 +74,7 @@ void TForm1::CreateControls() {
             ::SendMessageW(control, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
             KeepColumnsOnCopy(control, ResolveFontFamily(stored.Font.Family));
             ::SetWindowSubclass(control, &TForm1::PaneKeys, kPaneKeys, reinterpret_cast<DWORD_PTR>(this));
-            if (static_cast<TControl>(i) == TControl::Memo1)
-                ::SetWindowSubclass(control, &TForm1::CheckedPaste, kPasteCheck, reinterpret_cast<DWORD_PTR>(this));
+            ::SetWindowSubclass(control, &TForm1::CheckedPaste, kPasteCheck, reinterpret_cast<DWORD_PTR>(this));
             // Made next, so that it comes in the pane's place in the tab
             // order while the pane is hidden under it.
             const std::size_t slot = static_cast<TControl>(i) == TControl::Memo1 ? 0 : 1;

@@ -12,6 +12,7 @@
 
 #include "FormParts.h"
 #include "TextSearch.h"
+#include "WindowRules.h"
 
 using namespace form_parts;
 
@@ -31,13 +32,6 @@ std::uint64_t HashOf(std::u16string_view text) {
 constexpr std::size_t kLinesSetSlowly = 12000;
 
 std::size_t SetTextSlot(TControl pane) { return pane == TControl::Memo1 ? 0 : 1; }
-
-// A paste this large could not be loaded either: the way out is the command
-// line, from the file the text came from.
-const std::wstring kPasteTooLarge =
-    L"貼り付ける文字列が大きすぎて、入力欄に入りません\n"
-    L"文字列をファイルに保存して、大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-    L"mirelo-log-convert -o 変換後.txt 保存したファイル.txt";
 
 }  // namespace
 
@@ -172,9 +166,9 @@ void TForm1::ShowCaretPlace(TControl pane) {
     ::SetWindowTextW(label, Wide(place).c_str());
 }
 
-bool TForm1::PasteFits() {
+std::u16string_view TForm1::PasteRefusal(TControl pane) {
     std::u16string pasted;
-    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(hwnd_)) return true;
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(hwnd_)) return {};
     if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* units = static_cast<const char16_t*>(::GlobalLock(data))) {
             // The pane takes the text up to its first NUL.
@@ -186,7 +180,14 @@ bool TForm1::PasteFits() {
         }
     }
     ::CloseClipboard();
-    return document_.PasteFits(pasted, PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)));
+    const TPaneSizes panes = PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2));
+    if (pane == TControl::Memo1 && !document_.PasteFits(pasted, panes)) return kPasteTooLarge;
+    // A pane that could not lay the text out at once would hold the window
+    // for seconds, as in the Qt window: the text is loaded from a file
+    // instead, and shown at once in the big pane.
+    if (!document_.PasteLaysOut(pasted, pane == TControl::Memo1 ? panes.Input : panes.Output))
+        return pane == TControl::Memo1 ? kPasteTooLargeToLayOut : kOutputPasteTooLarge;
+    return {};
 }
 
 LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
@@ -194,11 +195,12 @@ LRESULT CALLBACK TForm1::CheckedPaste(HWND edit, UINT message, WPARAM wParam, LP
     if (message == WM_PASTE) {
         auto& self = *reinterpret_cast<TForm1*>(form);
         // Not measured (out of memory, told already): not pasted either.
-        std::optional<bool> fits;
-        self.RunCommand([&] { fits = self.PasteFits(); });
-        if (!fits) return 0;
-        if (!*fits) {
-            self.ShowError(kPasteTooLarge);
+        std::optional<std::u16string_view> refusal;
+        const TControl pane = edit == self.Control(TControl::Memo1) ? TControl::Memo1 : TControl::Memo2;
+        self.RunCommand([&] { refusal = self.PasteRefusal(pane); });
+        if (!refusal) return 0;
+        if (!refusal->empty()) {
+            self.ShowError(std::wstring(refusal->begin(), refusal->end()));
             return 0;
         }
     }

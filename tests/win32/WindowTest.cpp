@@ -39,6 +39,7 @@
 #include "BusyWork.h"
 #include "Unit1.h"
 #include "WinFiles.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -934,6 +935,30 @@ TEST_F(Win32Window, APasteTheWindowCannotHoldIsRefusedWithAWayOut) {
     ::SendMessageW(Control(TControl::Memo1), WM_PASTE, 0, 0);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Text(TControl::Memo1), L"貼り付け");
+}
+
+// A paste the window could hold but a pane could not lay out at once (it
+// would hold the window for seconds) is refused with the way out the Qt
+// window gives: save the text and load the file, which shows it at once.
+TEST_F(Win32Window, APasteAPaneCannotLayOutAtOnceIsRefusedWithTheQtWindowsWords) {
+    Type(TControl::Memo1, L"前の入力");
+    Type(TControl::Memo2, L"前の出力");
+    const TPaneCosts& costs = form->Document().Costs();
+    std::wstring big;
+    for (std::size_t i = 0; i < costs.SmallPaneMaxBytes / costs.BytesPerLine + 1; ++i) big += L"\r\n";
+    ASSERT_TRUE(form->Document().PasteFits(std::u16string(big.begin(), big.end()), {}));
+    SetClipboardText(form->Handle(), big);
+    big.clear();
+    for (const TControl pane : {TControl::Memo1, TControl::Memo2}) {
+        errors.clear();
+        ::SendMessageW(Control(pane), WM_PASTE, 0, 0);
+        ASSERT_EQ(errors.size(), 1u);
+        const std::u16string_view words = pane == TControl::Memo1 ? kPasteTooLargeToLayOut : kOutputPasteTooLarge;
+        const std::u16string shown = ErrorBoxText(words);
+        EXPECT_EQ(errors[0], std::wstring(shown.begin(), shown.end()));
+    }
+    EXPECT_EQ(Text(TControl::Memo1), L"前の入力");
+    EXPECT_EQ(Text(TControl::Memo2), L"前の出力");
 }
 
 // Files under names past MAX_PATH, reached only with the \\?\ prefix.
