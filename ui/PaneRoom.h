@@ -1,7 +1,5 @@
-// The window's layout at sizes other than the stored one: the stored layout
-// stays exact at the stored size; when the window grows or shrinks, the two
-// panes take or give the difference, and everything else keeps its place
-// relative to them.
+// The window's layout at sizes other than the stored one, by the rule both
+// windows share (document/RoomRule.h), over the form's widgets.
 #pragma once
 
 #include <QList>
@@ -9,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+
+#include "RoomRule.h"
 
 class TPaneRoom {
 public:
@@ -35,8 +35,7 @@ private:
         QRect Stored;
     };
     QSize stored_;
-    QRect left_;
-    QRect right_;
+    TRoomRule rule_;
     QPointer<QWidget> leftPane_;
     QPointer<QWidget> rightPane_;
     QPointer<QWidget> picture_;

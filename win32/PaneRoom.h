@@ -1,21 +1,12 @@
-// The window's layout at sizes other than the stored one, as the Qt window
-// lays itself out (ui/PaneRoom): the stored layout stays exact at the stored
-// size; when the window grows or shrinks, the two panes take or give the
-// difference, and everything else keeps its place relative to them. In
-// layout pixels (96 dots per inch), over the control table.
+// The window's layout at sizes other than the stored one, by the rule both
+// windows share (document/RoomRule.h), over the control table. In layout
+// pixels (96 dots per inch).
 #pragma once
 
 #include "Layout.h"
+#include "RoomRule.h"
 
-// How far a client area of this size moves the layout from the stored one.
-struct TRoom {
-    int LeftDx = 0;   // the left pane's growth in width
-    int RightDx = 0;  // the right pane's
-    int Dy = 0;       // both panes' growth in height
-};
-
-// The smallest client size at which the panes keep a usable size (below it
-// nothing shrinks further).
+// The smallest client size at which the panes keep a usable size.
 TSpecRect SmallestClient();
 
 TRoom RoomFor(int clientWidth, int clientHeight);
