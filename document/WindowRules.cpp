@@ -91,3 +91,10 @@ std::u16string ErrorBoxText(std::u16string_view message) {
     if (text.back() == u'。' || text.back() == u'．') return text;
     return text + u'.';
 }
+
+std::u16string SuggestedSaveFileName(std::u16string_view loadedFileName) {
+    if (loadedFileName.empty()) return u"変換結果.txt";
+    std::u16string stem(loadedFileName);
+    if (const std::size_t dot = stem.rfind(u'.'); dot != std::u16string::npos && dot > 0) stem.resize(dot);
+    return stem + std::u16string(kSaveNameSuffix);
+}

@@ -57,5 +57,25 @@ inline constexpr std::u16string_view kOutputPasteTooLarge =
     u"貼り付ける文字列が大きすぎて、変換結果の欄に一度には入りません\n"
     u"文字列はファイルに保存して使ってください";
 
+// The start-up colour of the option check boxes (0xE1DFB6 in the layout's
+// blue-green-red order), replacing the sky blue the layout stores.
+struct TRgb {
+    unsigned char Red, Green, Blue;
+};
+inline constexpr TRgb kOptionColour{182, 223, 225};
+
+// How long a line in the notice's place (the save's confirmation, the bytes
+// kept of a damaged log) stays before it goes.
+inline constexpr int kNoticeShownMs = 8000;
+
+// The name Save suggests, without its folder: the loaded log's name with
+// "_変換" and ".txt" in place of its last suffix ("a.b.txt" -> "a.b_変換.txt";
+// a leading dot is no suffix), which always differs from the loaded name, so
+// that Enter in the dialog never replaces the log itself; "変換結果.txt" when
+// no log was loaded (typed or pasted). A view whose names are bytes adds
+// the suffix in the name's own encoding.
+inline constexpr std::u16string_view kSaveNameSuffix = u"_変換.txt";
+std::u16string SuggestedSaveFileName(std::u16string_view loadedFileName);
+
 // The line that confirms a save, naming the file (not its folder).
 std::u16string SavedNoticeText(std::u16string_view fileName);

@@ -50,9 +50,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
-// order), replacing the sky blue the layout stores.
-constexpr QColor kOptionColour{182, 223, 225};
+constexpr QColor kOptionQColour{::kOptionColour.Red, ::kOptionColour.Green, ::kOptionColour.Blue};
 
 // Tab stops every 8 single-byte columns, so TAB-separated output lines up.
 constexpr int kTabColumns = 8;
@@ -64,9 +62,6 @@ constexpr int kStoredTop = 84;
 // The room a window manager's frame takes around the client area, at most
 // (borders and a title bar), which is not known before the window is shown.
 constexpr QSize kFrameAllowance{8, 38};
-
-// How long the save confirmation stays: long enough to read a file name.
-constexpr int kNoticeMs = 8000;
 
 void SetBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
@@ -295,7 +290,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     SaveNotice->setGeometry(594, 57, 335, 14);
     SaveNotice->hide();
     noticeTimer_.setSingleShot(true);
-    noticeTimer_.setInterval(kNoticeMs);
+    noticeTimer_.setInterval(kNoticeShownMs);
     connect(&noticeTimer_, &QTimer::timeout, SaveNotice, &QWidget::hide);
 
     // The find bar and the caret's places are built here, not in the stored
@@ -358,9 +353,9 @@ void TForm1::FitToScreen() {
 }
 
 void TForm1::FormShow() {
-    SetBackground(*CheckBox1, kOptionColour);
-    SetBackground(*CheckBox2, kOptionColour);
-    SetBackground(*CheckBox3, kOptionColour);
+    SetBackground(*CheckBox1, kOptionQColour);
+    SetBackground(*CheckBox2, kOptionQColour);
+    SetBackground(*CheckBox3, kOptionQColour);
     Memo1->ShowLaidOut();
     Memo2->ShowLaidOut();
     Memo1->clear();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Layout.h"
+#include "WindowRules.h"
 
 namespace form_parts {
 
@@ -34,9 +35,8 @@ inline const std::wstring kCopyTooLarge =
     L"選択した部分が大きすぎて、クリップボードにはコピーできません\n"
     L"ファイルに保存して、そのファイルを使ってください";
 
-// The start-up colour of the option check boxes (0xE1DFB6 in blue-green-red
-// order), replacing the sky blue the layout stores.
-constexpr COLORREF kOptionColour = RGB(182, 223, 225);
+// The option check boxes' start-up colour (WindowRules.h), as GDI takes it.
+constexpr COLORREF kOptionColorRef = RGB(::kOptionColour.Red, ::kOptionColour.Green, ::kOptionColour.Blue);
 
 inline COLORREF ColourOf(const TSpecColour& colour, COLORREF otherwise) {
     return colour.Set ? RGB(colour.Red, colour.Green, colour.Blue) : otherwise;

@@ -129,9 +129,9 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 void TForm1::FormShow() {
     for (const TControl box : {TControl::CheckBox1, TControl::CheckBox2, TControl::CheckBox3}) {
         const auto i = static_cast<std::size_t>(box);
-        backgrounds_[i] = kOptionColour;
+        backgrounds_[i] = kOptionColorRef;
         ::DeleteObject(backgroundBrushes_[i]);
-        backgroundBrushes_[i] = ::CreateSolidBrush(kOptionColour);
+        backgroundBrushes_[i] = ::CreateSolidBrush(kOptionColorRef);
         ::InvalidateRect(Control(box), nullptr, TRUE);
     }
     ::SetWindowTextW(Control(TControl::Memo1), L"");

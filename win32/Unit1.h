@@ -42,6 +42,7 @@
 #include "Document.h"
 #include "PaneCosts.h"
 #include "PaneRoom.h"
+#include "WindowRules.h"
 
 // A failure the user is told about, in the user's words.
 class TUserError : public std::runtime_error {
@@ -148,7 +149,7 @@ public:
     // The confirmation shown beside Save after a save, empty when none is
     // shown; it goes after kSaveNoticeMs.
     const std::wstring& SaveNotice() const { return saveNotice_; }
-    static constexpr UINT kSaveNoticeMs = 8000;
+    static constexpr UINT kSaveNoticeMs = kNoticeShownMs;
     // Where it is drawn, in layout pixels: beside Save, over the picture.
     static constexpr TSpecRect kSaveNoticeRect{594, 57, 335, 14};
 

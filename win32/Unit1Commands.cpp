@@ -66,16 +66,11 @@ std::wstring TForm1::SuggestedSaveName() const {
     const std::wstring& base = loadedName_.empty() ? lastName_ : loadedName_;
     const std::size_t slash = base.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1);
-    // With no log loaded (typed or pasted), the Qt window's name, in the
-    // folder used last.
-    if (loadedName_.empty()) return folder + L"変換結果.txt";
-    std::wstring stem = base.substr(folder.size());
-    const std::size_t dot = stem.find_last_of(L'.');
-    if (dot != std::wstring::npos && dot > 0) stem.resize(dot);
-    std::wstring suggested = folder + stem + L"_変換.txt";
-    // Never the loaded file, whatever its name was.
-    while (Lower(suggested) == Lower(loadedName_)) suggested = suggested.substr(0, suggested.size() - 4) + L"_変換.txt";
-    return suggested;
+    // With no log loaded (typed or pasted), in the folder used last.
+    const std::wstring name = loadedName_.empty() ? std::wstring() : base.substr(folder.size());
+    const std::u16string suggested =
+        SuggestedSaveFileName({reinterpret_cast<const char16_t*>(name.data()), name.size()});
+    return folder + std::wstring(suggested.begin(), suggested.end());
 }
 
 void TForm1::Button1Click() {

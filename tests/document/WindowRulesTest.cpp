@@ -31,4 +31,26 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{"EndsWithBangBeforeDot", u"Stop!", u"Stop!"}, MessageCase{"Empty", u"", u""}),
     CaseName());
 
+struct SaveNameCase {
+    std::string name;
+    friend void PrintTo(const SaveNameCase& c, std::ostream* os) { *os << c.name; }
+    std::u16string loaded, suggested;
+};
+
+class SaveName : public testing::TestWithParam<SaveNameCase> {};
+
+TEST_P(SaveName, IsTheLoadedNameWithTheSuffixAndNeverItself) {
+    EXPECT_TRUE(SuggestedSaveFileName(GetParam().loaded) == GetParam().suggested);
+    EXPECT_FALSE(SuggestedSaveFileName(GetParam().loaded) == GetParam().loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveName,
+                         testing::Values(SaveNameCase{"NothingLoaded", u"", u"変換結果.txt"},
+                                         SaveNameCase{"TextFile", u"ログ.txt", u"ログ_変換.txt"},
+                                         SaveNameCase{"OnlyTheLastSuffix", u"a.b.log", u"a.b_変換.txt"},
+                                         SaveNameCase{"NoSuffix", u"noextension", u"noextension_変換.txt"},
+                                         SaveNameCase{"ALeadingDotIsNoSuffix", u".log", u".log_変換.txt"},
+                                         SaveNameCase{"TheSuggestionItself", u"ログ_変換.txt", u"ログ_変換_変換.txt"}),
+                         CaseName());
+
 }  // namespace
