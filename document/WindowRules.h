@@ -41,6 +41,21 @@ std::u16string KeptBytesNoticeText(std::uint64_t count);
 // the system's reasons do ("ファイルが見つかりません。").
 std::u16string ErrorBoxText(std::u16string_view message);
 
+// Commands the panes cannot hold are refused with these; each says what to
+// do instead.
+inline constexpr std::u16string_view kTooLargeForPane =
+    u"ファイルが大きすぎて、この画面には読み込めません\n"
+    u"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    u"mirelo-log-convert -o 変換後.txt 変換前.txt";
+inline constexpr std::u16string_view kOutputTooLarge =
+    u"変換結果が大きすぎて、この画面には出せません\n"
+    u"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
+    u"mirelo-log-convert -o 変換後.txt 変換前.txt";
+// A copy of a big pane's text as large as the memory: the file holds it.
+inline constexpr std::u16string_view kCopyTooLarge =
+    u"選択した部分が大きすぎて、クリップボードにはコピーできません\n"
+    u"ファイルに保存して、そのファイルを使ってください";
+
 // Pastes the window refuses, with the way out: one the window's memory
 // cannot hold (nor Load: the command line converts it from a file), and
 // one a pane could hold but not lay out at once (it would hold the window

@@ -152,21 +152,6 @@ void FitLabelTexts(QWidget& form) {
 
 namespace {
 
-// A command that the panes cannot hold is refused with one of these; each
-// says what to do instead.
-const QString kTooLargeForPane = QStringLiteral(
-    "ファイルが大きすぎて、この画面には読み込めません\n"
-    "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-    "mirelo-log-convert -o 変換後.txt 変換前.txt");
-const QString kOutputTooLarge = QStringLiteral(
-    "変換結果が大きすぎて、この画面には出せません\n"
-    "大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-    "mirelo-log-convert -o 変換後.txt 変換前.txt");
-// A copy of a big pane's text as large as the memory: the file holds it.
-const QString kCopyTooLarge = QStringLiteral(
-    "選択した部分が大きすぎて、クリップボードにはコピーできません\n"
-    "ファイルに保存して、そのファイルを使ってください");
-
 // As a person reads it: a code page 932 name decoded, not drawn as boxes.
 QString FullName(const QString& path) {
     return ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
@@ -190,9 +175,9 @@ QString CommandMessage(TCommandStatus status, const TFileResult& file, const QSt
     case TCommandStatus::CannotOpen:
         return Joined(LoadErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
     case TCommandStatus::TooLargeForPane:
-        return kTooLargeForPane;
+        return QStringOf(kTooLargeForPane);
     case TCommandStatus::OutputTooLarge:
-        return kOutputTooLarge;
+        return QStringOf(kOutputTooLarge);
     case TCommandStatus::CannotCreate:
     case TCommandStatus::WriteFailed:
         return Joined(SaveErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
@@ -260,8 +245,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
         return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : QStringOf(kOutputPasteTooLarge);
     });
     for (TMemo* pane : {Memo1, Memo2})
-        pane->BigPane()->SetCopyCheck(
-            [this](std::size_t bytes) { return document_.CopyFits(bytes, PaneSizes()) ? QString() : kCopyTooLarge; });
+        pane->BigPane()->SetCopyCheck([this](std::size_t bytes) {
+            return document_.CopyFits(bytes, PaneSizes()) ? QString() : QStringOf(kCopyTooLarge);
+        });
     ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
     // The list's entries that start with what was typed are offered in a
     // popup, never written in: inline completion turned a typed 1 into 10.

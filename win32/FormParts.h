@@ -30,11 +30,6 @@ constexpr UINT_PTR kPaneKeys = 3;
 // The big panes' ids (Memo1's, then Memo2's), past the controls'.
 constexpr int kBigPaneId = kFirstControlId + static_cast<int>(kControlCount);
 
-// A copy from a big pane that would take the window past its memory.
-inline const std::wstring kCopyTooLarge =
-    L"選択した部分が大きすぎて、クリップボードにはコピーできません\n"
-    L"ファイルに保存して、そのファイルを使ってください";
-
 // The option check boxes' start-up colour (WindowRules.h), as GDI takes it.
 constexpr COLORREF kOptionColorRef = RGB(::kOptionColour.Red, ::kOptionColour.Green, ::kOptionColour.Blue);
 
@@ -61,12 +56,5 @@ inline std::wstring Lower(std::wstring text) {
 // An EDIT control's text ends at its first NUL: NULs become the character that
 // stands for byte 0x00 (Unit1Panes.cpp).
 void ShowNulsAsBytes(std::u16string& text);
-
-// A command the panes cannot hold is refused with this; it says what to do
-// instead, in the Qt window's words.
-inline const std::wstring kTooLargeForPane =
-    L"ファイルが大きすぎて、この画面には読み込めません\n"
-    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
 
 }  // namespace form_parts

@@ -23,11 +23,6 @@ using namespace form_parts;
 
 namespace {
 
-const std::wstring kOutputTooLarge =
-    L"変換結果が大きすぎて、この画面には出せません\n"
-    L"大きさの制限がないコマンドラインの変換プログラムで変換してください:\n"
-    L"mirelo-log-convert -o 変換後.txt 変換前.txt";
-
 // The width box's text with compatibility forms folded ("①", "５" to their
 // digits), as the Qt window folds it; as typed when the system cannot.
 std::u16string FoldedForWidth(const std::wstring& field) {
@@ -98,7 +93,7 @@ void TForm1::LoadFile(const std::wstring& path) {
         return result;
     });
     if (loaded.Status == TCommandStatus::CannotOpen) throw TUserError(LoadFailureText(loaded.File, path));
-    if (!loaded.Ok()) throw TUserError(kTooLargeForPane);
+    if (!loaded.Ok()) throw TUserError(Wide(kTooLargeForPane));
     document_ = std::move(work->Document);
     if (loaded.Kept) {
         ShowKept(TControl::Memo1, work->Lines);
@@ -157,7 +152,7 @@ void TForm1::Button3Click() {
                 ShowNulsAsBytes(work->Text);
             return result;
         });
-    if (!outcome.Ok()) throw TUserError(kOutputTooLarge);
+    if (!outcome.Ok()) throw TUserError(Wide(kOutputTooLarge));
     document_ = std::move(work->Document);
     if (outcome.Kept) {
         ShowKept(TControl::Memo2, work->Lines);

@@ -83,7 +83,7 @@ void TForm1::CreateControls() {
             bigPanes_[slot]->CopyCheck = [this](std::size_t bytes) {
                 return document_.CopyFits(bytes, PaneSizes(PaneText(TControl::Memo1), PaneText(TControl::Memo2)))
                            ? std::wstring()
-                           : kCopyTooLarge;
+                           : Wide(kCopyTooLarge);
             };
             bigPanes_[slot]->ShowError = [this](const std::wstring& message) { ShowError(message); };
         }

@@ -65,7 +65,7 @@ void TForm1::SetPaneText(TControl pane, const std::u16string& text) {
     settingText_ = true;
     const BOOL set = ::SetWindowTextW(Control(pane), reinterpret_cast<const wchar_t*>(text.c_str()));
     settingText_ = false;
-    if (!set) throw TUserError(kTooLargeForPane);
+    if (!set) throw TUserError(Wide(kTooLargeForPane));
     setTexts_[SetTextSlot(pane)] = {text.size(), HashOf(text)};
 }
 
