@@ -457,6 +457,12 @@ for signal in INT TERM HUP; do
   rm -f signalled.txt ./~ml*.tmp ../input.fifo
 done
 
+# Every run above, whole or failed or ended, left nothing of its own in the
+# temporary folder (the scratch files and the old bytes' copies go).
+context="the temporary folder after every run"
+leftover=$(ls -A "$temp" | grep '^mirelo-' || true)
+[ -z "$leftover" ] || fail "$context: left there: $(echo "$leftover" | tr '\n' ' ')"
+
 # Bad usage: exit status 2, the output untouched.
 context="bad usage"
 status=0

@@ -102,7 +102,12 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         error = Seek(r.Target, 0) ? WriteAll(r.Target, r.Bytes->data(), r.Bytes->size()) : ::GetLastError();
     if (error == 0 && !Resize(r.Target, newSize)) error = ::GetLastError();
     if (error == 0 && !::FlushFileBuffers(r.Target)) error = ::GetLastError();
-    if (error == 0) return {};  // the copy goes with `backup`
+    // Marked again before the console events are let go: a Ctrl+C waiting
+    // for the rewrite ends the program before `backup` is closed.
+    if (error == 0) {
+        backup.Mark(true);
+        return {};
+    }
     // Put the old bytes back; where even that fails, they stay in the copy,
     // under its name, and the user is told it.
     DWORD restored = restoreFailsForTesting.load() ? ERROR_WRITE_FAULT : CopyStart(backup.Handle(), r.Target, oldSize);
@@ -110,7 +115,10 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (restored == 0 && !::FlushFileBuffers(r.Target)) restored = ::GetLastError();
     if (restored == 0) Reserve(r.Target, oldSize);
     TFileResult failed = Failure(TFileStatus::WriteFailed, error);
-    if (restored == 0) return failed;
+    if (restored == 0) {
+        backup.Mark(true);
+        return failed;
+    }
     if (::FlushFileBuffers(backup.Handle()) && backup.Unmark()) {
         failed.OldBytes = TFileResult::TOldBytes::Kept;
         failed.KeptOldBytes = Utf8Name(backup.Name());

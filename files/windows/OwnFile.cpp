@@ -16,7 +16,9 @@ bool OwnFilesMarked() noexcept { return marking.load(); }
 
 DWORD TOwnFile::Make(const std::wstring& folder, const wchar_t* prefix, DWORD attributes) {
     Drop();
-    for (;;) {
+    // A random name is taken only by chance, or by a folder that answers
+    // "exists" to everything; the bound is for the latter.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::wstring name = folder + UnforeseeableName(prefix);
         // DELETE, so that the mark can be set and lifted through this handle;
         // others may read it and rename it, never write it.
@@ -42,6 +44,7 @@ DWORD TOwnFile::Make(const std::wstring& folder, const wchar_t* prefix, DWORD at
         }
         return 0;
     }
+    return ERROR_FILE_EXISTS;
 }
 
 bool TOwnFile::Mark(bool remove) noexcept {
