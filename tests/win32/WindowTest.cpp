@@ -1559,12 +1559,14 @@ TEST_F(Win32Busy, EscAbandonsALongLoadWithThePanesAndTheDocumentAsBefore) {
 
     ULONGLONG escAt = 0;
     bool shown = false;
-    TWhileBusy whileBusy({OnceTheLineShows([this] { return ProgressShown(); },
-                                           [&] {
-                                               shown = true;
-                                               escAt = ::GetTickCount64();
-                                               PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
-                                           })},
+    // Esc as soon as the window is busy (the first tick of its own message
+    // loop): waiting for the progress line too left the Load, on a loaded
+    // machine, time to end before the Esc came.
+    TWhileBusy whileBusy({[&] {
+                             shown = true;
+                             escAt = ::GetTickCount64();
+                             PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
+                         }},
                          40);
     Load(HugeLog());
     const ULONGLONG returned = ::GetTickCount64();
