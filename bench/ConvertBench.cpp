@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "CopyFloor.h"
-#include "LogGenerator.h"
-#include "LogStream.h"
-#include "NameWidth.h"
-#include "Transcode.h"
+#include "bench/CopyFloor.h"
+#include "bench/LogGenerator.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "conversion/LogStream.h"
+#include "conversion/NameWidth.h"
+#include "encoding/Transcode.h"
 
 namespace {
 

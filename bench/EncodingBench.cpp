@@ -11,14 +11,14 @@
 #include <ctime>
 #include <string>
 
-#include "Columns.h"
-#include "Cp932Utf16.h"
-#include "CopyFloor.h"
-#include "LogGenerator.h"
-#include "LogEncoding.h"
-#include "Transcode.h"
-#include "Utf8.h"
-#include "Utf8Utf16.h"
+#include "bench/CopyFloor.h"
+#include "bench/LogGenerator.h"
+#include "encoding/Columns.h"
+#include "encoding/Cp932Utf16.h"
+#include "encoding/LogEncoding.h"
+#include "encoding/Transcode.h"
+#include "encoding/Utf8.h"
+#include "encoding/Utf8Utf16.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "LogGenerator.h"
+#include "bench/LogGenerator.h"
 
 namespace {
 

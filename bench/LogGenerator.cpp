@@ -1,4 +1,4 @@
-#include "LogGenerator.h"
+#include "bench/LogGenerator.h"
 
 #include <string_view>
 

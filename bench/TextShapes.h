@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "LogGenerator.h"
-#include "Transcode.h"
+#include "bench/LogGenerator.h"
+#include "encoding/Transcode.h"
 
 // log: a generated realistic log; logutf8: the same log in UTF-8 (more
 // bytes than asked for: the same characters and lines); breaks: bare line breaks; spaces: " \n"

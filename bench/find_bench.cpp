@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "LogGenerator.h"
-#include "MemoryUse.h"
-#include "TextSearch.h"
+#include "bench/LogGenerator.h"
+#include "bench/MemoryUse.h"
+#include "document/TextSearch.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include <cstring>
 #include <string>
 
-#include "Cp932Codec.h"
-#include "Application.h"
-#include "Fonts.h"
-#include "MemoryUse.h"
-#include "TextShapes.h"
-#include "Unit1.h"
+#include "bench/MemoryUse.h"
+#include "bench/TextShapes.h"
+#include "platform/Application.h"
+#include "platform/Cp932Codec.h"
+#include "platform/Fonts.h"
+#include "ui/Unit1.h"
 
 namespace {
 

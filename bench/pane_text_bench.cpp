@@ -22,11 +22,11 @@
 #include <functional>
 #include <string>
 
-#include "ConvertLog.h"
-#include "Cp932Codec.h"
-#include "LineSplit.h"
-#include "LogGenerator.h"
-#include "PaneText.h"
+#include "bench/LogGenerator.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "platform/Cp932Codec.h"
+#include "platform/PaneText.h"
 
 namespace {
 

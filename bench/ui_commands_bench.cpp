@@ -60,17 +60,17 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "ConvertLog.h"
-#include "Fonts.h"
-#include "LogGenerator.h"
-#include "Document.h"
-#include "PaneText.h"
-#include "FileAccess.h"
-#include "MemoryUse.h"
-#include "TextShapes.h"
-#include "Transcode.h"
-#include "Unit1.h"
+#include "bench/LogGenerator.h"
+#include "bench/MemoryUse.h"
+#include "bench/TextShapes.h"
+#include "conversion/ConvertLog.h"
+#include "document/Document.h"
+#include "encoding/Transcode.h"
+#include "files/FileAccess.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/PaneText.h"
+#include "ui/Unit1.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include <iterator>
 #include <string>
 
-#include "DocumentText.h"
-#include "Unit1.h"
+#include "document/DocumentText.h"
+#include "win32/Unit1.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Arguments.h"
+#include "cli/Arguments.h"
 
 #include <getopt.h>
 
 #include <charconv>
 #include <vector>
 
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ConvertLog.h"
-#include "Encoding.h"
+#include "conversion/ConvertLog.h"
+#include "encoding/Encoding.h"
 
 struct TUsageProblem {
     enum class TKind {

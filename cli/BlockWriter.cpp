@@ -1,4 +1,4 @@
-#include "BlockWriter.h"
+#include "cli/BlockWriter.h"
 
 TBlockWriter::TBlockWriter(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity), block_(new char[capacity]) {}
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 class TBlockWriter {
 public:

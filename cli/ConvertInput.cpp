@@ -1,4 +1,4 @@
-#include "ConvertInput.h"
+#include "cli/ConvertInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,12 +15,12 @@
 #include <optional>
 #include <string_view>
 
-#include "LogEncoding.h"
-#include "LogStream.h"
-#include "NameWidth.h"
-#include "ParallelStream.h"
-#include "TranscodingWriter.h"
-#include "Utf16Bytes.h"
+#include "cli/ParallelStream.h"
+#include "cli/TranscodingWriter.h"
+#include "conversion/LogStream.h"
+#include "conversion/NameWidth.h"
+#include "encoding/LogEncoding.h"
+#include "encoding/Utf16Bytes.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Arguments.h"
-#include "BlockWriter.h"
-#include "Encoding.h"
-#include "FileAccess.h"
-#include "InputFile.h"
+#include "cli/Arguments.h"
+#include "cli/BlockWriter.h"
+#include "cli/InputFile.h"
+#include "encoding/Encoding.h"
+#include "files/FileAccess.h"
 
 struct [[nodiscard]] TConvertInputResult {
     TFileResult Result;

@@ -1,4 +1,4 @@
-#include "InputFile.h"
+#include "cli/InputFile.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

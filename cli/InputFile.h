@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "ConvertLog.h"
-#include "FileAccess.h"
+#include "conversion/ConvertLog.h"
+#include "files/FileAccess.h"
 
 class TInputFile {
 public:

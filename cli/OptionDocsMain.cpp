@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "OptionTable.h"
-#include "Usage.h"
+#include "cli/OptionTable.h"
+#include "cli/Usage.h"
 
 namespace {
 

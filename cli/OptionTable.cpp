@@ -1,8 +1,8 @@
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 
 #include <array>
 
-#include "Translate.h"
+#include "cli/Translate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "cli/OutputFile.h"
 
 TFileResult TOutputFile::Open(const std::string& path) {
     if (path.empty()) return {};

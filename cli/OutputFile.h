@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 class TOutputFile {
 public:

@@ -1,8 +1,8 @@
-#include "OutputFolder.h"
+#include "cli/OutputFolder.h"
 
 #include <set>
 
-#include "InputFile.h"
+#include "cli/InputFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ParallelStream.h"
+#include "cli/ParallelStream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "BlockWriter.h"
-#include "ConvertLog.h"
-#include "LogStream.h"
+#include "cli/BlockWriter.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LogStream.h"
 
 class TParallelStream {
 public:

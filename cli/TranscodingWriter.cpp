@@ -1,4 +1,4 @@
-#include "TranscodingWriter.h"
+#include "cli/TranscodingWriter.h"
 
 TTranscodingWriter::TTranscodingWriter(TBlockWriter& out, TEncoding from) : out_(out), from_(from) {
     pending_.reserve(kBlock);

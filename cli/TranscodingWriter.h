@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "BlockWriter.h"
-#include "Encoding.h"
-#include "Transcode.h"
+#include "cli/BlockWriter.h"
+#include "encoding/Encoding.h"
+#include "encoding/Transcode.h"
 
 class TTranscodingWriter {
 public:

@@ -1,4 +1,4 @@
-#include "Translate.h"
+#include "cli/Translate.h"
 
 #ifndef _WIN32
 #include <libintl.h>

@@ -1,9 +1,9 @@
-#include "Usage.h"
+#include "cli/Usage.h"
 
 #include <string_view>
 
-#include "Columns.h"
-#include "Translate.h"
+#include "cli/Translate.h"
+#include "encoding/Columns.h"
 
 namespace {
 

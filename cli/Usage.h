@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Arguments.h"
-#include "OptionTable.h"
+#include "cli/Arguments.h"
+#include "cli/OptionTable.h"
 
 // The full --help text, ending with a line break.
 std::string HelpText();

@@ -1,4 +1,4 @@
-#include "UserText.h"
+#include "cli/UserText.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "WideNames.h"
+#include "files/WideNames.h"
 
 namespace {
 

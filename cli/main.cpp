@@ -29,18 +29,18 @@
 #include <unistd.h>
 #endif
 
-#include "Arguments.h"
-#include "BlockWriter.h"
-#include "ConvertInput.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "OutputFolder.h"
-#include "Translate.h"
-#include "Usage.h"
-#include "UserText.h"
+#include "cli/Arguments.h"
+#include "cli/BlockWriter.h"
+#include "cli/ConvertInput.h"
+#include "cli/InputFile.h"
+#include "cli/OutputFile.h"
+#include "cli/OutputFolder.h"
+#include "cli/Translate.h"
+#include "cli/Usage.h"
+#include "cli/UserText.h"
 #ifdef _WIN32
-#include "SystemWords.h"
-#include "WideNames.h"
+#include "files/SystemWords.h"
+#include "files/WideNames.h"
 #endif
 
 namespace {

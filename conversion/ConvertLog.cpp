@@ -1,12 +1,12 @@
-#include "ConvertLog.h"
+#include "conversion/ConvertLog.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 
-#include "LogStream.h"
-#include "Simd.h"
+#include "conversion/LogStream.h"
+#include "conversion/Simd.h"
 
 namespace {
 

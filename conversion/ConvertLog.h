@@ -42,9 +42,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Columns.h"
-#include "Cp932Bytes.h"
-#include "Encoding.h"
+#include "cp932/Cp932Bytes.h"
+#include "encoding/Columns.h"
+#include "encoding/Encoding.h"
 
 // An ordered list of byte-text lines, each without its line break.
 using TLineList = std::vector<std::string>;

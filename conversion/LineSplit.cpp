@@ -1,4 +1,4 @@
-#include "LineSplit.h"
+#include "conversion/LineSplit.h"
 
 std::size_t FindBreak(std::string_view text) noexcept {
     const char* const p = text.data();

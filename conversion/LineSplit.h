@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "ConvertLog.h"
-#include "Simd.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/Simd.h"
 
 namespace line_split_detail {
 

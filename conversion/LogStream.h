@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "NameWidth.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "conversion/NameWidth.h"
 
 inline constexpr std::string_view kCrLf{"\r\n", 2};  // after each line of a file
 inline constexpr std::string_view kLf{"\n", 1};      // after each line of a pane

@@ -1,12 +1,12 @@
-#include "NameWidth.h"
+#include "conversion/NameWidth.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "ConvertLog.h"
-#include "Simd.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/Simd.h"
 
 namespace {
 

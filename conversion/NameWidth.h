@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "ConvertLog.h"
-#include "Encoding.h"
-#include "LineSplit.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "encoding/Encoding.h"
 
 // W of a complete text. In UTF-8 the columns of the longest name count
 // instead of its bytes.

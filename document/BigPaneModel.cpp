@@ -1,4 +1,4 @@
-#include "BigPaneModel.h"
+#include "document/BigPaneModel.h"
 
 #include <cmath>
 

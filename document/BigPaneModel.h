@@ -18,7 +18,7 @@
 #include <memory>
 #include <string_view>
 
-#include "TextLines.h"
+#include "document/TextLines.h"
 
 // A scroll bar as the view sets it: minimum 0, this maximum, page and value.
 struct TBarState {

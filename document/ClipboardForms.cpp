@@ -1,9 +1,9 @@
-#include "ClipboardForms.h"
+#include "document/ClipboardForms.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "Columns.h"
+#include "encoding/Columns.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "Document.h"
+#include "document/Document.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
 
-#include "FileAccess.h"
-#include "LogStream.h"
+#include "conversion/LogStream.h"
+#include "files/FileAccess.h"
 
 #ifdef _WIN32
-#include "WideNames.h"
+#include "files/WideNames.h"
 #endif
 
 namespace {

@@ -42,12 +42,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ConvertLog.h"  // TConvertOptions
-#include "DocumentText.h"
-#include "Encoding.h"
-#include "FileAccess.h"
-#include "PaneMemory.h"
-#include "TextLines.h"  // TByteBlocks
+#include "conversion/ConvertLog.h"  // TConvertOptions
+#include "document/DocumentText.h"
+#include "document/PaneMemory.h"
+#include "document/TextLines.h"  // TByteBlocks
+#include "encoding/Encoding.h"
+#include "files/FileAccess.h"
 
 // The largest file Load reads at all. Any file this large is refused by the
 // memory model anyway; the cap keeps reading and decoding it bounded.

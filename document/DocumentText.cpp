@@ -1,11 +1,11 @@
-#include "DocumentText.h"
+#include "document/DocumentText.h"
 
 #include <algorithm>
 
-#include "Cp932Utf16.h"
-#include "Utf8.h"
-#include "Utf16Bytes.h"
-#include "Utf8Utf16.h"
+#include "encoding/Cp932Utf16.h"
+#include "encoding/Utf16Bytes.h"
+#include "encoding/Utf8.h"
+#include "encoding/Utf8Utf16.h"
 
 static_assert(MaxViewUnits(1) >= MaxDecodedUnits(1));
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "Encoding.h"
-#include "LogEncoding.h"  // TLogEncoding, DetectLogEncoding: the one detection
+#include "encoding/Encoding.h"
+#include "encoding/LogEncoding.h"  // TLogEncoding, DetectLogEncoding: the one detection
 
 // How a view's text controls break lines.
 enum class TViewBreaks : unsigned char {

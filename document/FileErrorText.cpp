@@ -1,9 +1,9 @@
-#include "FileErrorText.h"
+#include "document/FileErrorText.h"
 
 #include <cerrno>
 #include <string>
 
-#include "Utf8Utf16.h"
+#include "encoding/Utf8Utf16.h"
 
 namespace {
 

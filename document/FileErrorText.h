@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 struct TFileErrorText {
     std::u16string What;      // 「ファイル X は開けません」 …

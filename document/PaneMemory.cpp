@@ -1,10 +1,10 @@
-#include "PaneMemory.h"
+#include "document/PaneMemory.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "LineSplit.h"
-#include "TextLines.h"
+#include "conversion/LineSplit.h"
+#include "document/TextLines.h"
 
 namespace {
 

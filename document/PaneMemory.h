@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Encoding.h"
+#include "encoding/Encoding.h"
 
 // What a shown pane and the window cost, and the most memory a command may
 // take the window to.

@@ -1,4 +1,4 @@
-#include "RoomRule.h"
+#include "document/RoomRule.h"
 
 #include <algorithm>
 

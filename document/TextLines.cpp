@@ -1,11 +1,11 @@
-#include "TextLines.h"
+#include "document/TextLines.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "DocumentText.h"
-#include "LineSplit.h"
+#include "conversion/LineSplit.h"
+#include "document/DocumentText.h"
 
 TTextLines TTextLines::Of(std::shared_ptr<const std::string> bytes, TEncoding encoding) {
     std::vector<std::string_view> pieces;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "Encoding.h"
+#include "encoding/Encoding.h"
 
 class TTextSink;
 

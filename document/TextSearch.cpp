@@ -1,11 +1,11 @@
-#include "TextSearch.h"
+#include "document/TextSearch.h"
 
 #include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
 
-#include "DocumentText.h"
+#include "document/DocumentText.h"
 
 namespace {
 

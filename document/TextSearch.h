@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "TextLines.h"
+#include "document/TextLines.h"
 
 struct TFindQuery {
     std::u16string Text;

@@ -1,6 +1,6 @@
-#include "WindowRules.h"
+#include "document/WindowRules.h"
 
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 namespace {
 

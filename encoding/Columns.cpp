@@ -1,15 +1,15 @@
-#include "Columns.h"
+#include "encoding/Columns.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-#include "Cp932Tables.h"
-#include "Utf8.h"
+#include "encoding/Cp932Tables.h"
+#include "encoding/Utf8.h"
 
 namespace {
 
-#include "UnicodeWidthTable.inc"
+#include "encoding/UnicodeWidthTable.inc"
 
 // The columns of one unit of UTF-8 text.
 unsigned UnitColumns(const TUtf8Unit& unit) noexcept { return unit.Valid ? CharColumns(unit.Char) : 1; }

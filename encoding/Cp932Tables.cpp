@@ -1,4 +1,4 @@
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 // The tables' use, the same on every system; how they are built is the
 // system's part: Cp932TablesIconv.cpp (glibc iconv) or Cp932TablesWindows.cpp

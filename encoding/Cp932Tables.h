@@ -9,7 +9,7 @@
 // window's codec (platform/Cp932Codec) is a thin face over these tables.
 #pragma once
 
-#include "Cp932Bytes.h"
+#include "cp932/Cp932Bytes.h"
 
 #include <array>
 #include <cstddef>

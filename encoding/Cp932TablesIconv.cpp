@@ -1,5 +1,5 @@
 // The tables from glibc iconv's "CP932" (Linux and every system with glibc).
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 #include <iconv.h>
 

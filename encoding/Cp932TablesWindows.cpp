@@ -14,7 +14,7 @@
 //   only as a best fit, or not at all, and best fit is off here because it
 //   also swaps hundreds of other characters for look-alikes: they are
 //   listed here as glibc writes them.
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "Cp932Utf16.h"
+#include "encoding/Cp932Utf16.h"
 
 #include <cstdint>
 
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 namespace {
 

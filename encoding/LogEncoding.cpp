@@ -1,4 +1,4 @@
-#include "LogEncoding.h"
+#include "encoding/LogEncoding.h"
 
 std::string_view ByteOrderMarkOf(TEncoding encoding) noexcept {
     for (const TByteOrderMark& mark : kByteOrderMarks)

@@ -36,9 +36,9 @@
 #include <optional>
 #include <string_view>
 
-#include "Encoding.h"
-#include "Utf16Bytes.h"
-#include "Utf8.h"
+#include "encoding/Encoding.h"
+#include "encoding/Utf16Bytes.h"
+#include "encoding/Utf8.h"
 
 // The most bytes that are not UTF-8 a log taken as UTF-8 by its content may
 // hold, and how many valid characters of two bytes or more it needs for each.

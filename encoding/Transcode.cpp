@@ -1,10 +1,10 @@
-#include "Transcode.h"
+#include "encoding/Transcode.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "Cp932Tables.h"
-#include "Utf8.h"
+#include "encoding/Cp932Tables.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Utf16Bytes.h"
+#include "encoding/Utf16Bytes.h"
 
-#include "Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <bit>
 #include <cstdint>

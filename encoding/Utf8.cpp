@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "Utf8Utf16.h"
+#include "encoding/Utf8Utf16.h"
 
-#include "Cp932Tables.h"
-#include "Utf8.h"
+#include "encoding/Cp932Tables.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

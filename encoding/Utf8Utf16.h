@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932Utf16.h"  // TLineBreaks, MaxDecodedUnits
+#include "encoding/Cp932Utf16.h"  // TLineBreaks, MaxDecodedUnits
 
 // Decodes UTF-8 bytes into out, which must have room for
 // MaxDecodedUnits(bytes.size()) units, and returns the end of what was

@@ -2,8 +2,8 @@
 // target will be replaced, Write gathers the new bytes (the first failure
 // sticks), Commit puts them in place, and anything short of a successful
 // Commit leaves the old file as it was.
-#include "FileAccess.h"
-#include "SaverSystem.h"
+#include "files/FileAccess.h"
+#include "files/SaverSystem.h"
 
 #include <cerrno>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 enum class TSaveMode : unsigned char {
     Closed,

@@ -1,4 +1,4 @@
-#include "SystemWords.h"
+#include "files/SystemWords.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

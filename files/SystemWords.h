@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 // The system's text for one of its error codes (FormatMessageW), without the
 // line break it ends with; "エラー N" when the system has none.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <new>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 // read(buffer, room, got) reads at most room bytes, sets got (0 at the end)
 // and returns what failed, retrying what the system asks to retry.

@@ -1,4 +1,4 @@
-#include "WideNames.h"
+#include "files/WideNames.h"
 
 #include <cstdint>
 

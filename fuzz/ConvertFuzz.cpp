@@ -25,12 +25,12 @@
 #include <string>
 #include <string_view>
 
-#include "CharacterSplits.h"
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "LogStream.h"
-#include "NameWidth.h"
-#include "Transcode.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "conversion/LogStream.h"
+#include "conversion/NameWidth.h"
+#include "encoding/Transcode.h"
+#include "tests/support/CharacterSplits.h"
 
 namespace {
 

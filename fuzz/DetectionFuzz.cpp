@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "LogEncoding.h"
-#include "Utf8.h"
+#include "encoding/LogEncoding.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

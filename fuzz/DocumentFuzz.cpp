@@ -19,11 +19,11 @@
 #include <iterator>
 #include <string>
 
-#include "Arguments.h"
-#include "BlockWriter.h"
-#include "ConvertInput.h"
-#include "Document.h"
-#include "InputFile.h"
+#include "cli/Arguments.h"
+#include "cli/BlockWriter.h"
+#include "cli/ConvertInput.h"
+#include "cli/InputFile.h"
+#include "document/Document.h"
 
 namespace {
 

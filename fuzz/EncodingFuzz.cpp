@@ -25,11 +25,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Columns.h"
-#include "ConvertLog.h"
-#include "Cp932Tables.h"
-#include "Transcode.h"
-#include "Utf8.h"
+#include "conversion/ConvertLog.h"
+#include "encoding/Columns.h"
+#include "encoding/Cp932Tables.h"
+#include "encoding/Transcode.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DocumentText.h"
-#include "TextLines.h"
+#include "document/DocumentText.h"
+#include "document/TextLines.h"
 
 namespace {
 

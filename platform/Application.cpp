@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -6,9 +6,9 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "QtJapanese.h"
-#include "Utf16Text.h"
-#include "WindowRules.h"
+#include "document/WindowRules.h"
+#include "platform/QtJapanese.h"
+#include "platform/Utf16Text.h"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Cp932Codec.h"
+#include "platform/Cp932Codec.h"
 
 char16_t* DecodeCp932To(std::string_view bytes, char16_t* out, TLineBreaks breaks) {
     return DecodeCp932ToUtf16(bytes, out, breaks);

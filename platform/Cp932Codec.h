@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932Utf16.h"  // TLineBreaks, MaxDecodedUnits
+#include "encoding/Cp932Utf16.h"  // TLineBreaks, MaxDecodedUnits
 
 // Decodes code page 932 bytes. A byte that is not part of a valid code page
 // 932 character comes out as the private-use character U+F0000 + byte, so

@@ -1,4 +1,4 @@
-#include "EvenLines.h"
+#include "platform/EvenLines.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "FileDialog.h"
+#include "platform/FileDialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,7 +27,7 @@
 #include <system_error>
 #include <vector>
 
-#include "FileNames.h"
+#include "platform/FileNames.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "FileNames.h"
+#include "platform/FileNames.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
 
-#include "Cp932Codec.h"
-#include "PaneText.h"
+#include "platform/Cp932Codec.h"
+#include "platform/PaneText.h"
 
 bool IsUtf8Name(std::string_view bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -1,7 +1,7 @@
-#include "PaneText.h"
+#include "platform/PaneText.h"
 
-#include "Cp932Codec.h"
-#include "Utf8Utf16.h"
+#include "encoding/Utf8Utf16.h"
+#include "platform/Cp932Codec.h"
 
 QString DecodePaneText(std::string_view bytes, TEncoding encoding, TLineBreaks breaks) {
     if (encoding == TEncoding::Cp932) return DecodeCp932(bytes, breaks);

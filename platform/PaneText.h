@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932Utf16.h"  // TLineBreaks
-#include "Encoding.h"
+#include "encoding/Cp932Utf16.h"  // TLineBreaks
+#include "encoding/Encoding.h"
 
 // Decodes bytes in the given encoding. A byte that is not valid in it comes
 // out as the private-use character U+F0000 + byte, so that EncodePaneText

@@ -1,4 +1,4 @@
-#include "BigPane.h"
+#include "ui/BigPane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +16,10 @@
 #include <cmath>
 #include <optional>
 
-#include "Application.h"
-#include "DocumentText.h"
-#include "Memo.h"  // PaneCopyMimeData
-#include "PaneTextSink.h"
+#include "document/DocumentText.h"
+#include "platform/Application.h"
+#include "ui/Memo.h"  // PaneCopyMimeData
+#include "ui/PaneTextSink.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "BigPaneModel.h"
+#include "document/BigPaneModel.h"
 
 class QTextLayout;
 

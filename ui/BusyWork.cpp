@@ -1,4 +1,4 @@
-#include "BusyWork.h"
+#include "ui/BusyWork.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "BusyWords.h"
-#include "NativeInput.h"
+#include "document/BusyWords.h"
+#include "ui/NativeInput.h"
 
 namespace {
 

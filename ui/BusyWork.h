@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Application.h"  // TCommandAbandoned
+#include "platform/Application.h"  // TCommandAbandoned
 
 class QWidget;
 

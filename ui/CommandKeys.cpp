@@ -1,4 +1,4 @@
-#include "CommandKeys.h"
+#include "ui/CommandKeys.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>

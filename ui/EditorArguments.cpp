@@ -1,4 +1,4 @@
-#include "EditorArguments.h"
+#include "ui/EditorArguments.h"
 
 const std::string_view kEditorUsage =
     "使い方: mirelo-log-editor [ファイル]\n"

@@ -1,4 +1,4 @@
-#include "FindBar.h"
+#include "ui/FindBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "BusyWork.h"
-#include "Memo.h"
-#include "Utf16Text.h"
+#include "platform/Utf16Text.h"
+#include "ui/BusyWork.h"
+#include "ui/Memo.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "TextSearch.h"
+#include "document/TextSearch.h"
 
 class QCheckBox;
 class QLabel;

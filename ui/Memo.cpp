@@ -1,4 +1,4 @@
-#include "Memo.h"
+#include "ui/Memo.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
-#include "BusyWork.h"
-#include "BusyWords.h"
-#include "ClipboardForms.h"
+#include "document/BusyWords.h"
+#include "document/ClipboardForms.h"
+#include "platform/Application.h"
+#include "ui/BusyWork.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Any change of the document's contents, by whatever means, is an edit

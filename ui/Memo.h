@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "BigPane.h"
+#include "ui/BigPane.h"
 
 class QFont;
 class QMimeData;

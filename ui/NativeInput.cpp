@@ -1,4 +1,4 @@
-#include "NativeInput.h"
+#include "ui/NativeInput.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>

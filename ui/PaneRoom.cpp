@@ -1,4 +1,4 @@
-#include "PaneRoom.h"
+#include "ui/PaneRoom.h"
 
 #include <algorithm>
 

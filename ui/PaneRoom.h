@@ -8,7 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "RoomRule.h"
+#include "document/RoomRule.h"
 
 class TPaneRoom {
 public:

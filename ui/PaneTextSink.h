@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "DocumentText.h"
+#include "document/DocumentText.h"
 
 class TPaneTextSink final : public TTextSink {
 public:

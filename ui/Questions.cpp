@@ -1,10 +1,10 @@
-#include "Questions.h"
+#include "ui/Questions.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Application.h"
-#include "WindowRules.h"
+#include "document/WindowRules.h"
+#include "platform/Application.h"
 
 namespace {
 

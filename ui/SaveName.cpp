@@ -1,12 +1,12 @@
-#include "SaveName.h"
+#include "ui/SaveName.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "Cp932Codec.h"
-#include "FileNames.h"
-#include "Utf16Text.h"
-#include "WindowRules.h"
+#include "document/WindowRules.h"
+#include "platform/Cp932Codec.h"
+#include "platform/FileNames.h"
+#include "platform/Utf16Text.h"
 
 QString SuggestedSaveName(const QString& loadedPath, const QString& folder) {
     if (loadedPath.isEmpty()) return QDir(folder).filePath(QStringOf(SuggestedSaveFileName({})));

@@ -1,6 +1,6 @@
-#include "Unencodable.h"
+#include "ui/Unencodable.h"
 
-#include "WindowRules.h"
+#include "document/WindowRules.h"
 
 std::size_t CountNotInCp932(QStringView text) {
     return CountNotInCp932(

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -26,25 +26,25 @@
 #include <optional>
 #include <string_view>
 
-#include "Application.h"
-#include "BusyWork.h"
-#include "BusyWords.h"
-#include "CommandKeys.h"
-#include "FindBar.h"
-#include "ConvertLog.h"
-#include "EvenLines.h"
-#include "Fonts.h"
-#include "FileErrorText.h"
-#include "Utf16Text.h"
-#include "FileNames.h"
-#include "FocusMark.h"
-#include "JpegImage.h"
-#include "PaneTextSink.h"
-#include "Questions.h"
-#include "SaveName.h"
-#include "Unencodable.h"
-#include "WidthField.h"
-#include "WindowRules.h"
+#include "conversion/ConvertLog.h"
+#include "document/BusyWords.h"
+#include "document/FileErrorText.h"
+#include "document/WindowRules.h"
+#include "platform/Application.h"
+#include "platform/EvenLines.h"
+#include "platform/FileNames.h"
+#include "platform/Fonts.h"
+#include "platform/JpegImage.h"
+#include "platform/Utf16Text.h"
+#include "ui/BusyWork.h"
+#include "ui/CommandKeys.h"
+#include "ui/FindBar.h"
+#include "ui/FocusMark.h"
+#include "ui/PaneTextSink.h"
+#include "ui/Questions.h"
+#include "ui/SaveName.h"
+#include "ui/Unencodable.h"
+#include "ui/WidthField.h"
 
 TForm1* Form1 = nullptr;
 

@@ -24,11 +24,11 @@
 #include <memory>
 #include <optional>
 
-#include "Document.h"
-#include "FileDialog.h"
-#include "Memo.h"
-#include "PaneRoom.h"
-#include "ui_Unit1.h"
+#include "document/Document.h"
+#include "platform/FileDialog.h"
+#include "ui/Memo.h"
+#include "ui/PaneRoom.h"
+#include "ui/ui_Unit1.h"
 
 class QComboBox;
 class TFindBar;

@@ -1,6 +1,6 @@
-#include "WidthField.h"
+#include "ui/WidthField.h"
 
-#include "WindowRules.h"
+#include "document/WindowRules.h"
 
 namespace {
 

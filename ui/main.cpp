@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "Application.h"
-#include "BusyWork.h"
-#include "EditorArguments.h"
-#include "FileNames.h"
-#include "Fonts.h"
 #include "MireloVersion.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/FileNames.h"
+#include "platform/Fonts.h"
+#include "ui/BusyWork.h"
+#include "ui/EditorArguments.h"
+#include "ui/Unit1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BigPane.h"
+#include "win32/BigPane.h"
 
 #include <windowsx.h>
 
@@ -6,8 +6,8 @@
 #include <climits>
 #include <optional>
 
-#include "Clipboard.h"
-#include "DocumentText.h"
+#include "document/DocumentText.h"
+#include "win32/Clipboard.h"
 
 namespace {
 

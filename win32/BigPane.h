@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "BigPaneModel.h"
+#include "document/BigPaneModel.h"
 
 // The note under a big pane's lines.
 inline constexpr wchar_t kBigPaneNote[] = L"大きなテキストのため読み取り専用です（編集できません）";

@@ -1,11 +1,11 @@
-#include "BusyWork.h"
+#include "win32/BusyWork.h"
 
 #include <shellapi.h>
 
 #include <string>
 #include <thread>
 
-#include "BusyWords.h"
+#include "document/BusyWords.h"
 
 namespace {
 

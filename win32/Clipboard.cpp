@@ -1,4 +1,4 @@
-#include "Clipboard.h"
+#include "win32/Clipboard.h"
 
 #include <commctrl.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ClipboardForms.h"
+#include "document/ClipboardForms.h"
 
 namespace {
 

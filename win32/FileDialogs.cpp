@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "ComPtr.h"
-#include "Unit1.h"
+#include "win32/ComPtr.h"
+#include "win32/Unit1.h"
 
 namespace {
 

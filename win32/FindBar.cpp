@@ -1,11 +1,11 @@
-#include "FindBar.h"
+#include "win32/FindBar.h"
 
 #include <memory>
 
-#include "BusyWords.h"
-#include "BusyWork.h"
-#include "FormParts.h"
-#include "Unit1.h"
+#include "document/BusyWords.h"
+#include "win32/BusyWork.h"
+#include "win32/FormParts.h"
+#include "win32/Unit1.h"
 
 using namespace form_parts;
 

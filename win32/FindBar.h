@@ -17,8 +17,8 @@
 
 #include <string>
 
-#include "Layout.h"
-#include "TextSearch.h"
+#include "document/TextSearch.h"
+#include "win32/Layout.h"
 
 class TForm1;
 

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "win32/Fonts.h"
 
 #include <map>
 #include <vector>

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "Layout.h"
+#include "win32/Layout.h"
 
 // True when a font family of this name is installed (or mapped to one).
 bool FontFamilyInstalled(const std::wstring& family);

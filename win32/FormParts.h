@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "Layout.h"
-#include "WindowRules.h"
+#include "document/WindowRules.h"
+#include "win32/Layout.h"
 
 namespace form_parts {
 

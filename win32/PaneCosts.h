@@ -22,7 +22,7 @@
 
 #include <cstddef>
 
-#include "PaneMemory.h"
+#include "document/PaneMemory.h"
 
 // A text whose EDIT pane would cost more than this goes to the big pane
 // (BigPane.h) instead. SetWindowTextW lays the whole text out at once; under

@@ -1,4 +1,4 @@
-#include "PaneRoom.h"
+#include "win32/PaneRoom.h"
 
 namespace {
 

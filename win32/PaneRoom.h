@@ -3,8 +3,8 @@
 // pixels (96 dots per inch).
 #pragma once
 
-#include "Layout.h"
-#include "RoomRule.h"
+#include "document/RoomRule.h"
+#include "win32/Layout.h"
 
 // The smallest client size at which the panes keep a usable size.
 TSpecRect SmallestClient();

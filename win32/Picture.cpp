@@ -1,8 +1,8 @@
-#include "Picture.h"
+#include "win32/Picture.h"
 
 #include <wincodec.h>
 
-#include "ComPtr.h"
+#include "win32/ComPtr.h"
 
 std::string_view ResourceBytes(const wchar_t* name) {
     HMODULE module = ::GetModuleHandleW(nullptr);

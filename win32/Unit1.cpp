@@ -3,7 +3,7 @@
 // of: Unit1Controls.cpp (creating and placing the controls), Unit1Paint.cpp
 // (what the form draws itself), Unit1Panes.cpp (the panes' text in and out),
 // Unit1Commands.cpp (the buttons, keys and drops).
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <shellapi.h>
 
@@ -12,11 +12,11 @@
 #include <memory>
 #include <new>
 
-#include "BusyWork.h"
-#include "FormParts.h"
-#include "Picture.h"
-#include "SystemWords.h"
-#include "WindowRules.h"
+#include "document/WindowRules.h"
+#include "files/SystemWords.h"
+#include "win32/BusyWork.h"
+#include "win32/FormParts.h"
+#include "win32/Picture.h"
 
 using namespace form_parts;
 

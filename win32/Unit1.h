@@ -35,14 +35,14 @@
 #include <string>
 #include <vector>
 
-#include "BigPane.h"
-#include "FindBar.h"
-#include "Fonts.h"
-#include "Layout.h"
-#include "Document.h"
-#include "PaneCosts.h"
-#include "PaneRoom.h"
-#include "WindowRules.h"
+#include "document/Document.h"
+#include "document/WindowRules.h"
+#include "win32/BigPane.h"
+#include "win32/FindBar.h"
+#include "win32/Fonts.h"
+#include "win32/Layout.h"
+#include "win32/PaneCosts.h"
+#include "win32/PaneRoom.h"
 
 // A failure the user is told about, in the user's words.
 class TUserError : public std::runtime_error {

@@ -4,7 +4,7 @@
 // start to end (BusyWork.h): the document's work runs off the window's
 // thread on a copy of the document, which replaces it once the work has
 // ended, so that a command abandoned part way changes nothing.
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <shellapi.h>
 
@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "BusyWords.h"
-#include "BusyWork.h"
-#include "FormParts.h"
-#include "WinFiles.h"
-#include "WindowRules.h"
+#include "document/BusyWords.h"
+#include "document/WindowRules.h"
+#include "win32/BusyWork.h"
+#include "win32/FormParts.h"
+#include "win32/WinFiles.h"
 
 using namespace form_parts;
 

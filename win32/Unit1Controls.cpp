@@ -1,15 +1,15 @@
 // TForm1's controls: created from the control table in tab order, and
 // placed for the window's size and the monitor's DPI.
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "Clipboard.h"
-#include "FormParts.h"
-#include "PaneRoom.h"
+#include "win32/Clipboard.h"
+#include "win32/FormParts.h"
+#include "win32/PaneRoom.h"
 
 using namespace form_parts;
 

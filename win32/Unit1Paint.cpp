@@ -1,10 +1,10 @@
 // What TForm1 draws itself: the picture, the transparent labels, the bevel
 // and the save confirmation, off screen and copied at once.
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <algorithm>
 
-#include "FormParts.h"
+#include "win32/FormParts.h"
 
 using namespace form_parts;
 

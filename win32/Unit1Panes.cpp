@@ -1,6 +1,6 @@
 // The panes' text in and out of TForm1: set by a command, read back with
 // edits noticed, NULs shown as bytes, and a paste measured before it goes in.
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 #include <commctrl.h>
 
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <optional>
 
-#include "BusyWork.h"
+#include "win32/BusyWork.h"
 
-#include "FormParts.h"
-#include "TextSearch.h"
-#include "WindowRules.h"
+#include "document/TextSearch.h"
+#include "document/WindowRules.h"
+#include "win32/FormParts.h"
 
 using namespace form_parts;
 

@@ -1,8 +1,8 @@
-#include "WinFiles.h"
+#include "win32/WinFiles.h"
 
-#include "FileErrorText.h"
-#include "SystemWords.h"
-#include "WideNames.h"
+#include "document/FileErrorText.h"
+#include "files/SystemWords.h"
+#include "files/WideNames.h"
 
 #include <cerrno>
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 // The absolute form of a name, as the user is shown it.
 std::wstring FullPathName(const std::wstring& path);

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "BusyWork.h"
-#include "EditorArguments.h"
 #include "MireloVersion.h"
-#include "Unit1.h"
+#include "ui/EditorArguments.h"
+#include "win32/BusyWork.h"
+#include "win32/Unit1.h"
 
 namespace {
 

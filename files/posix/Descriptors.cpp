@@ -1,4 +1,4 @@
-#include "Descriptors.h"
+#include "files/posix/Descriptors.h"
 
 #include <unistd.h>
 

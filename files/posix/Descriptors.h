@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 void CloseFd(int& fd) noexcept;
 

@@ -1,4 +1,4 @@
-#include "InPlace.h"
+#include "files/posix/InPlace.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <string>
 
-#include "Descriptors.h"
-#include "FileAccessTesting.h"
-#include "Scratch.h"
-#include "Signals.h"
+#include "files/FileAccessTesting.h"
+#include "files/posix/Descriptors.h"
+#include "files/posix/Scratch.h"
+#include "files/posix/Signals.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 // What an in-place rewrite works with: the target open for writing, the
 // same file open for reading (its old bytes), its folder (where the old

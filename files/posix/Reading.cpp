@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "Descriptors.h"
-#include "FileAccess.h"
-#include "WholeRead.h"
+#include "files/FileAccess.h"
+#include "files/posix/Descriptors.h"
+#include "files/WholeRead.h"
 
 void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
 

@@ -1,4 +1,4 @@
-#include "RenameReplace.h"
+#include "files/posix/RenameReplace.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Descriptors.h"
-#include "Scratch.h"
-#include "Signals.h"
+#include "files/posix/Descriptors.h"
+#include "files/posix/Scratch.h"
+#include "files/posix/Signals.h"
 
 namespace {
 

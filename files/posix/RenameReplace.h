@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 // Makes `fresh` the old file's twin in everything but bytes and inode;
 // false when any of it cannot be given.

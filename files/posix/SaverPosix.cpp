@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "Descriptors.h"
-#include "InPlace.h"
-#include "RenameReplace.h"
-#include "SaverSystem.h"
-#include "Scratch.h"
+#include "files/posix/Descriptors.h"
+#include "files/posix/InPlace.h"
+#include "files/posix/RenameReplace.h"
+#include "files/posix/Scratch.h"
+#include "files/SaverSystem.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Scratch.h"
+#include "files/posix/Scratch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "FileAccessTesting.h"
-#include "Signals.h"
+#include "files/FileAccessTesting.h"
+#include "files/posix/Signals.h"
 
 namespace {
 std::atomic<bool> unnamedFilesAllowed{true};

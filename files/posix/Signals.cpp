@@ -1,4 +1,4 @@
-#include "Signals.h"
+#include "files/posix/Signals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 namespace {
 

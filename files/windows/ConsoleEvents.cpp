@@ -1,6 +1,6 @@
-#include "ConsoleEvents.h"
+#include "files/windows/ConsoleEvents.h"
 
-#include "Handles.h"
+#include "files/windows/Handles.h"
 
 #include <algorithm>
 #include <condition_variable>

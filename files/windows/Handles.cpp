@@ -1,6 +1,6 @@
-#include "Handles.h"
+#include "files/windows/Handles.h"
 
-#include "FileAccessTesting.h"
+#include "files/FileAccessTesting.h"
 
 #include <fcntl.h>
 #include <io.h>

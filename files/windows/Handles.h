@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "FileAccess.h"
+#include "files/FileAccess.h"
 
 // The errno value that says what a system error code says.
 int ErrnoOf(DWORD error);

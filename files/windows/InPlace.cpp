@@ -1,14 +1,14 @@
-#include "InPlace.h"
+#include "files/windows/InPlace.h"
 
 #include <algorithm>
 #include <atomic>
 #include <string>
 
-#include "ConsoleEvents.h"
-#include "FileAccessTesting.h"
-#include "Names.h"
-#include "OwnFile.h"
-#include "WideNames.h"
+#include "files/FileAccessTesting.h"
+#include "files/WideNames.h"
+#include "files/windows/ConsoleEvents.h"
+#include "files/windows/Names.h"
+#include "files/windows/OwnFile.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "FileAccess.h"
-#include "Handles.h"
+#include "files/FileAccess.h"
+#include "files/windows/Handles.h"
 
 // What an in-place rewrite works with: the target open for reading and
 // writing (one handle: a lock on Windows keeps every other handle out of

@@ -1,6 +1,6 @@
-#include "Names.h"
+#include "files/windows/Names.h"
 
-#include "Handles.h"
+#include "files/windows/Handles.h"
 
 #include <cstdio>
 #include <random>

@@ -1,8 +1,8 @@
-#include "OwnFile.h"
+#include "files/windows/OwnFile.h"
 
-#include "ConsoleEvents.h"
-#include "FileAccessTesting.h"
-#include "Names.h"
+#include "files/FileAccessTesting.h"
+#include "files/windows/ConsoleEvents.h"
+#include "files/windows/Names.h"
 
 #include <atomic>
 #include <vector>

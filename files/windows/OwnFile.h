@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Handles.h"
+#include "files/windows/Handles.h"
 
 class TOwnFile {
 public:

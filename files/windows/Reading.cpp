@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "FileAccess.h"
-#include "Handles.h"
-#include "Names.h"
-#include "WholeRead.h"
-#include "WideNames.h"
+#include "files/FileAccess.h"
+#include "files/WholeRead.h"
+#include "files/WideNames.h"
+#include "files/windows/Handles.h"
+#include "files/windows/Names.h"
 
 void TInputHandle::Close(int descriptor) noexcept { ::_close(descriptor); }
 

@@ -1,10 +1,10 @@
-#include "RenameReplace.h"
+#include "files/windows/RenameReplace.h"
 
 #include <aclapi.h>
 
 #include <cstring>
 
-#include "ConsoleEvents.h"
+#include "files/windows/ConsoleEvents.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "FileAccess.h"
-#include "OwnFile.h"
+#include "files/FileAccess.h"
+#include "files/windows/OwnFile.h"
 
 // Whether the new file is already the old one's twin in all but its bytes,
 // file id, attributes and creation time (which PutInPlace gives it): a file

@@ -14,12 +14,12 @@
 #include <optional>
 #include <utility>
 
-#include "InPlace.h"
-#include "Names.h"
-#include "OwnFile.h"
-#include "RenameReplace.h"
-#include "SaverSystem.h"
-#include "WideNames.h"
+#include "files/SaverSystem.h"
+#include "files/WideNames.h"
+#include "files/windows/InPlace.h"
+#include "files/windows/Names.h"
+#include "files/windows/OwnFile.h"
+#include "files/windows/RenameReplace.h"
 
 namespace {
 

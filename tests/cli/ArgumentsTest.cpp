@@ -1,11 +1,11 @@
-#include "Arguments.h"
+#include "cli/Arguments.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

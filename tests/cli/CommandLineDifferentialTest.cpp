@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceConversion.h"
-#include "RunProgram.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "LogStream.h"
-#include "RunProgram.h"
-#include "SampleLog.h"
-#include "Sjis.h"
-#include "TestFiles.h"
+#include "conversion/LogStream.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SampleLog.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "Columns.h"
-#include "LogStream.h"
-#include "OptionTable.h"
-#include "RunProgram.h"
-#include "SampleLog.h"
-#include "Usage.h"
-#include "Sjis.h"
-#include "TestFiles.h"
+#include "cli/OptionTable.h"
+#include "cli/Usage.h"
+#include "conversion/LogStream.h"
+#include "encoding/Columns.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SampleLog.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

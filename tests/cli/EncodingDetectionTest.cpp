@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "Document.h"
-#include "RunProgram.h"
-#include "SampleLog.h"
-#include "TestFiles.h"
+#include "document/Document.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/SampleLog.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

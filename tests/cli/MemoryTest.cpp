@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CaseName.h"
-#include "ConvertLog.h"
-#include "RunProgram.h"
-#include "TestFiles.h"
+#include "conversion/ConvertLog.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestFiles.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRELO_TEST_UNDER_ASAN 1

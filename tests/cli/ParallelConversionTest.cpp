@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceConversion.h"
-#include "RunProgram.h"
-#include "TestFiles.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/ReferenceConversion.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

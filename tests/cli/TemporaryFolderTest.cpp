@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "DiskState.h"
-#include "RunProgram.h"
-#include "Sjis.h"
-#include "TestFiles.h"
-#include "TestMounts.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/DiskState.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMounts.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "ConvertLog.h"
+#include "conversion/ConvertLog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "SampleLog.h"
-#include "Sjis.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SampleLog.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

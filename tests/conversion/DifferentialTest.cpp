@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "LogStream.h"
-#include "NameWidth.h"
-#include "ReferenceConversion.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "conversion/LogStream.h"
+#include "conversion/NameWidth.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LineSplit.h"
+#include "conversion/LineSplit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

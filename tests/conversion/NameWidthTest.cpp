@@ -1,4 +1,4 @@
-#include "NameWidth.h"
+#include "conversion/NameWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "Sjis.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "CharacterSplits.h"
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "LogStream.h"
-#include "NameWidth.h"
-#include "ReferenceConversion.h"
-#include "Sjis.h"
-#include "Transcode.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "conversion/LogStream.h"
+#include "conversion/NameWidth.h"
+#include "encoding/Transcode.h"
+#include "tests/support/CharacterSplits.h"
+#include "tests/support/ReferenceConversion.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BigPaneModel.h"
-#include "Sjis.h"
+#include "document/BigPaneModel.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ClipboardForms.h"
+#include "document/ClipboardForms.h"
 
 namespace {
 

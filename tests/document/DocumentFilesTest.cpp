@@ -6,7 +6,7 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 
-#include "FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 #endif
 
 #include <cerrno>
@@ -16,10 +16,10 @@
 #include <set>
 #include <string>
 
-#include "Document.h"
-#include "LineSplit.h"
-#include "Sjis.h"
-#include "TestFiles.h"
+#include "conversion/LineSplit.h"
+#include "document/Document.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

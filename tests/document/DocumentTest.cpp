@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ConvertLog.h"
-#include "Document.h"
-#include "LineSplit.h"
-#include "Sjis.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "document/Document.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <string>
 
-#include "CaseName.h"
-#include "FileErrorText.h"
-#include "Utf8Utf16.h"
+#include "document/FileErrorText.h"
+#include "encoding/Utf8Utf16.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

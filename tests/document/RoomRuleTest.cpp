@@ -1,7 +1,7 @@
 // The layout at other sizes, the rule both windows place their controls by.
 #include <gtest/gtest.h>
 
-#include "RoomRule.h"
+#include "document/RoomRule.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "PaneText.h"
-#include "Sjis.h"
-#include "TextLines.h"
+#include "document/TextLines.h"
+#include "platform/PaneText.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "DocumentText.h"
-#include "TextSearch.h"
+#include "document/DocumentText.h"
+#include "document/TextSearch.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "CaseName.h"
-#include "WindowRules.h"
+#include "document/WindowRules.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "LogEncoding.h"
+#include "encoding/LogEncoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 using namespace std::string_literals;
 

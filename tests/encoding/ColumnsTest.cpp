@@ -1,12 +1,12 @@
-#include "Columns.h"
+#include "encoding/Columns.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "CaseName.h"
-#include "Cp932Tables.h"
-#include "Utf8.h"
+#include "encoding/Cp932Tables.h"
+#include "encoding/Utf8.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <io.h>
 #endif
 
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 int main() {
 #ifdef _WIN32

@@ -1,4 +1,4 @@
-#include "Cp932Tables.h"
+#include "encoding/Cp932Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "Sjis.h"
-#include "Utf8.h"
+#include "encoding/Utf8.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Columns.h"
-#include "ConvertLog.h"
-#include "Cp932Tables.h"
-#include "Sjis.h"
+#include "conversion/ConvertLog.h"
+#include "encoding/Columns.h"
+#include "encoding/Cp932Tables.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

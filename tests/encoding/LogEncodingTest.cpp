@@ -1,4 +1,4 @@
-#include "LogEncoding.h"
+#include "encoding/LogEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "Cp932Tables.h"
-#include "Sjis.h"
+#include "encoding/Cp932Tables.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Transcode.h"
+#include "encoding/Transcode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "CaseName.h"
-#include "Cp932Tables.h"
-#include "Sjis.h"
+#include "encoding/Cp932Tables.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

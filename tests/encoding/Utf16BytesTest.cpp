@@ -1,4 +1,4 @@
-#include "Utf16Bytes.h"
+#include "encoding/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 

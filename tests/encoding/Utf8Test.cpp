@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
-#include "Sjis.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Utf8Utf16.h"
+#include "encoding/Utf8Utf16.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Reading without blocking and saving without losing the old bytes, tested
 // on the unit itself; the table of hostile targets run against the window
 // and the command line is in tests/saving.
-#include "FileAccess.h"
-#include "FileAccessTesting.h"
+#include "files/FileAccess.h"
+#include "files/FileAccessTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@
 #include <string>
 #include <thread>
 
-#include "CaseName.h"
-#include "DiskState.h"
-#include "FileSizeLimit.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/DiskState.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 

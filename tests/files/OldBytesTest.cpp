@@ -4,8 +4,8 @@
 // rewrite that does not go through gives back every block it reserved.
 // Each save runs in a forked child, so that a user, TMPDIR or a test hook
 // changed for it stays there.
-#include "FileAccess.h"
-#include "FileAccessTesting.h"
+#include "files/FileAccess.h"
+#include "files/FileAccessTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,11 @@
 #include <set>
 #include <string>
 
-#include "CaseName.h"
-#include "DiskState.h"
-#include "FileSizeLimit.h"
-#include "TestFiles.h"
-#include "TestMounts.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/DiskState.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMounts.h"
 
 namespace {
 

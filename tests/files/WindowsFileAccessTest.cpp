@@ -1,8 +1,8 @@
 // The file unit on Windows, run under Wine: reading, and saving under the
 // same contract as on Linux, checked by what the system shows of the files
 // afterwards (their bytes, attributes, links and every name in the folder).
-#include "FileAccess.h"
-#include "FileAccessTesting.h"
+#include "files/FileAccess.h"
+#include "files/FileAccessTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "CaseName.h"
-#include "WideNames.h"
+#include "files/WideNames.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

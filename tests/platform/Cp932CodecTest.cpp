@@ -1,4 +1,4 @@
-#include "Cp932Codec.h"
+#include "platform/Cp932Codec.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "CaseName.h"
-#include "KeptByte.h"
-#include "PrintQString.h"
-#include "Sjis.h"
+#include "tests/platform/KeptByte.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/PrintQString.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

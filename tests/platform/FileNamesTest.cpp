@@ -1,14 +1,14 @@
 // File names as the system's bytes: a dropped list's paths, and names shown
 // readable, for names made on Windows in code page 932.
-#include "FileNames.h"
+#include "platform/FileNames.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "PrintQString.h"
-#include "Sjis.h"
+#include "tests/support/PrintQString.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

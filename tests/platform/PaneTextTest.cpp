@@ -1,15 +1,15 @@
-#include "PaneText.h"
+#include "platform/PaneText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "CaseName.h"
-#include "KeptByte.h"
-#include "LineSplit.h"
-#include "PaneLines.h"
-#include "PrintQString.h"
-#include "Sjis.h"
+#include "conversion/LineSplit.h"
+#include "tests/platform/KeptByte.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/PaneLines.h"
+#include "tests/support/PrintQString.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

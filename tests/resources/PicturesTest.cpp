@@ -1,6 +1,6 @@
 // The embedded pictures as the program finds them in its Qt resources, and
 // DecodeJpeg on good and damaged data.
-#include "JpegImage.h"
+#include "platform/JpegImage.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 #include <jpeglib.h>
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "CaseName.h"
-#include "TestFiles.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

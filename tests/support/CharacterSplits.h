@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ConvertLog.h"
+#include "conversion/ConvertLog.h"
 
 inline bool LineSplitsACharacter(std::string_view line, bool dropTime) {
     if (IsMessageLine(line)) return false;

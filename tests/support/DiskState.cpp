@@ -1,4 +1,4 @@
-#include "DiskState.h"
+#include "tests/support/DiskState.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,7 +1,7 @@
-#include "PaneLines.h"
+#include "tests/support/PaneLines.h"
 
-#include "Cp932Codec.h"
-#include "LineSplit.h"
+#include "conversion/LineSplit.h"
+#include "platform/Cp932Codec.h"
 
 TLineList PaneTextToLines(QStringView text) {
     // Encoding first and cutting the bytes keeps one line rule for panes and

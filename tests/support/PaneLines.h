@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "ConvertLog.h"
+#include "conversion/ConvertLog.h"
 
 // The pane's lines as code page 932 byte text, cut by the shared line rule
 // (LineSplit.h): a break at the very end makes no extra line, and a stray

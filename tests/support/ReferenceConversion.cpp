@@ -1,9 +1,9 @@
-#include "ReferenceConversion.h"
+#include "tests/support/ReferenceConversion.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Sjis.h"
+#include "tests/support/Sjis.h"
 
 // The rules step by step, written for clarity and nothing else.
 namespace reference {

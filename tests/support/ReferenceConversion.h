@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ConvertLog.h"
+#include "conversion/ConvertLog.h"
 
 struct RefOptions {
     bool dropTime;

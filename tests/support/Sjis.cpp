@@ -1,4 +1,4 @@
-#include "Sjis.h"
+#include "tests/support/Sjis.h"
 
 #include <stdexcept>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 // The name in the system's encoding, as the window opens it.
 inline std::filesystem::path FilePath(const QString& name) { return QFile::encodeName(name).toStdString(); }

@@ -1,4 +1,4 @@
-#include "TestMounts.h"
+#include "tests/support/TestMounts.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>

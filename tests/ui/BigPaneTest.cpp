@@ -19,13 +19,13 @@
 #include <memory>
 #include <string>
 
-#include "ClipboardForms.h"
-#include "EvenLines.h"
-#include "Memo.h"
-#include "PaneText.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
+#include "document/ClipboardForms.h"
+#include "platform/EvenLines.h"
+#include "platform/PaneText.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/Memo.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "BusyWork.h"
-#include "PaneText.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
+#include "platform/PaneText.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/BusyWork.h"
 
 namespace {
 

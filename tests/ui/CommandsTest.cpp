@@ -18,14 +18,14 @@
 #include <optional>
 #include <string>
 
-#include "CaseName.h"
-#include "FileSizeLimit.h"
-#include "ConvertLog.h"
-#include "LineSplit.h"
-#include "PaneText.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "platform/PaneText.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

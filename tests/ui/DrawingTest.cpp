@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowFixture.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "CaseName.h"
+#include "platform/Application.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

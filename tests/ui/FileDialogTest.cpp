@@ -33,10 +33,10 @@
 #include <string>
 #include <utility>
 
-#include "Application.h"
-#include "FileDialog.h"
-#include "FileNames.h"
-#include "Sjis.h"
+#include "platform/Application.h"
+#include "platform/FileDialog.h"
+#include "platform/FileNames.h"
+#include "tests/support/Sjis.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "FindBar.h"
-#include "Memo.h"
-#include "WindowFixture.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/FindBar.h"
+#include "ui/Memo.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "Columns.h"
-#include "Cp932Tables.h"
-#include "Sjis.h"
-#include "WindowFixture.h"
+#include "encoding/Columns.h"
+#include "encoding/Cp932Tables.h"
+#include "tests/support/Sjis.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

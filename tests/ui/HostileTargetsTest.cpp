@@ -34,13 +34,13 @@
 #include <thread>
 #include <tuple>
 
-#include "CaseName.h"
-#include "DiskState.h"
-#include "PaneText.h"
-#include "RunProgram.h"
-#include "Sjis.h"
-#include "TestFiles.h"
-#include "WindowFixture.h"
+#include "platform/PaneText.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/DiskState.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

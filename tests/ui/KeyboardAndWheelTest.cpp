@@ -16,10 +16,10 @@
 #include <ostream>
 #include <string>
 
-#include "CaseName.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <map>
 
-#include "WindowFixture.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

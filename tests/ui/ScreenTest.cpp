@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QScreen>
 
-#include "WindowFixture.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QTemporaryDir>
 
-#include "Application.h"
-#include "Fonts.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -18,12 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "ConvertLog.h"
-#include "DiskState.h"
-#include "LineSplit.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
+#include "conversion/ConvertLog.h"
+#include "conversion/LineSplit.h"
+#include "tests/support/DiskState.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

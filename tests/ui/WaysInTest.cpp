@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "CaseName.h"
-#include "EditorArguments.h"
-#include "FileNames.h"
 #include "MireloVersion.h"
-#include "PaneText.h"
-#include "Sjis.h"
-#include "WindowFixture.h"
+#include "platform/FileNames.h"
+#include "platform/PaneText.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/Sjis.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/EditorArguments.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <optional>
 #include <vector>
 
-#include "Application.h"
-#include "ConvertLog.h"
-#include "PrintQString.h"
-#include "Unit1.h"
+#include "conversion/ConvertLog.h"
+#include "platform/Application.h"
+#include "tests/support/PrintQString.h"
+#include "ui/Unit1.h"
 
 // Answers the next message box that comes up while the window works (from
 // inside the box's own event loop): keeps what it showed, then presses the

@@ -14,8 +14,8 @@
 
 #include <stdexcept>
 
-#include "CaseName.h"
-#include "WindowFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "BusyWork.h"
-#include "ClipboardForms.h"
-#include "ConvertLog.h"
-#include "Cp932Codec.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
+#include "conversion/ConvertLog.h"
+#include "document/ClipboardForms.h"
+#include "platform/Cp932Codec.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/BusyWork.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <objbase.h>
 
-#include "Unit1.h"
+#include "win32/Unit1.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

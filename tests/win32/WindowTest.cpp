@@ -24,22 +24,22 @@
 #include <utility>
 #include <vector>
 
-#include "BigPane.h"
-#include "Clipboard.h"
-#include "ClipboardForms.h"
-#include "Fonts.h"
-#include "ConvertLog.h"
-#include "Picture.h"
-#include "SystemWords.h"
-#include "SampleLog.h"
-#include "Sjis.h"
-#include "TestFiles.h"
-#include "Utf16Bytes.h"
-#include "BusyWords.h"
-#include "BusyWork.h"
-#include "Unit1.h"
-#include "WinFiles.h"
-#include "WindowRules.h"
+#include "conversion/ConvertLog.h"
+#include "document/BusyWords.h"
+#include "document/ClipboardForms.h"
+#include "document/WindowRules.h"
+#include "encoding/Utf16Bytes.h"
+#include "files/SystemWords.h"
+#include "tests/support/SampleLog.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFiles.h"
+#include "win32/BigPane.h"
+#include "win32/BusyWork.h"
+#include "win32/Clipboard.h"
+#include "win32/Fonts.h"
+#include "win32/Picture.h"
+#include "win32/Unit1.h"
+#include "win32/WinFiles.h"
 
 namespace {
 

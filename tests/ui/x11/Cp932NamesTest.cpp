@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "FileNames.h"
-#include "Sjis.h"
-#include "WindowFixture.h"
-#include "XSession.h"
+#include "platform/FileNames.h"
+#include "tests/support/Sjis.h"
+#include "tests/ui/WindowFixture.h"
+#include "tests/ui/x11/XSession.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "FindBar.h"
-#include "Memo.h"
-#include "WindowFixture.h"
-#include "XSession.h"
+#include "tests/ui/WindowFixture.h"
+#include "tests/ui/x11/XSession.h"
+#include "ui/FindBar.h"
+#include "ui/Memo.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <functional>
 #include <string>
 
-#include "Memo.h"
-#include "Sjis.h"
-#include "TestFilesQt.h"
-#include "WindowFixture.h"
-#include "XSession.h"
+#include "tests/support/Sjis.h"
+#include "tests/support/TestFilesQt.h"
+#include "tests/ui/WindowFixture.h"
+#include "tests/ui/x11/XSession.h"
+#include "ui/Memo.h"
 
 namespace {
 

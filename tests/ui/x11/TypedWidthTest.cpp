@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "WindowFixture.h"
-#include "XSession.h"
+#include "tests/ui/WindowFixture.h"
+#include "tests/ui/x11/XSession.h"
 
 namespace {
 

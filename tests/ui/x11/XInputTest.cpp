@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "Memo.h"
-#include "Sjis.h"
-#include "WindowFixture.h"
-#include "XSession.h"
+#include "tests/support/Sjis.h"
+#include "tests/ui/WindowFixture.h"
+#include "tests/ui/x11/XSession.h"
+#include "ui/Memo.h"
 
 namespace {
 

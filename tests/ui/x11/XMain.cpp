@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Application.h"
-#include "Fonts.h"
-#include "XSession.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "tests/ui/x11/XSession.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,4 @@
-#include "XSession.h"
+#include "tests/ui/x11/XSession.h"
 
 #include <fcntl.h>
 #include <signal.h>
