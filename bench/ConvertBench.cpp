@@ -142,7 +142,7 @@ const std::string& Utf8Log() {
 void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
     constexpr std::size_t kPiece = std::size_t{256} << 10;
     std::size_t width = 0;
-    if (LogConverter::NeedsMeasure(options)) {
+    if (TLogConverter::NeedsMeasure(options)) {
         TNameWidthMeasure measure(options.Encoding);
         for (std::size_t at = 0; at < log.size(); at += kPiece) measure.Take(log.substr(at, kPiece));
         width = measure.Finish();

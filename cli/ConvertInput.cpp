@@ -112,7 +112,7 @@ TFileResult Convert(TInputFile& input, const TCommandLine& command, const TConve
     TReadBack readBack;
     // The converter counts offsets from the first byte it is given, which
     // is after the mark.
-    if (LogConverter::NeedsMeasure(options))
+    if (TLogConverter::NeedsMeasure(options))
         readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
             return input.ReadAt(offset + mark.Size(), into, size);
         };
@@ -232,7 +232,7 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
         return ConvertFromUtf16(input, command, *command.Encoding, {}, false, out);
     if (command.OutputEncoding && IsUtf16(*command.OutputEncoding))
         return ConvertToUtf16(input, command, *command.OutputEncoding, out, start);
-    const bool measure = LogConverter::NeedsMeasure(command.Options);
+    const bool measure = TLogConverter::NeedsMeasure(command.Options);
     std::optional<TEncoding> encoding = command.Encoding;
     std::optional<TLogEncoding> found;  // what detection found, when it ran
     TFirstReading first;

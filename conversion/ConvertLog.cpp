@@ -93,7 +93,7 @@ std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept {
     return p == 0 ? 0 : Utf8Columns(line.substr(0, p - 1)) + 1;
 }
 
-LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack,
+TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack,
                            TSpillMaker spill)
     : options_(options),
       utf8_(options.Encoding == TEncoding::Utf8),
@@ -119,7 +119,7 @@ LogConverter::LogConverter(const TConvertOptions& options, std::size_t measuredW
         headLimit_ = wide_ && readBack_ ? std::min(width_, kHeldNameBytes) : width_;
 }
 
-void LogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset) {
+void TLogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset) {
     wideSet_ = set;
     wideHeld_.clear();
     wideName_ = {};
@@ -139,7 +139,7 @@ void LogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view h
     }
 }
 
-void LogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
+void TLogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
                                std::uint64_t offset) {
     const TNameFit fit = p == 0 ? TNameFit{} : FitUtf8Name(p - 1, cut, width_);
     if (wide_ || fit.Keep > head.size()) {
@@ -155,14 +155,14 @@ void LogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TColu
     if (!options_.DropTime) AppendUtf8TimeField(pending_, timeText);
 }
 
-int LogConverter::Spill(std::unique_ptr<TSpill>& spill, std::string_view bytes) {
+int TLogConverter::Spill(std::unique_ptr<TSpill>& spill, std::string_view bytes) {
     if (bytes.empty() || readBackError_ != 0) return readBackError_;
     if (!spill) spill = spillMaker_();
     readBackError_ = spill->Append(bytes);
     return readBackError_;
 }
 
-void LogConverter::EndUtf8SpeakerLine() {
+void TLogConverter::EndUtf8SpeakerLine() {
     walking_ = false;
     const auto p = static_cast<std::size_t>(markerAt_);
     const std::string_view head = head_;
@@ -201,7 +201,7 @@ void LogConverter::EndUtf8SpeakerLine() {
     }
 }
 
-void LogConverter::KeepTail(std::string_view part) {
+void TLogConverter::KeepTail(std::string_view part) {
     lineWalk_.Take(part);
     if (tailStored_) {
         if (!readBack_) Spill(timeSpill_, part);
@@ -231,7 +231,7 @@ void LogConverter::KeepTail(std::string_view part) {
     }
 }
 
-const TColumnCut& LogConverter::CutUtf8Name(std::string_view name) {
+const TColumnCut& TLogConverter::CutUtf8Name(std::string_view name) {
     // The slot from the name's length and its first and last bytes.
     std::uint64_t first = 0, last = 0;
     const std::size_t n = std::min<std::size_t>(name.size(), 8);
@@ -246,7 +246,7 @@ const TColumnCut& LogConverter::CutUtf8Name(std::string_view name) {
     return entry.Cut;
 }
 
-void LogConverter::TakeUtf8SpeakerLine(std::string_view line) {
+void TLogConverter::TakeUtf8SpeakerLine(std::string_view line) {
     const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
     if (p == 0) {
         SetUtf8Name(0, line, {}, line, 0);
@@ -257,7 +257,7 @@ void LogConverter::TakeUtf8SpeakerLine(std::string_view line) {
     SetUtf8Name(p, line, name.size() <= 256 ? CutUtf8Name(name) : CutToColumns(name, width_), line, 0);
 }
 
-void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset) {
+void TLogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset) {
     head_.clear();
     markerCarry_.clear();
     tail_.clear();
@@ -278,7 +278,7 @@ void LogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset)
     MoreSpeakerLine(part);
 }
 
-void LogConverter::FindMarkerInPart(std::string_view part) {
+void TLogConverter::FindMarkerInPart(std::string_view part) {
     const std::size_t carry = marker_.size() - 1;
     // A marker that starts in the bytes kept from the parts before.
     if (!markerCarry_.empty()) {
@@ -295,7 +295,7 @@ void LogConverter::FindMarkerInPart(std::string_view part) {
     }
 }
 
-void LogConverter::MoreSpeakerLine(std::string_view part) {
+void TLogConverter::MoreSpeakerLine(std::string_view part) {
     if (utf8_) {
         MoreUtf8SpeakerLine(part);
         return;
@@ -316,7 +316,7 @@ void LogConverter::MoreSpeakerLine(std::string_view part) {
     length_ += part.size();
 }
 
-void LogConverter::MoreUtf8SpeakerLine(std::string_view part) {
+void TLogConverter::MoreUtf8SpeakerLine(std::string_view part) {
     if (markerAt_ == 0) FindMarkerInPart(part);
     if (walking_) {
         // The name ends where the marker starts; only bytes that may still
@@ -333,7 +333,7 @@ void LogConverter::MoreUtf8SpeakerLine(std::string_view part) {
     length_ += part.size();
 }
 
-void LogConverter::EndSpeakerLine() {
+void TLogConverter::EndSpeakerLine() {
     const auto p = static_cast<std::size_t>(markerAt_);
     const std::string_view head = head_;
     if (utf8_) {
@@ -359,7 +359,7 @@ struct TLineListOut {
 
 TConvertResult ConvertLog(const TLineList& input, const TConvertOptions& options) {
     std::size_t width = 0;
-    if (LogConverter::NeedsMeasure(options))
+    if (TLogConverter::NeedsMeasure(options))
         for (const std::string& line : input) width = std::max(width, MeasureLine(line, options.Encoding));
     TConvertResult result;
     // One output line per message line: sized once, the list never moves

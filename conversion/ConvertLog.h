@@ -26,7 +26,7 @@
 // character that its start would cut becoming one space. Nothing in this
 // library knows about windows or files.
 //
-// LogConverter holds the rules for one conversion; TLogStream (LogStream.h)
+// TLogConverter holds the rules for one conversion; TLogStream (LogStream.h)
 // drives it over a text, in pieces or whole, for every caller: ConvertLog()
 // below for a list of lines, ConvertText() for the panes' text, the command
 // line for a stream of any size.
@@ -175,7 +175,7 @@ private:
 // Reads `size` bytes of the input again, from `offset` bytes after its
 // start, into `into`; returns 0, or the errno of the failure. A stream whose
 // names can be wider than it likes to hold gives one, so that a name is
-// written from the input instead of being kept (see LogConverter).
+// written from the input instead of being kept (see TLogConverter).
 using TReadBack = std::function<int(std::uint64_t offset, char* into, std::size_t size)>;
 
 // Bytes put aside for a stream that cannot be read again: the parts of a
@@ -205,14 +205,14 @@ using TSpillMaker = std::function<std::unique_ptr<TSpill>()>;
 // name's first bytes, or where the name lies in the input when a TReadBack is
 // given, then the spaces as a count, then the time field) and written out in
 // parts.
-class LogConverter {
+class TLogConverter {
 public:
     // measuredWidth: with names not shortened, W as measured over the whole
     // input (MeasureNameWidth, TNameWidthMeasure; NameWidth.h); ignored when
     // names are shortened.
     // spill: where a stream without readBack puts aside the bytes of a UTF-8
     // speaker line that are too many to hold.
-    LogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack = {},
+    TLogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack = {},
                  TSpillMaker spill = {});
 
     // With ShortenNames off the width is one more than the longest name, so
@@ -343,7 +343,7 @@ private:
 
 // Inlined into the whole-line path, which runs once per speaker line.
 template <class LeadAtW>
-[[gnu::always_inline]] inline void LogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW,
+[[gnu::always_inline]] inline void TLogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW,
                                                          std::string_view time, std::uint64_t offset) {
     if (wide_) {
         TNameFit fit;
@@ -377,7 +377,7 @@ template <class LeadAtW>
     if (!options_.DropTime) pending_.append(time);
 }
 
-inline void LogConverter::TakeSpeakerLine(std::string_view line) {
+inline void TLogConverter::TakeSpeakerLine(std::string_view line) {
     if (utf8_) {
         TakeUtf8SpeakerLine(line);
         return;
@@ -388,7 +388,7 @@ inline void LogConverter::TakeSpeakerLine(std::string_view line) {
 }
 
 template <class Out>
-void LogConverter::WriteSpaces(Out& out, std::uint64_t count) {
+void TLogConverter::WriteSpaces(Out& out, std::uint64_t count) {
     static constexpr char kSpaces[] =
         "                                                                "
         "                                                                ";
@@ -398,7 +398,7 @@ void LogConverter::WriteSpaces(Out& out, std::uint64_t count) {
 }
 
 template <class Out>
-void LogConverter::WriteStored(Out& out, const TStored& stored) {
+void TLogConverter::WriteStored(Out& out, const TStored& stored) {
     if (stored.Size == 0) return;
     constexpr std::size_t kBuffer = std::size_t{64} << 10;
     const std::unique_ptr<char[]> buffer(new char[kBuffer]);
@@ -417,7 +417,7 @@ void LogConverter::WriteStored(Out& out, const TStored& stored) {
 }
 
 template <class Out>
-void LogConverter::WriteWidePrefix(Out& out) {
+void TLogConverter::WriteWidePrefix(Out& out) {
     if (!wideSet_) {
         WriteSpaces(out, width_ + (options_.DropTime ? 0 : kTimeFieldBytes));
     } else {

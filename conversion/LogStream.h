@@ -2,7 +2,7 @@
 // over them and writes the output lines, each followed by the caller's line
 // end, into the caller's output. The text may come whole or in pieces of any
 // size; in pieces, nothing of it is held beyond the parts of one line that
-// the rules need (see LogConverter), so a stream of any size converts in
+// the rules need (see TLogConverter), so a stream of any size converts in
 // bounded memory.
 //
 //   ConvertText(bytes, options, "\n", out)     a whole text (the panes)
@@ -140,7 +140,7 @@ private:
             out_.Append(lineEnd_);
     }
 
-    LogConverter converter_;
+    TLogConverter converter_;
     TEncoding encoding_;
     TPieceCutter cutter_;
     std::string_view lineEnd_;
@@ -157,7 +157,7 @@ private:
 // then converts it. A pane: ConvertText(bytes, options, kLf, out).
 template <class Out>
 TStreamResult ConvertText(std::string_view text, const TConvertOptions& options, std::string_view lineEnd, Out& out) {
-    const std::size_t width = LogConverter::NeedsMeasure(options) ? MeasureNameWidth(text, options.Encoding) : 0;
+    const std::size_t width = TLogConverter::NeedsMeasure(options) ? MeasureNameWidth(text, options.Encoding) : 0;
     TLogStream<Out> stream(options, width, lineEnd, out);
     stream.Take(text);
     return stream.Finish();

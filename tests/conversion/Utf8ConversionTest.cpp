@@ -58,7 +58,7 @@ TEST_P(Utf8Rules, ConvertsAsTheColumnsSay) {
     const Utf8Case& c = GetParam();
     EXPECT_EQ(ConvertUtf8(c.log, c.options), c.expected);
     // In pieces of every small size, as the command line reads a stream.
-    const std::size_t width = LogConverter::NeedsMeasure(c.options) ? MeasureNameWidth(c.log, TEncoding::Utf8) : 0;
+    const std::size_t width = TLogConverter::NeedsMeasure(c.options) ? MeasureNameWidth(c.log, TEncoding::Utf8) : 0;
     for (std::size_t piece = 1; piece <= 12; ++piece) {
         TNameWidthMeasure measure(TEncoding::Utf8);
         for (std::size_t at = 0; at < c.log.size(); at += piece) measure.Take(c.log.substr(at, piece));
