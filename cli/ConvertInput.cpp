@@ -118,7 +118,7 @@ TFileResult Convert(TInputFile& input, const TCommandLine& command, const TConve
         };
     // A UTF-8 stream read once puts aside what a name or time field of
     // characters of no width needs beyond what is held.
-    TSpillMaker spill;
+    TSetAsideMaker spill;
     const bool spills = !readBack && utf8;
     if (spills) spill = [] { return std::make_unique<TScratchSpill>(); };
     // A regular file of several pieces, in the same encoding out as in, on

@@ -87,10 +87,10 @@ private:
 };
 
 // Where the converter puts aside the parts of a UTF-8 speaker line it needs
-// but will not hold when the input cannot be read again (TSpill): an unnamed
+// but will not hold when the input cannot be read again (TSetAside): an unnamed
 // temporary file in the same folder as a pipe's copy, made on the first
 // bytes put aside.
-class TScratchSpill final : public TSpill {
+class TScratchSpill final : public TSetAside {
 public:
     TScratchSpill() = default;
     TScratchSpill(const TScratchSpill&) = delete;

@@ -24,7 +24,7 @@ std::size_t LastCut(std::string_view text) {
 
 TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd,
                                  TBlockWriter& out, unsigned threads, std::size_t pieceBytes, TReadBack readBack,
-                                 TSpillMaker spill)
+                                 TSetAsideMaker spill)
     : options_(options),
       width_(width),
       lineEnd_(lineEnd),
@@ -98,7 +98,7 @@ void TParallelStream::Take(std::string_view bytes) {
                 return readBack_(from + offset, into, size);
             };
         sequential_ = std::make_unique<TLogStream<TBlockWriter>>(options_, width_, lineEnd_, out_, std::move(readBack),
-                                                                 readBack_ ? TSpillMaker() : spill_);
+                                                                 readBack_ ? TSetAsideMaker() : spill_);
         sequential_->Take(text);
         gathering_.reset();
         return;

@@ -94,13 +94,13 @@ std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept {
 }
 
 TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack,
-                           TSpillMaker spill)
+                           TSetAsideMaker spill)
     : options_(options),
       utf8_(options.Encoding == TEncoding::Utf8),
       marker_(SpeechMarker(options.Encoding)),
       separator_(options.TabSeparator ? '\t' : ' '),
       readBack_(std::move(readBack)),
-      spillMaker_(readBack_ ? TSpillMaker{} : std::move(spill)) {
+      spillMaker_(readBack_ ? TSetAsideMaker{} : std::move(spill)) {
     // Signed: no entry chosen (-1) gives 0.
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
@@ -155,7 +155,7 @@ void TLogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TCol
     if (!options_.DropTime) AppendUtf8TimeField(pending_, timeText);
 }
 
-int TLogConverter::Spill(std::unique_ptr<TSpill>& spill, std::string_view bytes) {
+int TLogConverter::Spill(std::unique_ptr<TSetAside>& spill, std::string_view bytes) {
     if (bytes.empty() || readBackError_ != 0) return readBackError_;
     if (!spill) spill = spillMaker_();
     readBackError_ = spill->Append(bytes);

@@ -183,16 +183,16 @@ using TReadBack = std::function<int(std::uint64_t offset, char* into, std::size_
 // (a name of characters of no width, U+200B or combining marks, is cut only
 // where its columns reach the width, so all of it may be kept). Each call
 // returns 0 or an errno.
-class TSpill {
+class TSetAside {
 public:
-    virtual ~TSpill() = default;
+    virtual ~TSetAside() = default;
     virtual int Append(std::string_view bytes) = 0;
     virtual int Read(std::uint64_t at, char* into, std::size_t size) = 0;
     // Forgets what was put aside; what comes next starts at 0 again.
     virtual int Clear() = 0;
 };
 // Makes a spill when the first one is needed.
-using TSpillMaker = std::function<std::unique_ptr<TSpill>()>;
+using TSetAsideMaker = std::function<std::unique_ptr<TSetAside>()>;
 
 // The rules of one conversion: the name width, the pending name field N and
 // the blank prefix B. The width is fixed when the converter is made, so a
@@ -213,7 +213,7 @@ public:
     // spill: where a stream without readBack puts aside the bytes of a UTF-8
     // speaker line that are too many to hold.
     TLogConverter(const TConvertOptions& options, std::size_t measuredWidth, TReadBack readBack = {},
-                 TSpillMaker spill = {});
+                 TSetAsideMaker spill = {});
 
     // With ShortenNames off the width is one more than the longest name, so
     // every speaker line must be measured before any output is produced.
@@ -275,7 +275,7 @@ private:
     void SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset);
     void EndUtf8SpeakerLine();
     void KeepTail(std::string_view part);
-    int Spill(std::unique_ptr<TSpill>& spill, std::string_view bytes);
+    int Spill(std::unique_ptr<TSetAside>& spill, std::string_view bytes);
     void TakeUtf8SpeakerLine(std::string_view line);
     const TColumnCut& CutUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
@@ -297,8 +297,8 @@ private:
     std::string pending_;    // N, when narrow
     TReadBack readBack_;
     int readBackError_ = 0;
-    TSpillMaker spillMaker_;
-    std::unique_ptr<TSpill> nameSpill_, timeSpill_;
+    TSetAsideMaker spillMaker_;
+    std::unique_ptr<TSetAside> nameSpill_, timeSpill_;
 
     // N, when wide (or, in UTF-8, when a field has more bytes than are held):
     // the name's first bytes (held) and the rest of them (stored), then the
@@ -404,7 +404,7 @@ void TLogConverter::WriteStored(Out& out, const TStored& stored) {
     const std::unique_ptr<char[]> buffer(new char[kBuffer]);
     std::uint64_t offset = stored.At;
     std::uint64_t size = stored.Size;
-    TSpill* const spill = stored.Where == TStore::NameSpill   ? nameSpill_.get()
+    TSetAside* const spill = stored.Where == TStore::NameSpill   ? nameSpill_.get()
                           : stored.Where == TStore::TimeSpill ? timeSpill_.get()
                                                               : nullptr;
     while (size > 0 && readBackError_ == 0) {

@@ -42,9 +42,9 @@ public:
     // measuredWidth: with names not shortened, W as measured over the whole
     // input beforehand; ignored when names are shortened. readBack: see
     // TReadBack; offsets count from the first byte given to Take(). spill:
-    // see TSpill, for a stream without readBack.
+    // see TSetAside, for a stream without readBack.
     TLogStream(const TConvertOptions& options, std::size_t measuredWidth, std::string_view lineEnd, Out& out,
-               TReadBack readBack = {}, TSpillMaker spill = {})
+               TReadBack readBack = {}, TSetAsideMaker spill = {})
         : converter_(options, measuredWidth, std::move(readBack), std::move(spill)),
           encoding_(options.Encoding),
           lineEnd_(lineEnd),

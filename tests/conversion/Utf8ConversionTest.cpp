@@ -303,7 +303,7 @@ TEST(Utf8Differential, NamesTooWideToHold) {
 }
 
 // Puts aside in memory, counting what it was given.
-class TMemorySpill final : public TSpill {
+class TMemorySpill final : public TSetAside {
 public:
     explicit TMemorySpill(std::size_t& given) : given_(given) {}
     int Append(std::string_view bytes) override {
@@ -357,11 +357,11 @@ TEST(Utf8Differential, FieldsOfCharactersOfNoWidthBeyondWhatIsHeld) {
                                                     : road == 1 ? "read back"
                                                                 : "spill"));
                 std::size_t spilled = 0;
-                const TSpillMaker spill = [&spilled] { return std::make_unique<TMemorySpill>(spilled); };
+                const TSetAsideMaker spill = [&spilled] { return std::make_unique<TMemorySpill>(spilled); };
                 std::string converted;
                 TStringOut out{converted};
                 TLogStream stream(o, width, kLf, out, road == 1 ? readBack : TReadBack{},
-                                  road == 2 ? spill : TSpillMaker{});
+                                  road == 2 ? spill : TSetAsideMaker{});
                 for (std::size_t at = 0; at < log.size(); at += 4093) stream.Take(log.substr(at, 4093));
                 EXPECT_EQ(stream.Finish().ReadBackError, 0);
                 EXPECT_TRUE(converted == whole);
