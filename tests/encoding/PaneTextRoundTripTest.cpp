@@ -19,20 +19,20 @@ namespace {
 
 using namespace std::string_literals;
 
-std::u16string DecodeCp932(const std::string& bytes, TLineBreaks breaks = TLineBreaks::Keep) {
+// Bytes through one of the decoding loops, into room for the worst case.
+using TDecode = char16_t* (*)(std::string_view, char16_t*, TLineBreaks);
+std::u16string Decoded(const std::string& bytes, TDecode decode, TLineBreaks breaks) {
     std::u16string text(MaxDecodedUnits(bytes.size()), u'#');
-    text.resize(static_cast<std::size_t>(DecodeCp932ToUtf16(bytes, text.data(), breaks) - text.data()));
+    text.resize(static_cast<std::size_t>(decode(bytes, text.data(), breaks) - text.data()));
     return text;
+}
+
+std::u16string DecodeCp932(const std::string& bytes, TLineBreaks breaks = TLineBreaks::Keep) {
+    return Decoded(bytes, DecodeCp932ToUtf16, breaks);
 }
 
 std::string EncodeCp932(std::u16string_view text, TLineBreaks breaks = TLineBreaks::Keep) {
     return EncodeUtf16ToCp932(text, breaks);
-}
-
-std::u16string DecodeUtf8(const std::string& bytes, TLineBreaks breaks) {
-    std::u16string text(MaxDecodedUnits(bytes.size()), u'#');
-    text.resize(static_cast<std::size_t>(DecodeUtf8ToUtf16(bytes, text.data(), breaks) - text.data()));
-    return text;
 }
 
 // U+F0000 + byte in UTF-16: how a byte that is not valid is kept.
@@ -200,7 +200,7 @@ class Utf8File : public testing::TestWithParam<FileCase> {};
 
 TEST_P(Utf8File, LoadsAndSavesEveryByte) {
     const FileCase& c = GetParam();
-    EXPECT_EQ(DecodeUtf8(c.file, TLineBreaks::Translate), c.pane);
+    EXPECT_EQ(Decoded(c.file, DecodeUtf8ToUtf16, TLineBreaks::Translate), c.pane);
     std::string saved = c.file;
     for (std::size_t at = 0; (at = saved.find_first_of("\r\n", at)) != std::string::npos; at += 2)
         saved.replace(at, saved.compare(at, 2, "\r\n") == 0 ? 2 : 1, "\r\n");
