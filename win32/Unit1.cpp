@@ -8,7 +8,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
 #include <new>
 
@@ -98,10 +97,7 @@ std::wstring TForm1::Title() {
         }
         path.resize(path.size() * 2);
     }
-    std::wstring name = FileNameOf(path);
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1) name = name.substr(0, 1) + Lower(name.substr(1));
-    return name;
+    return Wide(ProgramTitle(Utf16(FileNameOf(path)), Lower));
 }
 
 void TForm1::ShowError(const std::wstring& message) {
