@@ -16,6 +16,7 @@
 #include "win32/BusyWork.h"
 #include "win32/FormParts.h"
 #include "win32/Picture.h"
+#include "win32/SelfPainting.h"
 
 using namespace form_parts;
 
@@ -157,6 +158,9 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT painted = 0; HandlePaintMessage(
+            hwnd_, message, wParam, [this](HDC dc, const RECT& client) { Paint(dc, client); }, painted))
+        return painted;
     switch (message) {
     case WM_COMMAND: {
         bool bars = false;
@@ -176,23 +180,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(backgroundBrushes_[i]);
         }
         break;
-    }
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(hwnd_, &paint);
-        RECT client;
-        ::GetClientRect(hwnd_, &client);
-        Paint(dc, client);
-        ::EndPaint(hwnd_, &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client;
-        ::GetClientRect(hwnd_, &client);
-        Paint(reinterpret_cast<HDC>(wParam), client);
-        return 0;
     }
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
