@@ -134,38 +134,33 @@ TEST(Cp932Random, WritesNoMoreThanTheWorstCase) {
     EXPECT_EQ(buffer.back(), u'#');
 }
 
-// A file loaded into a pane and saved again.
-struct FileCase {
-    const char* name;
-    friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
-    std::string file;
-    std::u16string pane;
-};
+// A file (bytes) loaded into a pane (text) and saved again.
+using FileCase = CodeCase;
 
 class Cp932File : public testing::TestWithParam<FileCase> {};
 
 TEST_P(Cp932File, EveryBreakBecomesOneNewline) {
-    EXPECT_EQ(DecodeCp932(GetParam().file, TLineBreaks::Translate), GetParam().pane);
+    EXPECT_EQ(DecodeCp932(GetParam().bytes, TLineBreaks::Translate), GetParam().text);
 }
 
 // The pane's lines, cut at '\n', are the lines the converter reads from the
 // file (LineSplit.h): a break at the very end makes no extra line.
 TEST_P(Cp932File, PaneLinesAreTheFileLines) {
-    const std::u16string pane = DecodeCp932(GetParam().file, TLineBreaks::Translate);
+    const std::u16string pane = DecodeCp932(GetParam().bytes, TLineBreaks::Translate);
     TLineList lines;
     for (std::size_t start = 0; start < pane.size();) {
         const std::size_t end = std::min(pane.find(u'\n', start), pane.size());
         lines.push_back(EncodeCp932(std::u16string_view(pane).substr(start, end - start)));
         start = end + 1;
     }
-    EXPECT_EQ(lines, SplitLines(GetParam().file));
+    EXPECT_EQ(lines, SplitLines(GetParam().bytes));
 }
 
 // Saving what was loaded writes the file's lines, each ended by CR LF.
 TEST_P(Cp932File, SavedBytesAreTheLinesWithCrLf) {
     std::string expected;
-    for (const std::string& line : SplitLines(GetParam().file)) expected += line + "\r\n";
-    const std::u16string pane = DecodeCp932(GetParam().file, TLineBreaks::Translate);
+    for (const std::string& line : SplitLines(GetParam().bytes)) expected += line + "\r\n";
+    const std::u16string pane = DecodeCp932(GetParam().bytes, TLineBreaks::Translate);
     if (!pane.empty() && pane.back() != u'\n') expected.resize(expected.size() - 2);
     EXPECT_EQ(EncodeCp932(pane, TLineBreaks::Translate), expected);
 }
@@ -200,11 +195,11 @@ class Utf8File : public testing::TestWithParam<FileCase> {};
 
 TEST_P(Utf8File, LoadsAndSavesEveryByte) {
     const FileCase& c = GetParam();
-    EXPECT_EQ(Decoded(c.file, DecodeUtf8ToUtf16, TLineBreaks::Translate), c.pane);
-    std::string saved = c.file;
+    EXPECT_EQ(Decoded(c.bytes, DecodeUtf8ToUtf16, TLineBreaks::Translate), c.text);
+    std::string saved = c.bytes;
     for (std::size_t at = 0; (at = saved.find_first_of("\r\n", at)) != std::string::npos; at += 2)
         saved.replace(at, saved.compare(at, 2, "\r\n") == 0 ? 2 : 1, "\r\n");
-    EXPECT_EQ(EncodeUtf16ToUtf8(c.pane, TLineBreaks::Translate), saved);
+    EXPECT_EQ(EncodeUtf16ToUtf8(c.text, TLineBreaks::Translate), saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Utf8File,
