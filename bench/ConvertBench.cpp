@@ -63,22 +63,9 @@ struct DiscardingOut {
     void Append(char c) { Append(std::string_view(&c, 1)); }
 };
 
-// Runs body once per iteration and reports throughput and the ratio of its
-// processor time to that of a copy. A first, untimed run takes the page
-// faults of fresh heap memory, which would otherwise fall on whichever
-// benchmark happens to run first.
 template <class Body>
 void Measure(benchmark::State& state, Body&& body) {
-    const double floor = CopySeconds();
-    body();
-    double total = 0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        body();
-        total += ThreadSeconds() - start;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Log().size()));
-    state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / floor;
+    MeasureAgainstCopy(state, CopySeconds(), Log().size(), body);
 }
 
 void Copy(benchmark::State& state) {

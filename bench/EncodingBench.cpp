@@ -42,16 +42,7 @@ double CopySeconds() {
 
 template <class Body>
 void Measure(benchmark::State& state, const std::string& input, Body&& body) {
-    const double floor = CopySeconds();
-    body();
-    double total = 0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        body();
-        total += ThreadSeconds() - start;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
-    state.counters["x_copy"] = total / static_cast<double>(state.iterations()) / floor;
+    MeasureAgainstCopy(state, CopySeconds(), input.size(), body);
 }
 
 void Copy(benchmark::State& state) {

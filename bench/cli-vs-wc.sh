@@ -18,21 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build}
-bytes=${2:-100000000}
-convert=$build/cli/mirelo-log-convert
-generate=$build/bench/mirelo-log-generate
-for program in "$convert" "$generate"; do
-  [ -x "$program" ] || { echo "missing $program: build first (cmake --build $build)" >&2; exit 1; }
-done
-# GNU time (Debian package "time") reports the peak memory.
-[ -x /usr/bin/time ] || scripts/install-deps.sh time
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-log=$tmp/log.txt
-"$generate" "$bytes" 1 >"$log"
-cat "$log" >/dev/null  # into the page cache before anything is timed
+. bench/converter-runs.sh
 
 # The conversion with the start-up options (time removed, names cut to 12
 # bytes, TAB), written for mawk or gawk in the C locale, byte by byte.
@@ -61,23 +47,6 @@ substr($0, 1, 1) == " " { print (N != "" ? N : B) S $0; N = ""; next }
 }
 END { if (NR == 0) print "\225\317\212\267\202\267\202\351\203\146\201\133\203\136\226\263\202\265" }
 '
-
-# Best wall time of 3 runs of a command, in seconds. EPOCHREALTIME (bash 5)
-# reads the clock without starting a process, which `date` would add to
-# every time.
-best_of_3() {
-  local best=0 start end elapsed
-  for _ in 1 2 3; do
-    start=${EPOCHREALTIME/[.,]/}
-    "$@" >/dev/null
-    end=${EPOCHREALTIME/[.,]/}
-    elapsed=$((end - start))
-    if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-  awk -v us="$best" 'BEGIN { printf "%.4f", us / 1e6 }'
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 wc_time=$(best_of_3 wc -l "$log")
 default_time=$(best_of_3 "$convert" "$log")

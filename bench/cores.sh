@@ -13,37 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build}
-bytes=${2:-100000000}
-convert=$build/cli/mirelo-log-convert
-generate=$build/bench/mirelo-log-generate
-for program in "$convert" "$generate"; do
-  [ -x "$program" ] || { echo "missing $program: build first (cmake --build $build)" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || scripts/install-deps.sh time
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-log=$tmp/log.txt
-"$generate" "$bytes" 1 >"$log"
+. bench/converter-runs.sh
 utf8=$tmp/utf8.txt
 utf16=$tmp/utf16.txt
 iconv -c -f CP932 -t UTF-8 "$log" >"$utf8" || true
 { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$utf8"; } >"$utf16"
-cat "$log" "$utf8" "$utf16" >/dev/null
-
-best_of_3() {
-  local best=0 start end elapsed
-  for _ in 1 2 3; do
-    start=${EPOCHREALTIME/[.,]/}
-    "$@" >/dev/null 2>&1
-    end=${EPOCHREALTIME/[.,]/}
-    elapsed=$((end - start))
-    if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-  awk -v us="$best" 'BEGIN { printf "%.4f", us / 1e6 }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+cat "$utf8" "$utf16" >/dev/null
 
 # 200 logs of 50 kB each, converted one run each and all in one call.
 mkdir "$tmp/logs" "$tmp/out"
@@ -54,14 +29,14 @@ all=$(nproc)
 printf 'log: %s bytes; UTF-8 %s bytes; UTF-16 %s bytes; %s cores\n' "$bytes" "$(wc -c <"$utf8")" \
   "$(wc -c <"$utf16")" "$all"
 for cores in 2 "$all"; do
-  cat_time=$(best_of_3 cat "$log")
-  cp932_time=$(best_of_3 "$convert" -j "$cores" "$log")
-  utf8_cat=$(best_of_3 cat "$utf8")
-  utf8_time=$(best_of_3 "$convert" -j "$cores" "$utf8")
-  utf16_cat=$(best_of_3 cat "$utf16")
-  utf16_time=$(best_of_3 "$convert" -j "$cores" "$utf16")
-  separate_time=$(best_of_3 separate -j 1)
-  one_call_time=$(best_of_3 "$convert" -j "$cores" --output-dir="$tmp/out" "$tmp"/logs/*.txt)
+  cat_time=$(best_of_3 cat "$log" 2>/dev/null)
+  cp932_time=$(best_of_3 "$convert" -j "$cores" "$log" 2>/dev/null)
+  utf8_cat=$(best_of_3 cat "$utf8" 2>/dev/null)
+  utf8_time=$(best_of_3 "$convert" -j "$cores" "$utf8" 2>/dev/null)
+  utf16_cat=$(best_of_3 cat "$utf16" 2>/dev/null)
+  utf16_time=$(best_of_3 "$convert" -j "$cores" "$utf16" 2>/dev/null)
+  separate_time=$(best_of_3 separate -j 1 2>/dev/null)
+  one_call_time=$(best_of_3 "$convert" -j "$cores" --output-dir="$tmp/out" "$tmp"/logs/*.txt 2>/dev/null)
   printf '%s cores:\n' "$cores"
   printf '  %-36s %8s s  %6s x cat  (goal 2.5)\n' "code page 932" "$cp932_time" "$(ratio "$cp932_time" "$cat_time")"
   printf '  %-36s %8s s  %6s x cat  %6s x cp932 (goal 1.3)\n' "UTF-8" "$utf8_time" \

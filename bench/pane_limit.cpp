@@ -25,9 +25,9 @@
 #include <string>
 
 #include "bench/MemoryUse.h"
+#include "bench/PaneTexts.h"
 #include "bench/TextShapes.h"
 #include "platform/Application.h"
-#include "platform/Cp932Codec.h"
 #include "platform/Fonts.h"
 #include "ui/Unit1.h"
 
@@ -80,12 +80,12 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     QPlainTextEdit* const input = window.Memo1;
-    DecodeCp932("a");  // the codec's tables are built once; not the pane's cost
+    PaneTextOf("a");  // the code page 932 tables are built once; not the pane's cost
 
     double units = 0, lines = 0;
     {
         Step step;
-        const QString text = DecodeCp932(file, TLineBreaks::Translate);
+        const QString text = PaneTextOf(file);
         units = static_cast<double>(text.size());
         lines = static_cast<double>(text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1));
         input->setPlainText(text);

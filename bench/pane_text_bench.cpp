@@ -1,6 +1,9 @@
-// pane_text_bench [MEGABYTES] [SEED]: times the code page 932 codec and the
-// pane text conversions over a generated log (10 MB by default) and prints
-// each against floors measured in the same run: a plain copy of the bytes and
+// pane_text_bench [MEGABYTES] [SEED]: times what the Qt window runs between a
+// log's bytes and a pane's text, over a generated code page 932 log (10 MB by
+// default): the document's Load of the bytes into a QString, its decoding
+// alone (DecodeViewText through the QString's sink, as Load writes it) and
+// the encodings of typed text for Save and Convert. Each is printed against
+// floors measured in the same run: a plain copy of the bytes and
 // QString::fromLatin1 (a widening copy into a new string, the least any
 // decoder into a QString can cost). Best of several runs; ratios, not
 // absolute times, are what compare across machines.
@@ -8,8 +11,10 @@
 // Every buffer of a pane's size is made a fresh mapping, as it is on the
 // window's first Load, so the floors pay for touching new pages as the
 // conversions do (glibc would otherwise hand the floors warm memory again
-// while a decoder's larger worst-case buffer stays fresh). "reused buffer"
-// shows the decoder's own speed without that cost.
+// while a decoder's larger worst-case buffer stays fresh). "(reused)" shows
+// the decoder's own speed without that cost. LoadBytes is handed a copy of
+// the log each time, as Load hands it the bytes it read: one copy's floor
+// of its time is that.
 #include <QString>
 
 #include <malloc.h>
@@ -23,10 +28,11 @@
 #include <string>
 
 #include "bench/LogGenerator.h"
+#include "bench/PaneTexts.h"
 #include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
-#include "platform/Cp932Codec.h"
-#include "platform/PaneText.h"
+#include "document/Document.h"
+#include "document/DocumentText.h"
 
 namespace {
 
@@ -48,6 +54,15 @@ void Keep(const T& value) {
     asm volatile("" : : "g"(&value) : "memory");
 }
 
+// What the Qt window's Load does once the file is read.
+QString Loaded(const std::string& log) {
+    TDocument document(TViewBreaks::Lf);
+    QString text;
+    TStringSink sink(text);
+    if (!document.LoadBytes(log, {}, sink).Ok()) std::abort();
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,13 +72,16 @@ int main(int argc, char** argv) {
     const std::string log = GenerateLog(megabytes << 20, seed);
 
     // The tables are built once, on first use; time that on its own.
-    const double tablesMs = BestMs([] { Keep(DecodeCp932("a")); }, 1);
+    const double tablesMs = BestMs([] { Keep(PaneTextOf("a")); }, 1);
 
-    const QString pane = FileBytesToPaneText(log);
-    const QString plain = DecodeCp932(log);
+    const QString pane = PaneTextOf(log);
+    if (Loaded(log) != pane) {
+        std::fprintf(stderr, "Load and the decoding give different texts\n");
+        return 1;
+    }
     const TLineList lines = SplitLines(log);
 
-    std::u16string reused(MaxDecodedUnits(log.size()), u' ');
+    std::u16string reused(MaxViewUnits(log.size()), u' ');
     const double copyMs = BestMs([&] {
         std::string copy(log.size(), '\0');
         std::memcpy(copy.data(), log.data(), log.size());
@@ -76,11 +94,12 @@ int main(int argc, char** argv) {
         std::function<void()> run;
     };
     const Row rows[] = {
-        {"DecodeCp932", [&] { Keep(DecodeCp932(log)); }},
-        {"DecodeCp932To (reused)", [&] { Keep(DecodeCp932To(log, reused.data())); }},
-        {"EncodeCp932", [&] { Keep(EncodeCp932(plain)); }},
-        {"FileBytesToPaneText", [&] { Keep(FileBytesToPaneText(log)); }},
-        {"PaneTextToFileBytes", [&] { Keep(PaneTextToFileBytes(pane)); }},
+        {"TDocument::LoadBytes", [&] { Keep(Loaded(log)); }},
+        {"DecodeViewText", [&] { Keep(PaneTextOf(log)); }},
+        {"DecodeViewText (reused)",
+         [&] { Keep(DecodeViewText(log, TEncoding::Cp932, TViewBreaks::Lf, reused.data())); }},
+        {"EncodeForFile (Save)", [&] { Keep(FileBytesOf(pane)); }},
+        {"EncodeForConversion", [&] { Keep(EncodeForConversion(Utf16View(pane), TEncoding::Cp932)); }},
     };
 
     std::printf("log: %zu bytes, %zu lines, %lld UTF-16 units in the pane\n", log.size(), lines.size(),

@@ -62,6 +62,7 @@
 
 #include "bench/LogGenerator.h"
 #include "bench/MemoryUse.h"
+#include "bench/PaneTexts.h"
 #include "bench/TextShapes.h"
 #include "conversion/ConvertLog.h"
 #include "document/Document.h"
@@ -69,7 +70,6 @@
 #include "files/FileAccess.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
-#include "platform/PaneText.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -119,13 +119,13 @@ void Measure(TForm1& form, const QString& folder, std::size_t kilobytes, std::ui
         emptyPanes,
         [&] {
             const TReadResult read = ReadWholeFile(QFile::encodeName(input).toStdString(), kMaxLoadBytes);
-            form.Memo1->setPlainText(FileBytesToPaneText(read.Bytes));
+            form.Memo1->setPlainText(PaneTextOf(read.Bytes));
         },
         runs);
     if (form.Memo1->ShowsKept()) std::exit(3);  // the text pane's own floors
     Row("Load", kilobytes, load, loadFloor);
 
-    const QString inputText = FileBytesToPaneText(log);
+    const QString inputText = PaneTextOf(log);
     TDocument document;
     QString outputText;
     {
@@ -158,7 +158,7 @@ void Measure(TForm1& form, const QString& folder, std::size_t kilobytes, std::ui
     const double saveFloor = BestMs(
         bothPanes,
         [&] {
-            const std::string bytes = PaneTextToFileBytes(form.Memo2->toPlainText());
+            const std::string bytes = FileBytesOf(form.Memo2->toPlainText());
             QFile file(output);
             if (!file.open(QIODevice::WriteOnly) ||
                 file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))

@@ -3,10 +3,10 @@
 //
 // The Win32 window with big texts, against the Windows converter on the same
 // file in the same run. For each LOG: the converter (CONVERTER, run as its
-// own process) converts it to a scratch file; then the real window (TForm1,
-// shown) loads it and converts it, each command timed until the window has
-// drawn its result, and the window's peak memory is taken above the window's
-// own (shown, empty). It prints the times, their ratios to the converter's
+// own process) converts it to LOG.converted (removed after); then the real
+// window (TForm1, shown) loads it and converts it, each command timed until
+// the window has drawn its result, and the window's peak memory is taken
+// above the window's own (shown, empty). It prints the times, their ratios to the converter's
 // and the peak above the window as a ratio to the log's bytes.
 //
 // --edit: what the EDIT control takes to lay out the first part of LOG of
@@ -28,26 +28,11 @@
 #include <iterator>
 #include <string>
 
+#include "bench/ProcessMemory.h"
 #include "document/DocumentText.h"
 #include "win32/Unit1.h"
 
 namespace {
-
-void ResetPeak() {
-    const HANDLE file = ::CreateFileW(L"Z:\\proc\\self\\clear_refs", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    ::WriteFile(file, "5", 1, &written, nullptr);
-    ::CloseHandle(file);
-}
-
-PROCESS_MEMORY_COUNTERS Memory() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-    return counters;
-}
 
 double Seconds() {
     LARGE_INTEGER now{}, frequency{};

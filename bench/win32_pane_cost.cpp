@@ -24,26 +24,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/ProcessMemory.h"
 #include "win32/Unit1.h"
 
 namespace {
-
-void ResetPeak() {
-    // Under Wine: the Linux process's own peak of resident memory.
-    const HANDLE file = ::CreateFileW(L"Z:\\proc\\self\\clear_refs", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    ::WriteFile(file, "5", 1, &written, nullptr);
-    ::CloseHandle(file);
-}
-
-PROCESS_MEMORY_COUNTERS Memory() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-    return counters;
-}
 
 double MiB(double bytes) { return bytes / (1024.0 * 1024.0); }
 

@@ -98,3 +98,9 @@ std::u16string SuggestedSaveFileName(std::u16string_view loadedFileName) {
     if (const std::size_t dot = stem.rfind(u'.'); dot != std::u16string::npos && dot > 0) stem.resize(dot);
     return stem + std::u16string(kSaveNameSuffix);
 }
+
+std::u16string ProgramTitle(std::u16string_view fileName, TLowerCase lower) {
+    const std::u16string_view name = fileName.substr(0, fileName.find(u'.'));
+    if (name.empty()) return {};
+    return std::u16string(name.substr(0, 1)) + lower(name.substr(1));
+}

@@ -94,3 +94,10 @@ std::u16string SuggestedSaveFileName(std::u16string_view loadedFileName);
 
 // The line that confirms a save, naming the file (not its folder).
 std::u16string SavedNoticeText(std::u16string_view fileName);
+
+// The title of the window's boxes (errors, questions), from the program's
+// file name without its folder: the name up to its first dot, its first
+// unit as it is and the rest lower-cased by `lower`, the window's own case
+// mapping ("PROJECT1.EXE" -> "Project1"; ".hidden" -> "").
+using TLowerCase = std::u16string (*)(std::u16string_view text);
+std::u16string ProgramTitle(std::u16string_view fileName, TLowerCase lower);

@@ -1,5 +1,5 @@
-// Code page 932 bytes and UTF-16 text, without losing a byte: the loops under
-// the window's codec (platform/Cp932Codec), kept free of Qt.
+// Code page 932 bytes and UTF-16 text, without losing a byte: the loops that
+// make pane text in the document and file names in the Qt window, free of Qt.
 #pragma once
 
 #include <cstddef>

@@ -31,12 +31,8 @@ void ShowErrorBox(const QString& caption, const QString& text) {
 }  // namespace
 
 QString ApplicationTitleFromPath(const QString& executablePath) {
-    QString name = QFileInfo(executablePath).fileName();
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0) name.truncate(dot);
-    if (name.isEmpty()) return name;
-    // The first character stays as it is; only the rest is lower-cased.
-    return name.left(1) + name.mid(1).toLower();
+    return QStringOf(ProgramTitle(Utf16View(QFileInfo(executablePath).fileName()),
+                                  [](std::u16string_view text) { return Utf16String(QStringOf(text).toLower()); }));
 }
 
 QString ErrorBoxText(const QString& message) { return QStringOf(::ErrorBoxText(Utf16View(message))); }

@@ -1,10 +1,13 @@
 #include "platform/FileNames.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
-#include "platform/Cp932Codec.h"
-#include "platform/PaneText.h"
+#include "encoding/Cp932Utf16.h"
+#include "encoding/Utf8Utf16.h"
+#include "platform/Utf16Text.h"
 
 bool IsUtf8Name(std::string_view bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -16,9 +19,17 @@ bool IsUtf8Name(std::string_view bytes) {
 
 namespace {
 
-// A byte code page 932 has no character for comes out of DecodeCp932 as
-// U+F0000 + byte, a surrogate pair whose high half is U+DB80.
-bool HasKeptByte(const QString& text) { return text.contains(QChar(0xDB80)); }
+// A name's bytes as text, by one of encoding/'s decoding loops: a byte the
+// encoding has no character for is kept as U+F0000 + byte.
+using TDecode = char16_t* (*)(std::string_view, char16_t*, TLineBreaks);
+std::u16string Decoded(std::string_view bytes, TDecode decode) {
+    std::u16string text(MaxDecodedUnits(bytes.size()), u'\0');
+    text.resize(static_cast<std::size_t>(decode(bytes, text.data(), TLineBreaks::Keep) - text.data()));
+    return text;
+}
+
+// A kept byte is a surrogate pair whose high half is U+DB80.
+bool HasKeptByte(std::u16string_view text) { return text.find(char16_t{0xDB80}) != std::u16string_view::npos; }
 
 QString PathOfBytes(const QByteArray& bytes) {
     return FileNameFromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -26,11 +37,13 @@ QString PathOfBytes(const QByteArray& bytes) {
 
 }  // namespace
 
-QString FileNameFromBytes(std::string_view bytes) { return DecodePaneText(bytes, TEncoding::Utf8, TLineBreaks::Keep); }
+QString FileNameFromBytes(std::string_view bytes) { return QStringOf(Decoded(bytes, DecodeUtf8ToUtf16)); }
 
-std::string FileNameBytes(const QString& name) { return EncodePaneText(name, TEncoding::Utf8, TLineBreaks::Keep); }
+std::string FileNameBytes(const QString& name) { return EncodeUtf16ToUtf8(Utf16View(name), TLineBreaks::Keep); }
 
-bool IsCp932Name(std::string_view bytes) { return !IsUtf8Name(bytes) && !HasKeptByte(DecodeCp932(bytes)); }
+bool IsCp932Name(std::string_view bytes) {
+    return !IsUtf8Name(bytes) && !HasKeptByte(Decoded(bytes, DecodeCp932ToUtf16));
+}
 
 QString ReadableFileName(const QString& name) {
     const std::string bytes = FileNameBytes(name);
@@ -41,12 +54,24 @@ QString ReadableFileName(const QString& name) {
         const std::size_t slash = bytes.find('/', start);
         const std::string_view part =
             std::string_view(bytes).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        readable += IsCp932Name(part) ? DecodeCp932(part) : FileNameFromBytes(part);
+        readable += IsCp932Name(part) ? QStringOf(Decoded(part, DecodeCp932ToUtf16)) : FileNameFromBytes(part);
         if (slash == std::string::npos) break;
         readable += u'/';
         start = slash + 1;
     }
     return readable;
+}
+
+QString ReadableFullName(const QString& path) {
+    return ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+std::filesystem::path FileSystemPath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdWString();
+#else
+    return FileNameBytes(path);
+#endif
 }
 
 std::optional<QString> LocalFileOfUrl(const QUrl& url) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ bool IsCp932Name(std::string_view bytes);
 // whose bytes are code page 932 and not UTF-8 decoded as code page 932; the
 // rest as it is. Only for showing: it is not the name of the file.
 QString ReadableFileName(const QString& name);
+
+// A path's full name as a person reads it (ReadableFileName), absolute and
+// with the system's separators: for messages and tips.
+QString ReadableFullName(const QString& path);
+
+// A chosen file's name as the system takes it, every byte kept.
+std::filesystem::path FileSystemPath(const QString& path);
 
 // The local file a dropped URL names, its path's bytes kept as they are.
 std::optional<QString> LocalFileOfUrl(const QUrl& url);

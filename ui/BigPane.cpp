@@ -18,18 +18,14 @@
 
 #include "document/DocumentText.h"
 #include "platform/Application.h"
+#include "platform/Utf16Text.h"
 #include "ui/Memo.h"  // PaneCopyMimeData
-#include "ui/PaneTextSink.h"
 
 namespace {
 
 // The margin a text pane's document keeps around its text (QTextDocument's
 // default documentMargin), where the first line and column start.
 constexpr int kMargin = 4;
-
-QString ToQString(const std::u16string& text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 int ClampToInt(std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, INT_MAX)); }
 
@@ -195,7 +191,7 @@ void TBigPane::resizeEvent(QResizeEvent* event) {
 
 std::unique_ptr<QTextLayout> TBigPane::LayOut(const TLineSlice& slice) const {
     auto layout = std::make_unique<QTextLayout>(
-        ToQString(DecodeViewText(slice.Bytes, Lines()->Encoding(), TViewBreaks::Lf)), font(), viewport());
+        QStringOf(DecodeViewText(slice.Bytes, Lines()->Encoding(), TViewBreaks::Lf)), font(), viewport());
     layout->setTextOption(option_);
     layout->setCacheEnabled(true);
     layout->beginLayout();
@@ -292,16 +288,18 @@ void TBigPane::Select(TTextPlace from, TTextPlace to) {
 
 QString TBigPane::SelectedText() const {
     if (!Lines() || !model_.HasSelection()) return {};
-    TPaneTextSink sink;
+    QString text;
+    TStringSink sink(text);
     Lines()->Text(model_.SelectionStart(), model_.SelectionEnd(), sink);
-    return std::move(sink.Text);
+    return text;
 }
 
 QString TBigPane::WholeText() const {
     if (!Lines()) return {};
-    TPaneTextSink sink;
+    QString text;
+    TStringSink sink(text);
     Lines()->Text({}, Lines()->End(), sink);
-    return std::move(sink.Text);
+    return text;
 }
 
 void TBigPane::Copy() {

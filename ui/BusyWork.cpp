@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "document/BusyWords.h"
+#include "platform/Utf16Text.h"
 #include "ui/NativeInput.h"
 
 namespace {
@@ -129,8 +130,8 @@ TBusySpan::TBusySpan(QWidget& window, std::u16string_view what) : state_(std::ma
     progress->setFrameShadow(QFrame::Raised);
     progress->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(progress);
-    state_->WhatRuns = QString::fromStdU16String(std::u16string(what));
-    state_->What = new QLabel(QString::fromStdU16String(ProgressLineText(what)), progress);
+    state_->WhatRuns = QStringOf(what);
+    state_->What = new QLabel(QStringOf(ProgressLineText(what)), progress);
     row->addWidget(state_->What);
     auto* bar = new QProgressBar(progress);
     bar->setRange(0, 0);  // how long is not known: a moving bar

@@ -23,11 +23,14 @@
 #include <utility>
 
 #include "platform/Application.h"  // TCommandAbandoned
+#include "platform/Utf16Text.h"
 
 class QWidget;
 
-// Set when the person abandons a command, for work that changes a file: it
-// reads the flag between its steps and, once set, undoes what it did.
+// Set when the person abandons a command, for work that must not be left
+// half done: it reads the flag only where stopping changes nothing (a save
+// before it writes, a search between two pieces of the text) and stops
+// there; past that point it runs to its end.
 using TStopFlag = std::atomic<bool>;
 
 // The busy state of one command over `window`, for the life of the object.
@@ -35,9 +38,7 @@ using TStopFlag = std::atomic<bool>;
 class TBusySpan {
 public:
     TBusySpan(QWidget& window, std::u16string_view what);
-    TBusySpan(QWidget& window, const QString& what)
-        : TBusySpan(window, std::u16string_view(reinterpret_cast<const char16_t*>(what.utf16()),
-                                                static_cast<std::size_t>(what.size()))) {}
+    TBusySpan(QWidget& window, const QString& what) : TBusySpan(window, Utf16View(what)) {}
     ~TBusySpan();
     TBusySpan(const TBusySpan&) = delete;
     TBusySpan& operator=(const TBusySpan&) = delete;
@@ -81,7 +82,7 @@ auto RunBusy(F work) -> std::invoke_result_t<F&> {
     }
 }
 
-// RunOffGuiThread for work that changes a file: work(stop) reads the flag.
+// RunOffGuiThread for work that reads the stop flag itself: work(stop).
 template <class F>
 void RunBusyStoppable(F work) {
     auto stop = std::make_shared<TStopFlag>(false);

@@ -16,6 +16,7 @@
 #include "document/BusyWords.h"
 #include "document/ClipboardForms.h"
 #include "platform/Application.h"
+#include "platform/Utf16Text.h"
 #include "ui/BusyWork.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -100,13 +101,12 @@ QMimeData* PaneCopyMimeData(const QString& text, const QFont& font) {
         families += QFont::substitutes(font.family());
         families.removeDuplicates();
         std::vector<std::u16string> names;
-        for (const QString& family : families) names.emplace_back(family.toStdU16String());
-        const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
-                                        static_cast<std::size_t>(text.size()));
+        for (const QString& family : families) names.push_back(Utf16String(family));
+        const std::u16string_view units = Utf16View(text);
         mime->setData(QStringLiteral("text/html"), QByteArray::fromStdString(ColumnKeepingHtml(units, names)));
         // LibreOffice takes text/rtf from the X clipboard, other programs
         // text/richtext: the same bytes under both names.
-        const QByteArray rtf = QByteArray::fromStdString(ColumnKeepingRtf(units, drawn.toStdU16String()));
+        const QByteArray rtf = QByteArray::fromStdString(ColumnKeepingRtf(units, Utf16View(drawn)));
         mime->setData(QStringLiteral("text/rtf"), rtf);
         mime->setData(QStringLiteral("text/richtext"), rtf);
     }

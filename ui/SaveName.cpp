@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "document/WindowRules.h"
-#include "platform/Cp932Codec.h"
+#include "encoding/Cp932Utf16.h"
 #include "platform/FileNames.h"
 #include "platform/Utf16Text.h"
 
@@ -20,12 +20,10 @@ QString SuggestedSaveName(const QString& loadedPath, const QString& folder) {
     // code page 932 character, so the rule's cut serves its bytes too.
     std::string stem = bytes;
     if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-    return loaded.dir().filePath(FileNameFromBytes(stem + EncodeCp932(QStringOf(kSaveNameSuffix))));
+    return loaded.dir().filePath(FileNameFromBytes(stem + EncodeUtf16ToCp932(kSaveNameSuffix, TLineBreaks::Keep)));
 }
 
 QString SavedNotice(const QString& path) {
     const QString name = ReadableFileName(QFileInfo(path).fileName());
-    const std::u16string notice =
-        SavedNoticeText({reinterpret_cast<const char16_t*>(name.utf16()), static_cast<std::size_t>(name.size())});
-    return QString::fromUtf16(notice.data(), static_cast<qsizetype>(notice.size()));
+    return QStringOf(SavedNoticeText(Utf16View(name)));
 }

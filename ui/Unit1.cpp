@@ -1,24 +1,14 @@
 #include "ui/Unit1.h"
 
-#include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QEvent>
-#include <QFileInfo>
-#include <QTextCursor>
-#include <QFile>
-#include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
-#include <QVariant>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cstddef>
@@ -28,19 +18,21 @@
 
 #include "conversion/ConvertLog.h"
 #include "document/BusyWords.h"
-#include "document/FileErrorText.h"
+#include "document/DocumentText.h"  // TStringSink
 #include "document/WindowRules.h"
 #include "platform/Application.h"
 #include "platform/EvenLines.h"
 #include "platform/FileNames.h"
-#include "platform/Fonts.h"
-#include "platform/JpegImage.h"
 #include "platform/Utf16Text.h"
 #include "ui/BusyWork.h"
 #include "ui/CommandKeys.h"
+#include "ui/CommandMessage.h"
+#include "ui/FileDrops.h"
 #include "ui/FindBar.h"
 #include "ui/FocusMark.h"
-#include "ui/PaneTextSink.h"
+#include "ui/FocusedWheel.h"
+#include "ui/FormLook.h"
+#include "ui/Picture.h"
 #include "ui/Questions.h"
 #include "ui/SaveName.h"
 #include "ui/Unencodable.h"
@@ -50,11 +42,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr QColor kOptionQColour{::kOptionColour.Red, ::kOptionColour.Green, ::kOptionColour.Blue};
-
-// Tab stops every 8 single-byte columns, so TAB-separated output lines up.
-constexpr int kTabColumns = 8;
-
 // The window's stored place on the screen.
 constexpr int kStoredLeft = 73;
 constexpr int kStoredTop = 84;
@@ -62,34 +49,6 @@ constexpr int kStoredTop = 84;
 // The room a window manager's frame takes around the client area, at most
 // (borders and a title bar), which is not known before the window is shown.
 constexpr QSize kFrameAllowance{8, 38};
-
-void SetBackground(QWidget& widget, const QColor& colour) {
-    QPalette palette = widget.palette();
-    // The role the widget fills its background with: a check box, like every
-    // button, paints Button, not Window.
-    palette.setColor(widget.backgroundRole(), colour);
-    widget.setPalette(palette);
-}
-
-// A wheel turned over the box changes the value only once the person has
-// chosen the box; over an unfocused box it is left to the window, so that a
-// wheel meant for something else never changes an option unseen.
-class TWheelOnlyWhenFocused : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Wheel) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && !widget->hasFocus()) {
-                event->ignore();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // A text whose pane would cost more than kSmallPaneMaxBytes laid out (by the
 // memory model: one line of 260 KB) or that has more than kSmallPaneMaxLines
@@ -115,90 +74,6 @@ TPaneCosts WindowPaneCosts() {
     return costs;
 }
 
-void SetTabColumns(QPlainTextEdit& pane) {
-    pane.setTabStopDistance(kTabColumns * QFontMetricsF(pane.font()).horizontalAdvance(u' '));
-}
-
-}  // namespace
-
-int ShownEntryIndex(const QComboBox& box) { return box.findText(box.currentText(), Qt::MatchExactly); }
-
-void ApplyPixelFontSizes(QWidget& form) {
-    // The form first: its children inherit the size unless they set their own.
-    QList<QWidget*> widgets{&form};
-    widgets += form.findChildren<QWidget*>();
-    for (QWidget* widget : widgets) {
-        const QVariant pixels = widget->property("fontPixelSize");
-        if (!pixels.isValid()) continue;
-        QFont font = widget->font();
-        font.setPixelSize(pixels.toInt());
-        widget->setFont(font);
-    }
-}
-
-void FitLabelTexts(QWidget& form) {
-    for (QLabel* label : form.findChildren<QLabel*>()) {
-        const QString text = label->text();
-        if (text.isEmpty()) continue;
-        QFont font = label->font();
-        const int size = FittingPixelSize(font, text, label->contentsRect().size(),
-                                          QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
-                                          label->devicePixelRatioF());
-        if (size == font.pixelSize()) continue;
-        font.setPixelSize(size);
-        label->setFont(font);
-    }
-}
-
-namespace {
-
-// As a person reads it: a code page 932 name decoded, not drawn as boxes.
-QString FullName(const QString& path) {
-    return ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-}
-
-// The file error's words in this window's layout: the reason after a colon,
-// what became of the old bytes on a line of its own.
-QString Joined(const TFileErrorText& words) {
-    QString text = QStringOf(words.What);
-    if (!words.Reason.empty()) text += QStringLiteral(": ") + QStringOf(words.Reason);
-    if (!words.OldBytes.empty()) text += u'\n' + QStringOf(words.OldBytes);
-    return text;
-}
-
-}  // namespace
-
-QString CommandMessage(TCommandStatus status, const TFileResult& file, const QString& path) {
-    switch (status) {
-    case TCommandStatus::Done:
-        break;
-    case TCommandStatus::CannotOpen:
-        return Joined(LoadErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
-    case TCommandStatus::TooLargeForPane:
-        return QStringOf(kTooLargeForPane);
-    case TCommandStatus::OutputTooLarge:
-        return QStringOf(kOutputTooLarge);
-    case TCommandStatus::CannotCreate:
-    case TCommandStatus::WriteFailed:
-        return Joined(SaveErrorText(file, Utf16View(FullName(path)), ReasonText(file)));
-    }
-    return {};
-}
-
-namespace {
-
-// A pane's text as the document takes it, without a copy.
-std::u16string_view Utf16(const QString& text) { return Utf16View(text); }
-
-// A chosen file's name as the system takes it.
-std::filesystem::path FileSystemPath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdWString();
-#else
-    return FileNameBytes(path);
-#endif
-}
-
 // What a command's work owns: a copy of the document (its bytes are shared,
 // not copied) and the text it makes. Abandoned, the work ends on its own
 // with all it uses, and the window's document and panes are as they were;
@@ -206,18 +81,13 @@ std::filesystem::path FileSystemPath(const QString& path) {
 struct TDocumentWork {
     explicit TDocumentWork(const TDocument& document) : Document(document) {}
     TDocument Document;
-    TPaneTextSink Text;
+    QString Text;
+    TStringSink<QString> Sink{Text};
     // The lines of a text kept as bytes, indexed off the GUI thread too.
     std::shared_ptr<const TTextLines> Lines;
 };
 
 }  // namespace
-
-QPixmap LoadJpegPicture(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw TError(QStringLiteral("画像 %1 を読み込めません").arg(path));
-    return QPixmap::fromImage(DecodeJpeg(file.readAll()));
-}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, WindowPaneCosts()) {
     setupUi(this);
@@ -236,19 +106,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), document_(TViewBreaks::Lf, Wi
     Memo2->SetEditHandler([this] { document_.OutputEdited(); });
     Memo1->SetPasteCheck([this](const QString& pasted) {
         const TPaneSizes panes = PaneSizes();
-        if (!document_.PasteFits(Utf16(pasted), panes)) return QStringOf(kPasteTooLarge);
-        return document_.PasteLaysOut(Utf16(pasted), panes.Input) ? QString() : QStringOf(kPasteTooLargeToLayOut);
+        if (!document_.PasteFits(Utf16View(pasted), panes)) return QStringOf(kPasteTooLarge);
+        return document_.PasteLaysOut(Utf16View(pasted), panes.Input) ? QString() : QStringOf(kPasteTooLargeToLayOut);
     });
     // The output pane is edited only by hand: a paste it could not lay out
     // at once is refused as well; such a text belongs in a file.
     Memo2->SetPasteCheck([this](const QString& pasted) {
-        return document_.PasteLaysOut(Utf16(pasted), PaneSizes().Output) ? QString() : QStringOf(kOutputPasteTooLarge);
+        return document_.PasteLaysOut(Utf16View(pasted), PaneSizes().Output) ? QString()
+                                                                             : QStringOf(kOutputPasteTooLarge);
     });
     for (TMemo* pane : {Memo1, Memo2})
         pane->BigPane()->SetCopyCheck([this](std::size_t bytes) {
             return document_.CopyFits(bytes, PaneSizes()) ? QString() : QStringOf(kCopyTooLarge);
         });
-    ComboBox1->installEventFilter(new TWheelOnlyWhenFocused(ComboBox1));
+    TakeWheelOnlyWhenFocused(*ComboBox1);
     // The list's entries that start with what was typed are offered in a
     // popup, never written in: inline completion turned a typed 1 into 10.
     ComboBox1->completer()->setCompletionMode(QCompleter::PopupCompletion);
@@ -384,7 +255,7 @@ void TForm1::LoadFile(const QString& path) {
     // panes change only once the text is known to fit.
     const auto work = std::make_shared<TDocumentWork>(document_);
     const TLoadResult loaded = RunBusy([work, file, panes] {
-        const TLoadResult result = work->Document.Load(file, panes, work->Text);
+        const TLoadResult result = work->Document.Load(file, panes, work->Sink);
         if (result.Kept)
             work->Lines = std::make_shared<const TTextLines>(
                 TTextLines::Of(work->Document.InputBytes(), EngineEncoding(work->Document.Encoding().Encoding)));
@@ -396,12 +267,12 @@ void TForm1::LoadFile(const QString& path) {
         Memo1->ShowKept(work->Lines);
     } else {
         Memo1->ShowLaidOut();
-        Memo1->SetText(work->Text.Text);
+        Memo1->SetText(work->Text);
     }
     loadedPath_ = path;
     OpenDialog1.Remember(path);
     // Damaged UTF-8 read as UTF-8: the kept bytes are said where a save is.
-    if (loaded.KeptBytes > 0) ShowNotice(QString::fromStdU16String(KeptBytesNoticeText(loaded.KeptBytes)), path);
+    if (loaded.KeptBytes > 0) ShowNotice(QStringOf(KeptBytesNoticeText(loaded.KeptBytes)), path);
     Button3->setFocus();
 }
 
@@ -409,30 +280,6 @@ void TForm1::LoadFileLater(const QString& path) {
     QMetaObject::invokeMethod(
         this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
 }
-
-std::optional<QString> DraggedFile(const QMimeData* data) {
-    if (data == nullptr) return std::nullopt;
-    // The list's own bytes: a name that is not UTF-8 reaches the path as it
-    // is, whether the source percent-encoded it or not.
-    if (data->hasFormat(QStringLiteral("text/uri-list")))
-        if (std::optional<QString> path = LocalFileOfUriList(data->data(QStringLiteral("text/uri-list")))) return path;
-    for (const QUrl& url : data->urls())
-        if (std::optional<QString> path = LocalFileOfUrl(url)) return path;
-    return std::nullopt;
-}
-
-namespace {
-
-// Loading reads the file and leaves it where it is: the drag must end as a
-// copy, or a file manager that proposed a move would delete the file.
-bool AcceptAsCopy(QDropEvent& event) {
-    if (!(event.possibleActions() & Qt::CopyAction)) return false;
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
-    return true;
-}
-
-}  // namespace
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -481,7 +328,7 @@ void TForm1::Button3Click() {
     const TPaneSizes panes = PaneSizes();
     const auto work = std::make_shared<TDocumentWork>(document_);
     const TConvertOutcome result = RunBusy([work, options, typed, panes] {
-        const TConvertOutcome outcome = work->Document.Convert(options, Utf16(typed), panes, work->Text);
+        const TConvertOutcome outcome = work->Document.Convert(options, Utf16View(typed), panes, work->Sink);
         if (outcome.Kept)
             work->Lines = std::make_shared<const TTextLines>(
                 TTextLines::Of(work->Document.OutputBytes(), EngineEncoding(work->Document.OutputEncoding())));
@@ -494,7 +341,7 @@ void TForm1::Button3Click() {
     } else {
         Memo2->ShowLaidOut();
         // Built and set once: appending line by line costs ~100 µs a line.
-        Memo2->SetText(work->Text.Text);
+        Memo2->SetText(work->Text);
     }
     if (result.NoData) return;
     if (result.Lines > 0) {
@@ -530,7 +377,7 @@ void TForm1::Button2Click() {
     auto saved = std::make_shared<TSaveResult>();
     RunBusyStoppable([document, saved, file, typed, as](const TStopFlag& stop) {
         if (stop) throw TCommandAbandoned();
-        *saved = document->Save(file, Utf16(typed), as);
+        *saved = document->Save(file, Utf16View(typed), as);
     });
     if (!saved->Ok()) throw TError(CommandMessage(saved->Status, saved->File, *path));
     // The panes stay as they are: the person may save again elsewhere, or
@@ -542,7 +389,7 @@ void TForm1::ShowSaveNotice(const QString& path) { ShowNotice(SavedNotice(path),
 
 void TForm1::ShowNotice(const QString& notice, const QString& path) {
     SaveNotice->setText(SaveNotice->fontMetrics().elidedText(notice, Qt::ElideMiddle, SaveNotice->width()));
-    SaveNotice->setToolTip(ReadableFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    SaveNotice->setToolTip(ReadableFullName(path));
     SaveNotice->show();
     noticeTimer_.start();
 }

@@ -30,10 +30,8 @@
 #include "ui/PaneRoom.h"
 #include "ui/ui_Unit1.h"
 
-class QComboBox;
 class TFindBar;
 class QLabel;
-class QMimeData;
 class QResizeEvent;
 class QShowEvent;
 
@@ -100,29 +98,3 @@ private:
 
 // The one main window, created at start-up.
 extern TForm1* Form1;
-
-// The index of the entry whose text the combo box's field shows, -1 when the
-// typed text matches no entry (the field, not the last list choice, is what
-// the user sees as chosen).
-int ShownEntryIndex(const QComboBox& box);
-
-// The file a drag carries, if it carries one: the first local file among
-// its URLs.
-std::optional<QString> DraggedFile(const QMimeData* data);
-
-// Applies the layout's "fontPixelSize" properties: the layout gives font sizes
-// in pixels, which Designer's font property cannot hold.
-void ApplyPixelFontSizes(QWidget& form);
-
-// The labels keep their stored places and sizes, which were made for the
-// original fonts; where a stand-in font would draw a text beyond its label,
-// the label's font is made a few pixels smaller until nothing is cut off.
-void FitLabelTexts(QWidget& form);
-
-// The user's message for a command that did not succeed, with the file's
-// full name where it names one.
-QString CommandMessage(TCommandStatus status, const TFileResult& file, const QString& path);
-
-// Decodes a JPEG picture from a file or resource. Throws std::runtime_error
-// when it cannot be read or decoded.
-QPixmap LoadJpegPicture(const QString& path);

@@ -8,6 +8,7 @@
 
 #include "document/DocumentText.h"
 #include "win32/Clipboard.h"
+#include "win32/SelfPainting.h"
 
 namespace {
 
@@ -182,11 +183,11 @@ TWinBigPane::TDrawnSlice TWinBigPane::LayOut(HDC dc, std::size_t line) const {
 }
 
 void TWinBigPane::Paint(HDC target, const RECT& client) {
-    // Drawn off screen, then put up at once: no flicker while scrolling.
-    HDC dc = ::CreateCompatibleDC(target);
-    HBITMAP bitmap =
-        ::CreateCompatibleBitmap(target, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-    const HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    // Off screen: no flicker while scrolling.
+    PaintOffScreen(target, client, [&](HDC dc) { PaintLines(dc, client); });
+}
+
+void TWinBigPane::PaintLines(HDC dc, const RECT& client) {
     const HGDIOBJ oldFont = ::SelectObject(dc, font_);
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
     ::SetBkMode(dc, TRANSPARENT);
@@ -255,11 +256,7 @@ void TWinBigPane::Paint(HDC target, const RECT& client) {
     RECT words{note.left + origin_.x, note.top + 1 + 2, note.right - origin_.x, note.bottom};
     ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
     ::DrawTextW(dc, kBigPaneNote, -1, &words, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     ::SelectObject(dc, oldFont);
-    ::SelectObject(dc, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
 }
 
 TTextPlace TWinBigPane::PlaceAt(POINT point) {
@@ -419,24 +416,10 @@ LRESULT CALLBACK TWinBigPane::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 LRESULT TWinBigPane::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT painted = 0; HandlePaintMessage(
+            hwnd_, message, wParam, [this](HDC dc, const RECT& client) { Paint(dc, client); }, painted))
+        return painted;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(hwnd_, &paint);
-        RECT client;
-        ::GetClientRect(hwnd_, &client);
-        Paint(dc, client);
-        ::EndPaint(hwnd_, &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client;
-        ::GetClientRect(hwnd_, &client);
-        Paint(reinterpret_cast<HDC>(wParam), client);
-        return 0;
-    }
     case WM_SIZE:
         UpdateView();
         ::InvalidateRect(hwnd_, nullptr, FALSE);

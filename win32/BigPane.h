@@ -88,6 +88,7 @@ private:
     };
     TDrawnSlice LayOut(HDC dc, std::size_t line) const;
     void Paint(HDC dc, const RECT& client);
+    void PaintLines(HDC dc, const RECT& client);  // on the off-screen canvas
     TTextPlace PlaceAt(POINT point);
     void RevealCaretColumn();
     void UpdateView();

@@ -47,10 +47,12 @@ inline std::wstring FileNameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-inline std::wstring Lower(std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return text;
+// The window's case mapping, a unit at a time as Windows' C library does it.
+inline std::u16string Lower(std::u16string_view text) {
+    std::u16string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char16_t c) { return static_cast<char16_t>(std::towlower(static_cast<wchar_t>(c))); });
+    return lower;
 }
 
 // An EDIT control's text ends at its first NUL: NULs become the character that

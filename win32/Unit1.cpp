@@ -8,7 +8,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
 #include <new>
 
@@ -17,6 +16,7 @@
 #include "win32/BusyWork.h"
 #include "win32/FormParts.h"
 #include "win32/Picture.h"
+#include "win32/SelfPainting.h"
 
 using namespace form_parts;
 
@@ -98,10 +98,7 @@ std::wstring TForm1::Title() {
         }
         path.resize(path.size() * 2);
     }
-    std::wstring name = FileNameOf(path);
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1) name = name.substr(0, 1) + Lower(name.substr(1));
-    return name;
+    return Wide(ProgramTitle(Utf16(FileNameOf(path)), Lower));
 }
 
 void TForm1::ShowError(const std::wstring& message) {
@@ -161,6 +158,9 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT painted = 0; HandlePaintMessage(
+            hwnd_, message, wParam, [this](HDC dc, const RECT& client) { Paint(dc, client); }, painted))
+        return painted;
     switch (message) {
     case WM_COMMAND: {
         bool bars = false;
@@ -180,23 +180,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(backgroundBrushes_[i]);
         }
         break;
-    }
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(hwnd_, &paint);
-        RECT client;
-        ::GetClientRect(hwnd_, &client);
-        Paint(dc, client);
-        ::EndPaint(hwnd_, &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client;
-        ::GetClientRect(hwnd_, &client);
-        Paint(reinterpret_cast<HDC>(wParam), client);
-        return 0;
     }
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);

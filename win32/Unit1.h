@@ -165,6 +165,9 @@ private:
     TRoom Room(int* clientWidth = nullptr) const;
     RECT Scaled(const TSpecRect& r) const;
     void Paint(HDC dc, const RECT& client);
+    // What Paint draws on the off-screen canvas `memory`; the picture is
+    // made compatible with the window's own `dc`.
+    void PaintForm(HDC dc, HDC memory, const RECT& client);
     void Command(int id, int code);
     void RunCommand(const std::function<void()>& command);
     void ShowError(const std::wstring& message);

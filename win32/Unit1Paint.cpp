@@ -5,16 +5,16 @@
 #include <algorithm>
 
 #include "win32/FormParts.h"
+#include "win32/SelfPainting.h"
 
 using namespace form_parts;
 
 void TForm1::Paint(HDC dc, const RECT& client) {
-    // Drawn off screen and copied at once: the picture under the labels
-    // never flickers.
-    const int width = client.right - client.left, height = client.bottom - client.top;
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP canvas = ::CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
-    HGDIOBJ oldCanvas = ::SelectObject(memory, canvas);
+    PaintOffScreen(dc, client, [&](HDC memory) { PaintForm(dc, memory, client); });
+}
+
+void TForm1::PaintForm(HDC dc, HDC memory, const RECT& client) {
+    const int width = client.right - client.left;
     HBRUSH formBrush = ::CreateSolidBrush(ColourOf(kForm.Colour, RGB(192, 192, 192)));
     ::FillRect(memory, &client, formBrush);
     ::DeleteObject(formBrush);
@@ -66,8 +66,4 @@ void TForm1::Paint(HDC dc, const RECT& client) {
     // The find bar's strip under its controls, as the Qt bar fills its own.
     if (findBar_ != nullptr && findBar_->Visible())
         ::FillRect(memory, &findBar_->Area(), ::GetSysColorBrush(COLOR_BTNFACE));
-    ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, oldCanvas);
-    ::DeleteObject(canvas);
-    ::DeleteDC(memory);
 }

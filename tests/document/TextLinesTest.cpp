@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/TextLines.h"
-#include "platform/PaneText.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 
 namespace {

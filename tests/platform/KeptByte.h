@@ -1,4 +1,4 @@
-// How the codec keeps a byte that is not valid code page 932.
+// How pane text keeps a byte that is not valid in the log's encoding.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "tests/support/PaneLines.h"
 
 #include "conversion/LineSplit.h"
-#include "platform/Cp932Codec.h"
+#include "tests/support/PaneBytes.h"
 
 TLineList PaneTextToLines(QStringView text) {
     // Encoding first and cutting the bytes keeps one line rule for panes and

@@ -21,7 +21,7 @@
 
 #include "document/ClipboardForms.h"
 #include "platform/EvenLines.h"
-#include "platform/PaneText.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFilesQt.h"
 #include "tests/ui/WindowFixture.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/PaneText.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFilesQt.h"
 #include "tests/ui/WindowFixture.h"

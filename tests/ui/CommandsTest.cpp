@@ -20,9 +20,9 @@
 
 #include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
-#include "platform/PaneText.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFilesQt.h"
 #include "tests/ui/WindowFixture.h"

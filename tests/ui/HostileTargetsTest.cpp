@@ -34,10 +34,10 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/PaneText.h"
 #include "tests/cli/RunProgram.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/DiskState.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/WindowFixture.h"

@@ -20,8 +20,8 @@
 
 #include "MireloVersion.h"
 #include "platform/FileNames.h"
-#include "platform/PaneText.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/EditorArguments.h"

@@ -16,6 +16,8 @@
 
 #include "tests/support/CaseName.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/Picture.h"
+#include "ui/WidthField.h"
 
 namespace {
 

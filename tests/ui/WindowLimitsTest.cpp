@@ -22,7 +22,7 @@
 
 #include "conversion/ConvertLog.h"
 #include "document/ClipboardForms.h"
-#include "platform/Cp932Codec.h"
+#include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFilesQt.h"
 #include "tests/ui/WindowFixture.h"
