@@ -15,6 +15,7 @@
 #include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
 #include "document/Document.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/Sjis.h"
 
 namespace {
@@ -117,17 +118,11 @@ TEST(DocumentConvert, GivesTheCommandLinesBytesFromKeptBytesAndFromTypedText) {
 // bytes give the command line's bytes; only typed text is encoded, and then
 // Windows' preferred codes come out.
 TEST(DocumentConvert, KeptBytesKeepTheCodesTheCodecDoesNot) {
-    std::vector<std::string> codes;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            if (EncodeForConversion(DecodeViewText(code, TEncoding::Cp932, TViewBreaks::Lf), TEncoding::Cp932) != code)
-                codes.push_back(code);
-        }
-    }
+    const std::vector<std::string> codes = CodesChangedBy([](const std::string& code) {
+        return EncodeForConversion(DecodeViewText(code, TEncoding::Cp932, TViewBreaks::Lf), TEncoding::Cp932);
+    });
     ASSERT_EQ(codes.size(), 398u);
+    EXPECT_EQ(codes, Cp932SecondCodes());
     // 戦 is 0x90 0xED: its second byte starts the time field and meets the
     // marker's first byte 0x82 as 0xED82, a code with two forms.
     std::string log = Sjis("戦の発言:(X") + "\r\n hi\r\n" + Sjis("太郎の発言:(12:34:56)") + "\r\n ";

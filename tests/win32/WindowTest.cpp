@@ -30,6 +30,7 @@
 #include "document/WindowRules.h"
 #include "encoding/Utf16Bytes.h"
 #include "files/SystemWords.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/SampleLog.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
@@ -235,17 +236,12 @@ struct TBytesCase {
 std::string EveryDoubleByteCode() {
     std::string log = Sjis("太郎の発言:(12:34:56)") + "\r\n";
     int onLine = 0;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            if (onLine == 0) log += ' ';
-            log += static_cast<char>(lead);
-            log += static_cast<char>(trail);
-            if (++onLine == 16) {
-                log += "\r\n";
-                onLine = 0;
-            }
+    for (const std::string& code : DoubleByteCodes()) {
+        if (onLine == 0) log += ' ';
+        log += code;
+        if (++onLine == 16) {
+            log += "\r\n";
+            onLine = 0;
         }
     }
     return log + "\r\n";
