@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "conversion/LineSplit.h"
 #include "document/Document.h"
+#include "document/FileErrorText.h"
+#include "encoding/Utf8Utf16.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
 
@@ -25,6 +28,13 @@ namespace {
 
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kLog = "太郎の発言:(12:34:56)\r\n こんにちは\r\n";  // UTF-8
+
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string text(MaxDecodedUnits(utf8.size()), u'\0');
+    text.resize(static_cast<std::size_t>(DecodeUtf8ToUtf16(utf8, text.data(), TLineBreaks::Keep) - text.data()));
+    return text;
+}
+std::string Utf8(const std::u16string& text) { return EncodeUtf16ToUtf8(text, TLineBreaks::Keep); }
 
 class DocumentFiles : public testing::Test {
 protected:
@@ -271,6 +281,73 @@ TEST_F(DocumentFiles, SaveFailuresKeepTheOldFileAndTheOutput) {
     EXPECT_TRUE(document.Save(Path("old.txt"), output).Ok());
     EXPECT_EQ(ReadFile(Path("old.txt")), Cp932Output());
 }
+
+#ifndef _WIN32
+// A failed Load or Save is worded with the file's name and the reason in
+// Japanese: the words the window shows after a colon (on Windows the
+// system words the reason itself).
+TEST_F(DocumentFiles, FailuresAreWordedWithTheFileAndTheReason) {
+    struct Case {
+        const char* name;
+        bool save;
+        std::function<std::filesystem::path()> make;  // the file, made to fail
+        std::string what, reason;
+    };
+    const std::string bad = Path("bad.txt").string();
+    const Case cases[] = {
+        {"load a folder", false,
+         [&] {
+             std::filesystem::create_directory(bad);
+             return bad;
+         },
+         "ファイル " + bad + " は開けません", "ディレクトリです"},
+        {"load a FIFO without a writer", false,
+         [&] {
+             EXPECT_EQ(::mkfifo(bad.c_str(), 0600), 0);
+             return bad;
+         },
+         "ファイル " + bad + " は開けません", "通常のファイルではありません"},
+        {"save over a folder at the name", true,
+         [&] {
+             std::filesystem::create_directory(bad);
+             return bad;
+         },
+         "ファイル " + bad + " を作成できません", "ディレクトリです"},
+        {"save cut short by a file size limit", true,
+         [&] {
+             WriteFile(bad, "old file\r\n");
+             return bad;
+         },
+         "ストリームへの書き込みエラー: " + bad, "ファイルが大きすぎます"},
+    };
+    WriteFile(Path("cp932.txt"), Sjis(kLog));
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    Convert();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(bad);
+        const std::filesystem::path file = c.make();
+        TFileErrorText words;
+        if (c.save) {
+            std::optional<FileSizeLimit> limit;
+            if (std::filesystem::is_regular_file(file)) limit.emplace(16);
+            const TSaveResult saved = document.Save(file, output);
+            limit.reset();
+            ASSERT_FALSE(saved.Ok());
+            words = SaveErrorText(saved.File, Utf16(file.string()), ReasonText(saved.File));
+        } else {
+            std::u16string text;
+            TStringSink sink(text);
+            const TLoadResult loaded = document.Load(file, panes, sink);
+            ASSERT_FALSE(loaded.Ok());
+            words = LoadErrorText(loaded.File, Utf16(file.string()), ReasonText(loaded.File));
+        }
+        EXPECT_EQ(Utf8(words.What), c.what);
+        EXPECT_EQ(Utf8(words.Reason), c.reason);
+        EXPECT_EQ(Utf8(words.OldBytes), "");
+    }
+}
+#endif
 
 #ifdef _WIN32
 // Names go to the system as they are, in any script: U+2215 (the division
