@@ -29,13 +29,6 @@ namespace {
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kLog = "太郎の発言:(12:34:56)\r\n こんにちは\r\n";  // UTF-8
 
-std::u16string Utf16(const std::string& utf8) {
-    std::u16string text(MaxDecodedUnits(utf8.size()), u'\0');
-    text.resize(static_cast<std::size_t>(DecodeUtf8ToUtf16(utf8, text.data(), TLineBreaks::Keep) - text.data()));
-    return text;
-}
-std::string Utf8(const std::u16string& text) { return EncodeUtf16ToUtf8(text, TLineBreaks::Keep); }
-
 class DocumentFiles : public testing::Test {
 protected:
     std::filesystem::path Path(const char* name) const { return dir.Path() / name; }
@@ -283,6 +276,13 @@ TEST_F(DocumentFiles, SaveFailuresKeepTheOldFileAndTheOutput) {
 }
 
 #ifndef _WIN32
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string text(MaxDecodedUnits(utf8.size()), u'\0');
+    text.resize(static_cast<std::size_t>(DecodeUtf8ToUtf16(utf8, text.data(), TLineBreaks::Keep) - text.data()));
+    return text;
+}
+std::string Utf8(const std::u16string& text) { return EncodeUtf16ToUtf8(text, TLineBreaks::Keep); }
+
 // A failed Load or Save is worded with the file's name and the reason in
 // Japanese: the words the window shows after a colon (on Windows the
 // system words the reason itself).
