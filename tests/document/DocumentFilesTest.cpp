@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -287,38 +286,22 @@ std::string Utf8(const std::u16string& text) { return EncodeUtf16ToUtf8(text, TL
 // Japanese: the words the window shows after a colon (on Windows the
 // system words the reason itself).
 TEST_F(DocumentFiles, FailuresAreWordedWithTheFileAndTheReason) {
+    enum class TAtTheName { Folder, Fifo, OldFile };
     struct Case {
         const char* name;
         bool save;
-        std::function<std::filesystem::path()> make;  // the file, made to fail
+        TAtTheName at;
         std::string what, reason;
     };
-    const std::string bad = Path("bad.txt").string();
+    const std::filesystem::path bad = Path("bad.txt");
     const Case cases[] = {
-        {"load a folder", false,
-         [&] {
-             std::filesystem::create_directory(bad);
-             return bad;
-         },
-         "ファイル " + bad + " は開けません", "ディレクトリです"},
-        {"load a FIFO without a writer", false,
-         [&] {
-             EXPECT_EQ(::mkfifo(bad.c_str(), 0600), 0);
-             return bad;
-         },
-         "ファイル " + bad + " は開けません", "通常のファイルではありません"},
-        {"save over a folder at the name", true,
-         [&] {
-             std::filesystem::create_directory(bad);
-             return bad;
-         },
-         "ファイル " + bad + " を作成できません", "ディレクトリです"},
-        {"save cut short by a file size limit", true,
-         [&] {
-             WriteFile(bad, "old file\r\n");
-             return bad;
-         },
-         "ストリームへの書き込みエラー: " + bad, "ファイルが大きすぎます"},
+        {"load a folder", false, TAtTheName::Folder, "ファイル " + bad.string() + " は開けません", "ディレクトリです"},
+        {"load a FIFO without a writer", false, TAtTheName::Fifo, "ファイル " + bad.string() + " は開けません",
+         "通常のファイルではありません"},
+        {"save over a folder at the name", true, TAtTheName::Folder, "ファイル " + bad.string() + " を作成できません",
+         "ディレクトリです"},
+        {"save cut short by a file size limit", true, TAtTheName::OldFile,
+         "ストリームへの書き込みエラー: " + bad.string(), "ファイルが大きすぎます"},
     };
     WriteFile(Path("cp932.txt"), Sjis(kLog));
     ASSERT_TRUE(Load("cp932.txt").Ok());
@@ -326,21 +309,31 @@ TEST_F(DocumentFiles, FailuresAreWordedWithTheFileAndTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(bad);
-        const std::filesystem::path file = c.make();
+        switch (c.at) {
+        case TAtTheName::Folder:
+            std::filesystem::create_directory(bad);
+            break;
+        case TAtTheName::Fifo:
+            ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0);
+            break;
+        case TAtTheName::OldFile:
+            WriteFile(bad, "old file\r\n");
+            break;
+        }
         TFileErrorText words;
         if (c.save) {
             std::optional<FileSizeLimit> limit;
-            if (std::filesystem::is_regular_file(file)) limit.emplace(16);
-            const TSaveResult saved = document.Save(file, output);
+            if (c.at == TAtTheName::OldFile) limit.emplace(16);
+            const TSaveResult saved = document.Save(bad, output);
             limit.reset();
             ASSERT_FALSE(saved.Ok());
-            words = SaveErrorText(saved.File, Utf16(file.string()), ReasonText(saved.File));
+            words = SaveErrorText(saved.File, Utf16(bad.string()), ReasonText(saved.File));
         } else {
             std::u16string text;
             TStringSink sink(text);
-            const TLoadResult loaded = document.Load(file, panes, sink);
+            const TLoadResult loaded = document.Load(bad, panes, sink);
             ASSERT_FALSE(loaded.Ok());
-            words = LoadErrorText(loaded.File, Utf16(file.string()), ReasonText(loaded.File));
+            words = LoadErrorText(loaded.File, Utf16(bad.string()), ReasonText(loaded.File));
         }
         EXPECT_EQ(Utf8(words.What), c.what);
         EXPECT_EQ(Utf8(words.Reason), c.reason);
