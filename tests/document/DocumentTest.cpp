@@ -38,6 +38,15 @@ std::u16string LinesAsText(const TLineList& lines, TEncoding encoding, TViewBrea
     return text;
 }
 
+// Fewer than `most` pieces, each drawn from `pieces`: the random logs of the
+// tables below.
+template <std::size_t N>
+std::string RandomText(std::mt19937& random, const std::string (&pieces)[N], unsigned most) {
+    std::string text;
+    for (auto count = random() % most; count > 0; --count) text += pieces[random() % N];
+    return text;
+}
+
 TPaneSizes NoPanes() { return {}; }
 
 std::u16string Load(TDocument& document, const std::string& bytes) {
@@ -79,9 +88,7 @@ TEST(DocumentConvert, GivesTheCommandLinesBytesFromKeptBytesAndFromTypedText) {
                                   "abcdefghijklm"};
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
-        std::string file;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) file += pieces[random() % std::size(pieces)];
+        const std::string file = RandomText(random, pieces, 40);
         for (unsigned bits = 0; bits < 16; ++bits) {
             TConvertOptions options;
             options.DropTime = (bits & 1) != 0;
@@ -173,9 +180,7 @@ TEST(DocumentConvert, RandomLogsGiveTheCommandLinesBytes) {
                                   "abcdefghijklm"};
     std::mt19937 random(20261215);
     for (int round = 0; round < 500; ++round) {
-        std::string log;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) log += pieces[random() % std::size(pieces)];
+        const std::string log = RandomText(random, pieces, 40);
         TConvertOptions options;
         options.DropTime = random() % 2 == 0;
         options.ShortenNames = random() % 2 == 0;
@@ -358,9 +363,7 @@ TEST(PaneMemory, TheCountFromTheBytesIsNeverMoreThanTheText) {
                                   "\r\n"};
     std::mt19937 random(11);
     for (int round = 0; round < 500; ++round) {
-        std::string file;
-        const int count = static_cast<int>(random() % 30);
-        for (int i = 0; i < count; ++i) file += pieces[random() % std::size(pieces)];
+        const std::string file = RandomText(random, pieces, 30);
         for (const TEncoding encoding : {TEncoding::Cp932, TEncoding::Utf8})
             for (const TViewBreaks breaks : {TViewBreaks::Lf, TViewBreaks::CrLf}) {
                 SCOPED_TRACE(testing::Message()
