@@ -18,6 +18,8 @@
 
 #include "conversion/LineSplit.h"
 #include "document/Document.h"
+#include "document/FileErrorText.h"
+#include "encoding/Utf8Utf16.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
 
@@ -271,6 +273,74 @@ TEST_F(DocumentFiles, SaveFailuresKeepTheOldFileAndTheOutput) {
     EXPECT_TRUE(document.Save(Path("old.txt"), output).Ok());
     EXPECT_EQ(ReadFile(Path("old.txt")), Cp932Output());
 }
+
+#ifndef _WIN32
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string text(MaxDecodedUnits(utf8.size()), u'\0');
+    text.resize(static_cast<std::size_t>(DecodeUtf8ToUtf16(utf8, text.data(), TLineBreaks::Keep) - text.data()));
+    return text;
+}
+std::string Utf8(const std::u16string& text) { return EncodeUtf16ToUtf8(text, TLineBreaks::Keep); }
+
+// A failed Load or Save is worded with the file's name and the reason in
+// Japanese: the words the window shows after a colon (on Windows the
+// system words the reason itself).
+TEST_F(DocumentFiles, FailuresAreWordedWithTheFileAndTheReason) {
+    enum class TAtTheName { Folder, Fifo, OldFile };
+    struct Case {
+        const char* name;
+        bool save;
+        TAtTheName at;
+        std::string what, reason;
+    };
+    const std::filesystem::path bad = Path("bad.txt");
+    const Case cases[] = {
+        {"load a folder", false, TAtTheName::Folder, "ファイル " + bad.string() + " は開けません", "ディレクトリです"},
+        {"load a FIFO without a writer", false, TAtTheName::Fifo, "ファイル " + bad.string() + " は開けません",
+         "通常のファイルではありません"},
+        {"save over a folder at the name", true, TAtTheName::Folder, "ファイル " + bad.string() + " を作成できません",
+         "ディレクトリです"},
+        {"save cut short by a file size limit", true, TAtTheName::OldFile,
+         "ストリームへの書き込みエラー: " + bad.string(), "ファイルが大きすぎます"},
+    };
+    WriteFile(Path("cp932.txt"), Sjis(kLog));
+    ASSERT_TRUE(Load("cp932.txt").Ok());
+    Convert();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(bad);
+        switch (c.at) {
+        case TAtTheName::Folder:
+            std::filesystem::create_directory(bad);
+            break;
+        case TAtTheName::Fifo:
+            ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0);
+            break;
+        case TAtTheName::OldFile:
+            WriteFile(bad, "old file\r\n");
+            break;
+        }
+        TFileErrorText words;
+        if (c.save) {
+            std::optional<FileSizeLimit> limit;
+            if (c.at == TAtTheName::OldFile) limit.emplace(16);
+            const TSaveResult saved = document.Save(bad, output);
+            limit.reset();
+            ASSERT_FALSE(saved.Ok());
+            words = SaveErrorText(saved.File, Utf16(bad.string()), ReasonText(saved.File));
+        } else {
+            std::u16string text;
+            TStringSink sink(text);
+            const TLoadResult loaded = document.Load(bad, panes, sink);
+            ASSERT_FALSE(loaded.Ok());
+            words = LoadErrorText(loaded.File, Utf16(bad.string()), ReasonText(loaded.File));
+        }
+        EXPECT_EQ(Utf8(words.What), c.what);
+        EXPECT_EQ(Utf8(words.Reason), c.reason);
+        EXPECT_EQ(Utf8(words.OldBytes), "");
+    }
+}
+#endif
 
 #ifdef _WIN32
 // Names go to the system as they are, in any script: U+2215 (the division

@@ -15,6 +15,7 @@
 #include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
 #include "document/Document.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/Sjis.h"
 
 namespace {
@@ -34,6 +35,15 @@ std::u16string LinesAsText(const TLineList& lines, TEncoding encoding, TViewBrea
     std::u16string text;
     for (const std::string& line : lines)
         text += DecodeViewText(line, encoding, breaks) + (breaks == TViewBreaks::Lf ? u"\n" : u"\r\n");
+    return text;
+}
+
+// Fewer than `most` pieces, each drawn from `pieces`: the random logs of the
+// tables below.
+template <std::size_t N>
+std::string RandomText(std::mt19937& random, const std::string (&pieces)[N], unsigned most) {
+    std::string text;
+    for (auto count = random() % most; count > 0; --count) text += pieces[random() % N];
     return text;
 }
 
@@ -78,9 +88,7 @@ TEST(DocumentConvert, GivesTheCommandLinesBytesFromKeptBytesAndFromTypedText) {
                                   "abcdefghijklm"};
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
-        std::string file;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) file += pieces[random() % std::size(pieces)];
+        const std::string file = RandomText(random, pieces, 40);
         for (unsigned bits = 0; bits < 16; ++bits) {
             TConvertOptions options;
             options.DropTime = (bits & 1) != 0;
@@ -117,17 +125,11 @@ TEST(DocumentConvert, GivesTheCommandLinesBytesFromKeptBytesAndFromTypedText) {
 // bytes give the command line's bytes; only typed text is encoded, and then
 // Windows' preferred codes come out.
 TEST(DocumentConvert, KeptBytesKeepTheCodesTheCodecDoesNot) {
-    std::vector<std::string> codes;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            if (EncodeForConversion(DecodeViewText(code, TEncoding::Cp932, TViewBreaks::Lf), TEncoding::Cp932) != code)
-                codes.push_back(code);
-        }
-    }
+    const std::vector<std::string> codes = CodesChangedBy([](const std::string& code) {
+        return EncodeForConversion(DecodeViewText(code, TEncoding::Cp932, TViewBreaks::Lf), TEncoding::Cp932);
+    });
     ASSERT_EQ(codes.size(), 398u);
+    EXPECT_EQ(codes, Cp932SecondCodes());
     // 戦 is 0x90 0xED: its second byte starts the time field and meets the
     // marker's first byte 0x82 as 0xED82, a code with two forms.
     std::string log = Sjis("戦の発言:(X") + "\r\n hi\r\n" + Sjis("太郎の発言:(12:34:56)") + "\r\n ";
@@ -178,9 +180,7 @@ TEST(DocumentConvert, RandomLogsGiveTheCommandLinesBytes) {
                                   "abcdefghijklm"};
     std::mt19937 random(20261215);
     for (int round = 0; round < 500; ++round) {
-        std::string log;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) log += pieces[random() % std::size(pieces)];
+        const std::string log = RandomText(random, pieces, 40);
         TConvertOptions options;
         options.DropTime = random() % 2 == 0;
         options.ShortenNames = random() % 2 == 0;
@@ -363,9 +363,7 @@ TEST(PaneMemory, TheCountFromTheBytesIsNeverMoreThanTheText) {
                                   "\r\n"};
     std::mt19937 random(11);
     for (int round = 0; round < 500; ++round) {
-        std::string file;
-        const int count = static_cast<int>(random() % 30);
-        for (int i = 0; i < count; ++i) file += pieces[random() % std::size(pieces)];
+        const std::string file = RandomText(random, pieces, 30);
         for (const TEncoding encoding : {TEncoding::Cp932, TEncoding::Utf8})
             for (const TViewBreaks breaks : {TViewBreaks::Lf, TViewBreaks::CrLf}) {
                 SCOPED_TRACE(testing::Message()

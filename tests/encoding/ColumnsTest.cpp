@@ -7,6 +7,7 @@
 #include "encoding/Cp932Tables.h"
 #include "encoding/Utf8.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Cp932Codes.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ TEST(CharWidth, EveryCp932CharacterTakesItsBytes) {
             EXPECT_EQ(CharColumns(c.Char), 1u) << "byte " << first;
             ++checked;
         }
-        if (!IsCp932Lead(first)) continue;
-        for (unsigned second = 0; second < 256; ++second) {
-            const std::string code{static_cast<char>(first), static_cast<char>(second)};
-            if (const TCp932Char c = DecodeCp932Char(code, 0); c.Valid && c.Size == 2) {
-                EXPECT_EQ(CharColumns(c.Char), 2u) << std::hex << "code " << first << ' ' << second;
-                ++checked;
-            }
+    }
+    for (const std::string& code : DoubleByteCodes()) {
+        if (const TCp932Char c = DecodeCp932Char(code, 0); c.Valid && c.Size == 2) {
+            EXPECT_EQ(CharColumns(c.Char), 2u)
+                << std::hex << "code "
+                << (static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1]));
+            ++checked;
         }
     }
     EXPECT_EQ(checked, 196 + 9604);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encoding/Utf8.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/Sjis.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::string Utf8Of(char32_t c) {
 TEST(Cp932Tables, EveryCodeReadsAsReferenceAndWritesBack) {
     std::set<unsigned> invalidSingles;
     int validPairs = 0;
-    int preferredElsewhere = 0;
+    std::vector<std::string> preferredElsewhere;
     for (unsigned first = 0; first < 256; ++first) {
         const std::string single(1, static_cast<char>(first));
         const TCp932Char one = DecodeCp932Char(single, 0);
@@ -97,7 +98,7 @@ TEST(Cp932Tables, EveryCodeReadsAsReferenceAndWritesBack) {
                 EXPECT_EQ(Cp932Size(c.Char), 2u);
                 const int back = Cp932CodeOf(c.Char);
                 if (back != static_cast<int>(first << 8 | second)) {
-                    ++preferredElsewhere;
+                    preferredElsewhere.push_back(code);
                     ASSERT_GT(back, 0xFF);
                     const std::string preferred{static_cast<char>(back >> 8), static_cast<char>(back & 0xFF)};
                     EXPECT_EQ(DecodeCp932Char(preferred, 0).Char, c.Char);
@@ -114,7 +115,8 @@ TEST(Cp932Tables, EveryCodeReadsAsReferenceAndWritesBack) {
         if (IsCp932Lead(b)) expectedInvalid.insert(b);
     EXPECT_EQ(invalidSingles, expectedInvalid);
     EXPECT_EQ(validPairs, 9604);
-    EXPECT_EQ(preferredElsewhere, 398);
+    EXPECT_EQ(preferredElsewhere.size(), 398u);
+    EXPECT_EQ(preferredElsewhere, Cp932SecondCodes());
 }
 
 // Every character of the Basic Multilingual Plane: it has a code exactly when

@@ -13,6 +13,7 @@
 
 #include "encoding/Cp932Tables.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/Sjis.h"
 
 namespace {
@@ -302,13 +303,8 @@ TEST(DamagedUtf8Rule, RandomCp932TextNeverPassesForDamaged) {
     std::vector<std::string> characters;
     for (unsigned b = 0x20; b < 0x7F; ++b) characters.emplace_back(1, static_cast<char>(b));
     for (unsigned b = 0xA1; b <= 0xDF; ++b) characters.emplace_back(1, static_cast<char>(b));
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsCp932Lead(lead)) continue;
-        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            if (DecodeCp932Char(code, 0).Valid) characters.push_back(code);
-        }
-    }
+    for (const std::string& code : DoubleByteCodes())
+        if (DecodeCp932Char(code, 0).Valid) characters.push_back(code);
     std::mt19937 random(932);
     TMeasure table;
     for (int text = 0; text < 200; ++text) {

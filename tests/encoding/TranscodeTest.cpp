@@ -5,9 +5,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "encoding/Cp932Tables.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/Sjis.h"
 
 namespace {
@@ -91,12 +93,9 @@ TEST(Transcode, EveryCp932CharacterRoundTrips) {
     for (unsigned first = 0; first < 256; ++first) {
         const std::string single(1, static_cast<char>(first));
         if (DecodeCp932Char(single, 0).Valid && unassigned.find(single) == std::string::npos) all += single;
-        if (!IsCp932Lead(first)) continue;
-        for (unsigned second = 0; second < 256; ++second) {
-            const std::string code{static_cast<char>(first), static_cast<char>(second)};
-            if (DecodeCp932Char(code, 0).Valid) all += code;
-        }
     }
+    for (const std::string& code : DoubleByteCodes())
+        if (DecodeCp932Char(code, 0).Valid) all += code;
     const std::optional<std::string> reference = Cp932ToUtf8(all);
     ASSERT_TRUE(reference);
     all += unassigned;
@@ -106,16 +105,17 @@ TEST(Transcode, EveryCp932CharacterRoundTrips) {
     const TTranscoded back = TranscodeUtf8ToCp932(utf8.Bytes);
     EXPECT_EQ(back.Replaced, 0u);
     ASSERT_EQ(back.Bytes.size(), all.size());
-    std::size_t changed = 0;
+    std::vector<std::string> changed;
     for (std::size_t at = 0; at < all.size();) {
         const std::size_t size = IsCp932Lead(static_cast<unsigned char>(all[at])) ? 2 : 1;
         if (back.Bytes.compare(at, size, all, at, size) != 0) {
-            ++changed;
+            changed.push_back(all.substr(at, size));
             EXPECT_EQ(size, 2u) << "single byte " << static_cast<unsigned>(static_cast<unsigned char>(all[at]));
         }
         at += size;
     }
-    EXPECT_EQ(changed, 398u);
+    EXPECT_EQ(changed.size(), 398u);
+    EXPECT_EQ(changed, Cp932SecondCodes());
 }
 
 // A text cut into pieces anywhere, a character too, gives what the whole

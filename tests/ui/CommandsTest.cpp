@@ -12,7 +12,6 @@
 #include <QTextCursor>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFilesQt.h"
@@ -270,19 +268,18 @@ TEST_F(Commands, SaveSuggestsANameBesideTheLogThatIsNeverTheLogItself) {
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered[0], QDir(form->OpenDialog1.StartFolder()).filePath(QStringLiteral("変換結果.txt")));
 
-    for (const char* name : {"in.txt", "in", "a.b.log", "in_変換.txt"}) {
-        SCOPED_TRACE(name);
-        offered.clear();
-        WriteFile(Path(name), Sjis(kLogUtf8));
-        Load(Path(name));
-        Click(form->Button3);
-        Choose(std::nullopt);
-        Click(form->Button2);
-        ASSERT_EQ(offered.size(), 2);
-        EXPECT_NE(offered[1], Path(name));
-        EXPECT_EQ(QFileInfo(offered[1]).absolutePath(), dir.path());
-        EXPECT_TRUE(offered[1].endsWith(QStringLiteral("_変換.txt"))) << offered[1].toStdString();
-    }
+    // A loaded log: the name beside it, never its own, even when the log
+    // has the very name Save suggests (the names it makes of others:
+    // document/WindowRules).
+    offered.clear();
+    WriteFile(Path("in_変換.txt"), Sjis(kLogUtf8));
+    Load(Path("in_変換.txt"));
+    Click(form->Button3);
+    Choose(std::nullopt);
+    Click(form->Button2);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_NE(offered[1], Path("in_変換.txt"));
+    EXPECT_EQ(QFileInfo(offered[1]).absolutePath(), dir.path());
     EXPECT_EQ(offered[1], Path("in_変換_変換.txt"));
     EXPECT_EQ(ReadFile(Path("in_変換.txt")), Sjis(kLogUtf8)) << "a log was written over";
 }
@@ -297,43 +294,18 @@ TEST_F(Commands, OpenDialogStartsAtTheFileUsedLast) {
     EXPECT_EQ(offered, QStringList({QString(), Path("in_変換.txt"), Path("out.txt")}));
 }
 
-struct WidthCase {
-    std::string name;
-    friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
-    const char* typed;  // UTF-8
-    int widthIndex;     // the entry it means; -2 = refused
-};
-
-class TypedWidths : public Commands, public testing::WithParamInterface<WidthCase> {};
-
-TEST_P(TypedWidths, MeanTheirNumberOrAreRefusedWithNothingConverted) {
-    const WidthCase& c = GetParam();
+// A width the box does not take is refused in words that quote it, and
+// nothing is converted (the widths it takes and refuses: document/WindowRules).
+TEST_F(Commands, ATypedWidthOutOfRangeIsRefusedWithNothingConverted) {
     form->Memo1->setPlainText(PaneText(kLogUtf8));
     form->Memo2->setPlainText(QStringLiteral("前の出力"));
-    form->ComboBox1->lineEdit()->setText(QString::fromUtf8(c.typed));
+    form->ComboBox1->lineEdit()->setText(QStringLiteral("25"));
     Click(form->Button3);
-    if (c.widthIndex == -2) {
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_TRUE(errors[0].Text.contains(QString::fromUtf8(c.typed))) << errors[0].Text.toStdString();
-        EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("1 から 20"))) << errors[0].Text.toStdString();
-        EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("前の出力"));
-        return;
-    }
-    EXPECT_TRUE(errors.empty());
-    TConvertOptions options;
-    options.WidthIndex = c.widthIndex;
-    EXPECT_EQ(PaneTextToFileBytes(form->Memo2->toPlainText()), ExpectedSave(Sjis(kLogUtf8), options));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("25"))) << errors[0].Text.toStdString();
+    EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("1 から 20"))) << errors[0].Text.toStdString();
+    EXPECT_EQ(form->Memo2->toPlainText(), QStringLiteral("前の出力"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, TypedWidths,
-                         testing::Values(WidthCase{"OneDigit", "5", 4}, WidthCase{"LeadingZero", "05", 4},
-                                         WidthCase{"Twenty", "20", 19}, WidthCase{"One", "1", 0},
-                                         WidthCase{"FullWidthDigits", "１５", 14}, WidthCase{"BlanksAround", " 7 ", 6},
-                                         WidthCase{"EmptyMeansNoName", "", -1}, WidthCase{"TooWide", "25", -2},
-                                         WidthCase{"Zero", "0", -2}, WidthCase{"ZeroZero", "00", -2},
-                                         WidthCase{"Letters", "abc", -2}, WidthCase{"Negative", "-5", -2},
-                                         WidthCase{"TwoZeros", "005", -2}, WidthCase{"Fraction", "5.5", -2}),
-                         CaseName());
 
 // A remark with emoji, Hangul and a combining accent: 5 characters code page
 // 932 lacks.
@@ -407,7 +379,10 @@ TEST_F(Commands, CancelledLoadLeavesTheInputAlone) {
     EXPECT_TRUE(errors.empty());
 }
 
-enum class BadInput { Missing, MissingRelative, Folder, Fifo, TooLarge };
+// The window's message for each way Load fails; the reasons it gives for
+// other files (a folder, a FIFO) are the document's words
+// (tests/document/DocumentFilesTest).
+enum class BadInput { Missing, MissingRelative, TooLarge };
 
 struct LoadFailureCase {
     std::string name;
@@ -428,14 +403,6 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
     case BadInput::MissingRelative:
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         chosen = QStringLiteral("bad.txt");
-        break;
-    case BadInput::Folder:
-        ASSERT_TRUE(QDir().mkdir(chosen));
-        message = cannotOpen.arg(QStringLiteral("ディレクトリです"));
-        break;
-    case BadInput::Fifo:  // no writer: opening it would block for ever
-        ASSERT_EQ(mkfifo(chosen.toLocal8Bit().constData(), 0600), 0);
-        message = cannotOpen.arg(QStringLiteral("通常のファイルではありません"));
         break;
     case BadInput::TooLarge: {
         QFile file(chosen);
@@ -460,65 +427,29 @@ TEST_P(LoadFailures, ShowTheMessageAndLeaveTheInputAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Inputs, LoadFailures,
                          testing::Values(LoadFailureCase{"MissingFile", BadInput::Missing},
                                          LoadFailureCase{"RelativeNameShownInFull", BadInput::MissingRelative},
-                                         LoadFailureCase{"Folder", BadInput::Folder},
-                                         LoadFailureCase{"FifoWithoutWriter", BadInput::Fifo},
                                          LoadFailureCase{"LargerThanLoadReads", BadInput::TooLarge}),
                          CaseName());
 
-enum class BadTarget { MissingFolder, FolderAtTheName, WriteCutShort };
-
-struct SaveFailureCase {
-    std::string name;
-    friend void PrintTo(const SaveFailureCase& c, std::ostream* os) { *os << c.name; }
-    BadTarget target;
-};
-
-class SaveFailures : public Commands, public testing::WithParamInterface<SaveFailureCase> {};
-
-TEST_P(SaveFailures, ShowTheMessageKeepTheOldFileAndThePanes) {
+// A Save that fails shows the file's name and the reason, and keeps the old
+// file and the panes (the words for other failures and the files they leave:
+// tests/document/DocumentFilesTest).
+TEST_F(Commands, AFailedSaveShowsTheMessageKeepsTheOldFileAndThePanes) {
     const std::string oldBytes = "old file\r\n";
     WriteFile(Path("old.txt"), oldBytes);
-    QString chosen = Path("old.txt");
-    QString message;
-    std::optional<FileSizeLimit> limit;
-    switch (GetParam().target) {
-    case BadTarget::MissingFolder:
-        chosen = Path("no-such-folder/out.txt");
-        message = QStringLiteral("ファイル %1 を作成できません: そのようなファイルやディレクトリはありません.")
-                      .arg(QDir::toNativeSeparators(chosen));
-        break;
-    case BadTarget::FolderAtTheName:
-        chosen = Path("folder.txt");
-        ASSERT_TRUE(QDir().mkdir(chosen));
-        message =
-            QStringLiteral("ファイル %1 を作成できません: ディレクトリです.").arg(QDir::toNativeSeparators(chosen));
-        break;
-    case BadTarget::WriteCutShort:
-        message = QStringLiteral("ストリームへの書き込みエラー: %1: ファイルが大きすぎます.")
-                      .arg(QDir::toNativeSeparators(chosen));
-        break;
-    }
+    const QString chosen = Path("no-such-folder/out.txt");
     form->Memo1->setPlainText(PaneText(kLogUtf8));
     Click(form->Button3);
     const QString output = form->Memo2->toPlainText();
-    {
-        if (GetParam().target == BadTarget::WriteCutShort) limit.emplace(16);
-        Save(chosen);
-        limit.reset();
-    }
+    Save(chosen);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Text, message);
+    EXPECT_EQ(errors[0].Text,
+              QStringLiteral("ファイル %1 を作成できません: そのようなファイルやディレクトリはありません.")
+                  .arg(QDir::toNativeSeparators(chosen)));
     EXPECT_EQ(ReadFile(Path("old.txt")), oldBytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"}) << "no stray temporary file";
     EXPECT_EQ(form->Memo1->toPlainText(), PaneText(kLogUtf8));
     EXPECT_EQ(form->Memo2->toPlainText(), output);
     EXPECT_TRUE(SaveAndSelectAllEnabled());
 }
-
-INSTANTIATE_TEST_SUITE_P(Targets, SaveFailures,
-                         testing::Values(SaveFailureCase{"MissingFolder", BadTarget::MissingFolder},
-                                         SaveFailureCase{"FolderAtTheName", BadTarget::FolderAtTheName},
-                                         SaveFailureCase{"WriteCutShort", BadTarget::WriteCutShort}),
-                         CaseName());
 
 }  // namespace

@@ -18,13 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/StoredForm.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
 
 const QRgb kOptionColour = qRgb(182, 223, 225);  // 0xE1DFB6, blue-green-red order
-const QRgb kSkyBlue = qRgb(166, 202, 240);
-const QRgb kLime = qRgb(0, 255, 0);
+
+// A colour the layout stores for a control.
+QRgb StoredColour(const std::string& control, const char* role) {
+    return StoredForm().Control(control).colours.at(QString::fromUtf8(role)).rgb();
+}
 
 // A grab as a plain 32-bit image, with the ratio it was drawn at.
 QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -66,7 +70,7 @@ TEST_F(Drawing, WindowIsDrawnAtTheScreensPixelRatio) {
         qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
     const QImage window = Grab(*form);
     EXPECT_DOUBLE_EQ(window.devicePixelRatio(), expected);
-    EXPECT_EQ(window.size(), QSize(937, 580) * expected);
+    EXPECT_EQ(window.size(), StoredForm().window.geometry.size() * expected);
 }
 
 TEST_F(Drawing, OptionBoxesAreFilledWithTheStartUpColourEdgeToEdge) {
@@ -90,7 +94,8 @@ TEST(StoredLayoutDrawing, OptionBoxesAreSkyBlueUntilTheWindowIsShown) {
     for (QCheckBox* box : {layout.CheckBox1, layout.CheckBox2, layout.CheckBox3}) {
         SCOPED_TRACE(box->objectName().toStdString());
         const QImage image = Grab(*box);
-        EXPECT_EQ(Rgb(MostCommonColour(image, image.rect())), Rgb(kSkyBlue));
+        EXPECT_EQ(Rgb(MostCommonColour(image, image.rect())),
+                  Rgb(StoredColour(box->objectName().toStdString(), "Button")));
     }
 }
 
@@ -107,6 +112,7 @@ TEST_F(Drawing, PictureShowsUnderTheTitleAndAroundItsLetters) {
             .toImage()
             .scaled(InPixels(form->Image1->rect(), window).size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGB32);
+    const QRgb titleColour = StoredColour("Label3", "WindowText");  // lime
     int unlike = 0;
     int lime = 0;
     int letters = 0;
@@ -115,7 +121,7 @@ TEST_F(Drawing, PictureShowsUnderTheTitleAndAroundItsLetters) {
             if (ChannelDistance(bare.pixel(x, y), picture.pixel(x, y)) > 3) ++unlike;
             if (window.pixel(x, y) == bare.pixel(x, y)) continue;
             ++letters;
-            if ((window.pixel(x, y) | 0xFF000000u) == kLime) ++lime;
+            if ((window.pixel(x, y) | 0xFF000000u) == titleColour) ++lime;
         }
     }
     EXPECT_EQ(unlike, 0);

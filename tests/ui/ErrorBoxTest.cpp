@@ -41,29 +41,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, ApplicationTitle,
                                          TitleCase{"NameStartsWithDot", "/x/.hidden", ""}),
                          CaseName());
 
-struct MessageCase {
-    std::string name;
-    friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
-    QString message;
-    QString text;
-};
-
-class ErrorText : public testing::TestWithParam<MessageCase> {};
-
-TEST_P(ErrorText, GetsAFullStopWhenItsLastCharacterSortsAfterIt) {
-    EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Messages, ErrorText,
-    testing::Values(
-        MessageCase{"JapaneseEnding", "ファイル a.txt は開けません", "ファイル a.txt は開けません."},
-        MessageCase{"EndsWithDot", "Done.", "Done."}, MessageCase{"EndsWithSlashAfterDot", "/tmp/", "/tmp/."},
-        MessageCase{"EndsWithDigit", "code 5", "code 5."}, MessageCase{"EndsWithBangBeforeDot", "Stop!", "Stop!"},
-        MessageCase{"EndsWithParenBeforeDot", "(x)", "(x)"}, MessageCase{"EndsWithCommaBeforeDot", "a,", "a,"},
-        MessageCase{"EndsWithHyphenBeforeDot", "a-", "a-"}, MessageCase{"EmptyStaysEmpty", "", ""}),
-    CaseName());
-
 TEST(ErrorBox, ErrorInACommandIsShownInJapaneseAndTheProgramGoesOn) {
     std::vector<std::pair<QString, QString>> shown;
     TApplication::SetErrorPresenter(
@@ -71,6 +48,7 @@ TEST(ErrorBox, ErrorInACommandIsShownInJapaneseAndTheProgramGoesOn) {
 
     // What a command may throw, and what the user reads: only the program's
     // own errors keep their text; a library's English never reaches the box.
+    // The full stop is the error box's rule (document/WindowRules).
     struct Thrown {
         const char* name;
         std::function<void()> raise;

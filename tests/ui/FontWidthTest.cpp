@@ -10,6 +10,7 @@
 
 #include "encoding/Columns.h"
 #include "encoding/Cp932Tables.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/Sjis.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -21,8 +22,6 @@ std::optional<QString> Decode(const std::string& bytes) {
     if (!utf8) return std::nullopt;
     return QString::fromStdString(*utf8);
 }
-
-bool IsLeadByte(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The user-defined area F040-F9FC maps to private-use characters that no
 // font draws; its width is whatever the missing-glyph box is.
@@ -36,16 +35,14 @@ TEST_F(PaneFont, DoubleByteCharactersAreExactlyTwoColumnsWide) {
     ASSERT_GT(column, 0);
     int checked = 0;
     QStringList wrong;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsLeadByte(lead) || IsUserDefined(lead)) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            const auto text = Decode({static_cast<char>(lead), static_cast<char>(trail)});
-            if (!text) continue;
-            ++checked;
-            if (metrics.horizontalAdvance(*text) != 2 * column)
-                wrong << QStringLiteral("%1%2 %3").arg(lead, 2, 16).arg(trail, 2, 16).arg(*text);
-        }
+    for (const std::string& code : DoubleByteCodes()) {
+        const int lead = static_cast<unsigned char>(code[0]), trail = static_cast<unsigned char>(code[1]);
+        if (IsUserDefined(lead)) continue;
+        const auto text = Decode(code);
+        if (!text) continue;
+        ++checked;
+        if (metrics.horizontalAdvance(*text) != 2 * column)
+            wrong << QStringLiteral("%1%2 %3").arg(lead, 2, 16).arg(trail, 2, 16).arg(*text);
     }
     EXPECT_GT(checked, 7000);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " off: " << wrong.join(u", ").toStdString();

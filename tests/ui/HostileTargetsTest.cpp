@@ -11,7 +11,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -28,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +40,7 @@
 #include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestMounts.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
@@ -74,67 +75,30 @@ void SetAttributes(const fs::path& path) {
 
 // Where a row's save goes and what is looked at afterwards.
 struct TScene {
-    fs::path Root;     // private to the run, readable by nobody
-    fs::path Input;    // the log the command line converts
-    fs::path Target;   // the name given to the saver
-    fs::path Watched;  // the file whose state is checked (a link's target, the other hard link)
-    fs::path Folder;   // the folder whose names are checked
-    fs::path Mount;    // a small filesystem mounted for the row, unmounted after it
-    std::string Skip;  // why the row cannot run here
+    fs::path Root;                     // private to the run, readable by nobody
+    fs::path Input;                    // the log the command line converts
+    fs::path Target;                   // the name given to the saver
+    fs::path Watched;                  // the file whose state is checked (a link's target, the other hard link)
+    fs::path Folder;                   // the folder whose names are checked
+    fs::path BindMount;                // a file mounted over the target, unmounted after the row
+    std::unique_ptr<TTestMount> Disk;  // a small filesystem mounted for the row, unmounted after it
+    std::string Skip;                  // why the row cannot run here
 };
 
 bool MountTmpfs(TScene& s, const fs::path& where, std::size_t bytes) {
-    fs::create_directory(where);
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        s.Skip = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
-        return false;
-    }
-    s.Mount = where;
-    return true;
+    s.Disk = std::make_unique<TTestMount>();
+    if (s.Disk->Tmpfs(where, bytes)) return true;
+    s.Skip = s.Disk->Skip();
+    return false;
 }
 
 // A btrfs filesystem of its own, on a loop device: copy on write, so that
 // overwriting a block in place takes a fresh one.
 bool MountBtrfs(TScene& s, const fs::path& where) {
-    fs::create_directory(where);
-    const fs::path image = s.Root / "btrfs.img";
-    std::ofstream(image).close();
-    fs::resize_file(image, 128 << 20);
-    const std::string make = "mkfs.btrfs -q " + image.string() + " >/dev/null 2>&1";
-    const std::string mount = "mount -o loop " + image.string() + " " + where.string() + " >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
-        s.Skip = "mkfs.btrfs failed (btrfs-progs is installed by scripts/install-deps.sh)";
-        return false;
-    }
-    if (std::system(mount.c_str()) != 0) {
-        s.Skip = "cannot mount a btrfs image on a loop device here";
-        return false;
-    }
-    s.Mount = where;
-    ::chmod(where.c_str(), 0755);
-    return true;
-}
-
-// Takes the filesystem's free room down to less than `leave` bytes with a
-// file that holds it, as a disk that has filled up.
-void FillUpTo(const fs::path& folder, std::uint64_t leave) {
-    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    off_t size = 0;
-    for (int round = 0; round < 64; ++round) {
-        ::syncfs(fd);
-        struct statvfs room {};
-        ASSERT_EQ(::fstatvfs(fd, &room), 0);
-        const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
-        if (free < leave) break;
-        const auto step = static_cast<off_t>(std::max<std::uint64_t>((free - leave) + 4096, 4096));
-        if (::fallocate(fd, 0, size, step) == 0)
-            size += step;
-        else if (::fallocate(fd, 0, size, 4096) == 0)
-            size += 4096;
-    }
-    ::close(fd);
+    s.Disk = std::make_unique<TTestMount>();
+    if (s.Disk->Image("mkfs.btrfs -q", s.Root / "btrfs.img", where, 128 << 20)) return true;
+    s.Skip = s.Disk->Skip();
+    return false;
 }
 
 enum class TOutcome {
@@ -336,7 +300,7 @@ const THostileRow kRows[] = {
              s.Skip = std::string("cannot bind-mount a file here: ") + std::strerror(errno);
              return;
          }
-         s.Mount = s.Target;
+         s.BindMount = s.Target;
      },
      false, TOutcome::Saved, TOutcome::Saved, TInode::Kept},
     {"FileSizeLimit", [](TScene& s) { PlainFile(s); }, false, TOutcome::WriteError, TOutcome::WriteError,
@@ -417,8 +381,9 @@ protected:
         return s;
     }
 
-    static void Clean(const TScene& s) {
-        if (!s.Mount.empty()) ::umount2(s.Mount.c_str(), MNT_DETACH);
+    static void Clean(TScene& s) {
+        if (!s.BindMount.empty()) ::umount2(s.BindMount.c_str(), MNT_DETACH);
+        s.Disk.reset();
         std::error_code ignored;
         fs::remove_all(s.Root, ignored);
     }
@@ -610,13 +575,8 @@ class FullTemporaryFolder : public WindowTest {};
 TEST_F(FullTemporaryFolder, IsNamedAsWhatFailed) {
     TTempDir root;
     const fs::path tmp = root.Path() / "tmp", in = root.Path() / "log.txt", out = root.Path() / "out.txt";
-    fs::create_directory(tmp);
-    if (::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=16k,mode=0777") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    const struct TUnmount {
-        fs::path Path;
-        ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
-    } unmount{tmp};
+    TTestMount mount;
+    if (!mount.Tmpfs(tmp, 16 * 1024, "0777")) GTEST_SKIP() << mount.Skip();
     WriteFile(in, Log());
     std::string old;
     while (old.size() < (1u << 20)) old += kOldBytes;

@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QScreen>
 
+#include "tests/ui/StoredForm.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
 
-// The stored client size of the window.
-constexpr QSize kStored{937, 580};
+// The stored client size of the window, and a control's stored place.
+QSize Stored() { return StoredForm().window.geometry.size(); }
+QRect Stored(const char* control) { return StoredForm().Control(control).geometry; }
 
 QImage Grab(QWidget& widget) { return widget.grab().toImage(); }
 
@@ -47,9 +49,9 @@ TEST_F(WindowTest, OpensWholeOnTheScreenWithEveryControlDrawn) {
     EXPECT_TRUE(available.contains(form->frameGeometry()))
         << "window " << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " on "
         << available.width() << "x" << available.height();
-    if (kStored.width() + 8 <= available.width() && kStored.height() + 38 <= available.height()) {
+    if (Stored().width() + 8 <= available.width() && Stored().height() + 38 <= available.height()) {
         // Room enough: the stored size and place.
-        EXPECT_EQ(form->size(), kStored);
+        EXPECT_EQ(form->size(), Stored());
         EXPECT_EQ(form->pos(), QPoint(73, 84));
     }
     for (QWidget* control : {static_cast<QWidget*>(form->CheckBox3), static_cast<QWidget*>(form->Label5),
@@ -60,20 +62,21 @@ TEST_F(WindowTest, OpensWholeOnTheScreenWithEveryControlDrawn) {
     }
     // The panes gave the room, not the options: the options keep their
     // size and the rows below the panes keep their spacing.
-    EXPECT_EQ(form->CheckBox3->size(), QSize(171, 17));
-    EXPECT_EQ(form->CheckBox3->y() - form->Memo1->geometry().bottom(), 529 - 409);
+    EXPECT_EQ(form->CheckBox3->size(), Stored("CheckBox3").size());
+    EXPECT_EQ(form->CheckBox3->y() - form->Memo1->geometry().bottom(),
+              Stored("CheckBox3").y() - Stored("Memo1").bottom());
 }
 
 TEST_F(WindowTest, GrownWindowGivesTheRoomToThePanes) {
     const QRect available = form->screen()->availableGeometry();
-    const QSize grown = (available.size() - QSize(8, 38)).expandedTo(kStored);
+    const QSize grown = (available.size() - QSize(8, 38)).expandedTo(Stored());
     const QRect left = form->Memo1->geometry();
     const QRect right = form->Memo2->geometry();
     const QPoint optionsFromPane = form->CheckBox3->pos() - left.bottomLeft();
     form->resize(grown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == grown; }));
-    const int dx = grown.width() - kStored.width();
-    const int dy = grown.height() - kStored.height();
+    const int dx = grown.width() - Stored().width();
+    const int dy = grown.height() - Stored().height();
     if (dx > 0) {
         EXPECT_GT(form->Memo1->width(), left.width());
         EXPECT_GT(form->Memo2->width(), right.width());
@@ -88,15 +91,16 @@ TEST_F(WindowTest, GrownWindowGivesTheRoomToThePanes) {
     // The picture still fills the window: its bottom-right corner is not the
     // bare silver of the window.
     const QImage image = Grab(*form);
-    EXPECT_NE(QColor(image.pixel(image.width() - 3, image.height() - 3)), QColor(192, 192, 192));
+    EXPECT_NE(QColor(image.pixel(image.width() - 3, image.height() - 3)),
+              StoredForm().window.colours.at(QStringLiteral("Window")));
 
     // Back at the stored size: the stored layout exactly.
-    form->resize(kStored);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == kStored; }));
-    EXPECT_EQ(form->Memo1->geometry(), QRect(30, 90, 329, 320));
-    EXPECT_EQ(form->Memo2->geometry(), QRect(380, 89, 514, 319));
-    EXPECT_EQ(form->CheckBox3->geometry(), QRect(46, 529, 171, 17));
-    EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 937, 584));
+    form->resize(Stored());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == Stored(); }));
+    for (const char* control : {"Memo1", "Memo2", "CheckBox3", "Image1"}) {
+        SCOPED_TRACE(control);
+        EXPECT_EQ(form->findChild<QWidget*>(QString::fromUtf8(control))->geometry(), Stored(control));
+    }
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/support/CaseName.h"
+#include "tests/ui/StoredForm.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/Picture.h"
 #include "ui/WidthField.h"
@@ -38,26 +41,20 @@ QStringList TabOrder(QWidget* window) {
     return order;
 }
 
-struct ControlCase {
-    std::string name;
-    friend void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
-    QRect geometry;
-    const char* text;  // the stored (design) text
-    int tab;           // place in the tab order, -1 when Tab never stops there
-    QString family;    // font family as stored
-    int pixelSize;
-    bool bold;
-    bool italic;
-};
+// The cases, one a control of the file; none when it cannot be read (the
+// frame's test says why).
+std::vector<TStoredControl> StoredControls() {
+    try {
+        return StoredForm().controls;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
-const QString P = QStringLiteral("ＭＳ Ｐゴシック");
-const QString Fixed = QStringLiteral("ＭＳ ゴシック");
-const QString Heading = QStringLiteral("HGPｺﾞｼｯｸE");
-
-class StoredLayout : public WindowTest, public testing::WithParamInterface<ControlCase> {};
+class StoredLayout : public WindowTest, public testing::WithParamInterface<TStoredControl> {};
 
 TEST_P(StoredLayout, ControlHasItsStoredPlaceTextFontAndTabStop) {
-    const ControlCase& c = GetParam();
+    const TStoredControl& c = GetParam();
     auto* live = form->findChild<QWidget*>(QString::fromStdString(c.name));
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(live->geometry(), c.geometry);
@@ -72,47 +69,17 @@ TEST_P(StoredLayout, ControlHasItsStoredPlaceTextFontAndTabStop) {
     }
     EXPECT_EQ(live->font().bold(), c.bold);
     EXPECT_EQ(live->font().italic(), c.italic);
-    EXPECT_EQ(TabOrder(form.get()).indexOf(QString::fromStdString(c.name)), c.tab);
+    EXPECT_EQ(TabOrder(form.get()).indexOf(QString::fromStdString(c.name)),
+              StoredForm().tabStops.indexOf(QString::fromStdString(c.name)));
 
     // Design texts are checked in the layout itself: FormShow clears the panes.
     QWidget stored;
     Ui::TForm1 layout;
     layout.setupUi(&stored);
-    EXPECT_EQ(TextOf(stored.findChild<QWidget*>(QString::fromStdString(c.name))), QString::fromUtf8(c.text));
+    EXPECT_EQ(TextOf(stored.findChild<QWidget*>(QString::fromStdString(c.name))), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, StoredLayout,
-    testing::Values(
-        ControlCase{"Image1", {0, 0, 937, 584}, "", -1, P, 12, false, false},
-        ControlCase{"Label1", {112, 55, 205, 12}, "左のボタンを押してファイルを選択するか", -1, P, 12, false, false},
-        ControlCase{"Label2", {112, 72, 148, 12}, "ログを直接貼り付けてください", -1, P, 12, false, false},
-        ControlCase{"Label3", {283, 9, 231, 24}, "Mirelo Log Editor   ", -1, Heading, 24, true, true},
-        ControlCase{"Label8", {490, 424, 132, 12}, "コピペで貼り付けする場合", -1, P, 12, false, false},
-        ControlCase{"Label9", {711, 424, 182, 12}, "ボタンを押した後Ｃｔｒｌ＋ｃしてください", -1, P, 12, false, false},
-        ControlCase{"Bevel1", {26, 449, 334, 108}, "", -1, P, 12, false, false},
-        ControlCase{"Label4", {220, 504, 57, 12}, "文字にする", -1, P, 12, false, false},
-        ControlCase{"Label5", {810, 495, 64, 15}, "Tovaru特製", -1, P, 15, true, true},
-        ControlCase{"Label6",
-                    {38, 455, 291, 12},
-                    "変換条件（条件を変えたときは変換ボタンを押して再変換）",
-                    -1,
-                    P,
-                    12,
-                    false,
-                    false},
-        ControlCase{"Memo1", {30, 90, 329, 320}, "Memo1", 1, Fixed, 12, false, false},
-        ControlCase{"Memo2", {380, 89, 514, 319}, "Memo2", 2, Fixed, 12, false, false},
-        ControlCase{"Button1", {28, 53, 75, 25}, "読み込み", 0, P, 12, false, false},
-        ControlCase{"Button2", {496, 51, 90, 25}, "ファイルに保存", 3, P, 12, false, false},
-        ControlCase{"Button4", {631, 419, 75, 25}, "全て選択する", 4, P, 12, false, false},
-        ControlCase{"Button3", {339, 50, 90, 30}, "→変換→", 5, P, 19, true, false},
-        ControlCase{"CheckBox1", {46, 473, 97, 17}, "時間を削除する", 6, P, 12, false, false},
-        ControlCase{"CheckBox2", {46, 501, 122, 17}, "長い名前を短くする", 7, P, 12, false, false},
-        ControlCase{"ComboBox1", {173, 500, 42, 20}, "12", 8, P, 12, false, false},
-        ControlCase{"CheckBox3", {46, 529, 171, 17}, "区切り文字をＴＡＢにする", 9, P, 12, false, false},
-        ControlCase{"Button6", {28, 416, 75, 25}, "変換前クリア", 10, P, 12, false, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Controls, StoredLayout, testing::ValuesIn(StoredControls()), CaseName());
 
 // The icon is drawn at every size a desktop asks for: at each, the face's
 // middle is yellow and an eye is red, not a scaled-up blur of one small size.
@@ -135,15 +102,20 @@ TEST_F(WindowTest, IconHasEverySizeDrawn) {
 }
 
 TEST_F(WindowTest, WindowHasItsStoredFrameCaptionAndColours) {
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("変換画面"));
+    const TStoredForm& file = StoredForm();
+    EXPECT_EQ(form->windowTitle(), file.window.text);
+    // Where the window opens is the program's, not the layout's.
     EXPECT_EQ(form->pos(), QPoint(73, 84));
-    EXPECT_EQ(form->size(), QSize(937, 580));
-    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(192, 192, 192));
+    EXPECT_EQ(form->size(), file.window.geometry.size());
+    EXPECT_EQ(form->palette().color(QPalette::Window), file.window.colours.at(QStringLiteral("Window")));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form->Label3->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-    EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (QLabel* label : {form->Label3, form->Label5}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  file.Control(label->objectName().toStdString()).colours.at(QStringLiteral("WindowText")));
+    }
 
     // The picture lies beneath every control, and the labels let it show.
     EXPECT_EQ(form->childAt(1, 1), form->Image1);
@@ -158,6 +130,14 @@ TEST_F(WindowTest, WindowHasItsStoredFrameCaptionAndColours) {
     QWidget stored;
     Ui::TForm1 layout;
     layout.setupUi(&stored);
+    // Every control the layout makes is read from the file, so each has its
+    // case above.
+    QStringList made, read;
+    for (const QWidget* w : stored.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) made << w->objectName();
+    for (const TStoredControl& c : file.controls) read << QString::fromStdString(c.name);
+    made.sort();
+    read.sort();
+    EXPECT_EQ(read, made);
     for (QCheckBox* box : {layout.CheckBox1, layout.CheckBox2, layout.CheckBox3}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_FALSE(box->isChecked());

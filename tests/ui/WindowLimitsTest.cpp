@@ -24,6 +24,7 @@
 #include "document/ClipboardForms.h"
 #include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/TestFilesQt.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/BusyWork.h"
@@ -31,21 +32,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-// The 398 valid double-byte codes that decoding and encoding do not give
-// back as themselves (a character with two codes comes back as the other).
-std::vector<std::string> CodesNotKeptByTheCodec() {
-    std::vector<std::string> codes;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            if (EncodeCp932(DecodeCp932(code)) != code) codes.push_back(code);
-        }
-    }
-    return codes;
-}
 
 class WindowLimits : public FileWindowTest {
 protected:
@@ -85,7 +71,8 @@ protected:
 };
 
 TEST_F(WindowLimits, SavesTheCommandLinesBytesForLogsTheCodecDoesNotKeep) {
-    const std::vector<std::string> codes = CodesNotKeptByTheCodec();
+    // The codes a decoding and an encoding do not give back as themselves.
+    const std::vector<std::string> codes = Cp932SecondCodes();
     ASSERT_EQ(codes.size(), 398u);
     std::string everyCode = Sjis("太郎の発言:(12:34:56)") + "\r\n ";
     for (const std::string& code : codes) everyCode += code;

@@ -30,6 +30,7 @@
 #include "document/WindowRules.h"
 #include "encoding/Utf16Bytes.h"
 #include "files/SystemWords.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/SampleLog.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
@@ -235,17 +236,12 @@ struct TBytesCase {
 std::string EveryDoubleByteCode() {
     std::string log = Sjis("太郎の発言:(12:34:56)") + "\r\n";
     int onLine = 0;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            if (onLine == 0) log += ' ';
-            log += static_cast<char>(lead);
-            log += static_cast<char>(trail);
-            if (++onLine == 16) {
-                log += "\r\n";
-                onLine = 0;
-            }
+    for (const std::string& code : DoubleByteCodes()) {
+        if (onLine == 0) log += ' ';
+        log += code;
+        if (++onLine == 16) {
+            log += "\r\n";
+            onLine = 0;
         }
     }
     return log + "\r\n";
@@ -846,19 +842,31 @@ TEST_F(Win32Window, AGrownWindowGivesTheRoomToThePanes) {
     EXPECT_GT(CountNear(Shoot(form->Handle()), signature, form->Dpi(), RGB(255, 0, 0), 60), 10);
 }
 
-// Holds Ctrl down in this thread's key state while it lives.
-class TCtrlHeld {
+// Holds a modifier (the key and its left-hand one) down in this thread's key
+// state while it lives.
+class TKeyHeld {
 public:
-    TCtrlHeld() { Set(0x80); }
-    ~TCtrlHeld() { Set(0); }
+    TKeyHeld(BYTE key, BYTE left) : key_(key), left_(left) { Set(0x80); }
+    ~TKeyHeld() { Set(0); }
+    TKeyHeld(const TKeyHeld&) = delete;
+    TKeyHeld& operator=(const TKeyHeld&) = delete;
 
 private:
-    static void Set(BYTE down) {
+    void Set(BYTE down) const {
         BYTE keys[256] = {};
         ::GetKeyboardState(keys);
-        keys[VK_CONTROL] = keys[VK_LCONTROL] = down;
+        keys[key_] = keys[left_] = down;
         ::SetKeyboardState(keys);
     }
+
+    BYTE key_, left_;
+};
+
+struct TCtrlHeld : TKeyHeld {
+    TCtrlHeld() : TKeyHeld(VK_CONTROL, VK_LCONTROL) {}
+};
+struct TShiftHeld : TKeyHeld {
+    TShiftHeld() : TKeyHeld(VK_SHIFT, VK_LSHIFT) {}
 };
 
 TEST_F(Win32Window, CommandKeysPressTheirButtonsAndClearInputCanBeUndone) {
@@ -1729,20 +1737,6 @@ void PressKey(HWND window, WPARAM key) {
     ::SendMessageW(window, WM_KEYDOWN, key, 0);
     ::SendMessageW(window, WM_KEYUP, key, 0);
 }
-
-class TShiftHeld {
-public:
-    TShiftHeld() { Set(0x80); }
-    ~TShiftHeld() { Set(0); }
-
-private:
-    static void Set(BYTE down) {
-        BYTE keys[256] = {};
-        ::GetKeyboardState(keys);
-        keys[VK_SHIFT] = keys[VK_LSHIFT] = down;
-        ::SetKeyboardState(keys);
-    }
-};
 
 TEST_F(Win32Window, TheBigPaneDrawsTheSameGlyphsInTheSameCellsAsTheEditPane) {
     // The same short lines in the EDIT pane and in the big pane over its
