@@ -110,3 +110,35 @@ TFileIdentity StandardOutputFile() {
     if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return {};
     return IdentityOf(info);
 }
+
+int ReadSome(int descriptor, char* into, std::size_t room, std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::read(descriptor, into, room);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+    }
+}
+
+int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::pread(descriptor, into, size, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        into += n;
+        at += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+std::int64_t RegularFilePosition(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return ::lseek(descriptor, 0, SEEK_CUR);
+}

@@ -432,7 +432,7 @@ TEST(InPlace, NoRoomForACopyOfTheOldBytesRefusesTheRewrite) {
     }
     EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
     EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::NoCopy);
-    EXPECT_FALSE(result.ScratchFolder.empty());
+    EXPECT_FALSE(result.TemporaryFolder.empty());
     EXPECT_EQ(BytesOf(folder.Path("b.txt")), kOldBytes);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.txt", "b.txt"}));
 }
