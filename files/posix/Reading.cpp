@@ -9,6 +9,7 @@
 
 #include "files/FileAccess.h"
 #include "files/posix/Descriptors.h"
+#include "files/ReadAtOffset.h"
 #include "files/WholeRead.h"
 
 void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
@@ -123,18 +124,16 @@ int ReadSome(int descriptor, char* into, std::size_t room, std::size_t& got) {
 }
 
 int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::pread(descriptor, into, size, static_cast<off_t>(at));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+    return ReadAllAt(at, into, size, [descriptor](std::uint64_t from, char* to, std::size_t room, std::size_t& got) {
+        for (;;) {
+            const ssize_t n = ::pread(descriptor, to, room, static_cast<off_t>(from));
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return 0;
+            }
+            if (errno != EINTR) return errno;
         }
-        if (n == 0) return EIO;
-        into += n;
-        at += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    });
 }
 
 std::int64_t RegularFilePosition(int descriptor) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/FileAccess.h"
+#include "files/ReadAtOffset.h"
 #include "files/WholeRead.h"
 #include "files/WideNames.h"
 #include "files/windows/Handles.h"
@@ -109,20 +110,17 @@ int ReadSome(int descriptor, char* into, std::size_t room, std::size_t& got) {
 }
 
 int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size) {
-    while (size > 0) {
+    return ReadAllAt(at, into, size, [descriptor](std::uint64_t from, char* to, std::size_t room, std::size_t& got) {
         // No pread: the file is positioned first, and put back where it was.
         const long long was = ::_lseeki64(descriptor, 0, SEEK_CUR);
-        if (was < 0 || ::_lseeki64(descriptor, static_cast<long long>(at), SEEK_SET) < 0) return errno;
-        const int n = ::_read(descriptor, into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
+        if (was < 0 || ::_lseeki64(descriptor, static_cast<long long>(from), SEEK_SET) < 0) return errno;
+        const int n = ::_read(descriptor, to, static_cast<unsigned>(std::min(room, kMostAtOnce)));
         const int readError = errno;
         if (::_lseeki64(descriptor, was, SEEK_SET) < 0) return errno;
         if (n < 0) return readError;
-        if (n == 0) return EIO;
-        into += n;
-        at += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+        got = static_cast<std::size_t>(n);
+        return 0;
+    });
 }
 
 std::int64_t RegularFilePosition(int descriptor) {

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +27,9 @@
 
 #include "tests/support/CaseName.h"
 #include "tests/support/DiskState.h"
+#include "tests/files/TemporaryFileChecks.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TmpDir.h"
 
 namespace {
 
@@ -524,27 +525,6 @@ TEST(InPlace, OldBytesThatCannotBePutBackAreKeptInAFileOfTheirOwn) {
 
 // ---- Temporary files -----------------------------------------------------------
 
-// TMPDIR for this process, put back afterwards.
-class TmpDir {
-public:
-    explicit TmpDir(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
-        ::setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~TmpDir() {
-        if (had_)
-            ::setenv("TMPDIR", old_.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TmpDir(const TmpDir&) = delete;
-    TmpDir& operator=(const TmpDir&) = delete;
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
-
 // What is written reads back, and the temporary folder shows no name at any
 // moment: unnamed, or on a filesystem without unnamed files named only until
 // the maker returns.
@@ -552,22 +532,14 @@ TEST(TemporaryFile, ReadsBackWhatWasWrittenAndLeavesNoName) {
     for (const bool unnamed : {true, false}) {
         SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
         Folder folder;
-        const TmpDir tmp(folder.Path());
+        const TTmpDir tmp(folder.Path());
         SetUnnamedTemporaryFilesForTesting(unnamed);
         TMadeTemporaryFile made = MakeTemporaryFile();
         SetUnnamedTemporaryFilesForTesting(true);
         ASSERT_TRUE(made.File.IsOpen()) << std::strerror(made.Errno);
         EXPECT_EQ(made.Folder, folder.Path());
         EXPECT_EQ(FolderNames(folder.Path()), std::set<std::string>{});
-        ASSERT_TRUE(WriteAllBytes(made.File.Descriptor(), kOldBytes).Ok());
-        ASSERT_EQ(made.File.Rewind(), 0);
-        std::string back(kOldBytes.size() + 1, '\0');
-        std::size_t got = 0;
-        ASSERT_EQ(ReadSome(made.File.Descriptor(), back.data(), back.size(), got), 0);
-        EXPECT_EQ(back.substr(0, got), kOldBytes);
-        ASSERT_EQ(made.File.Empty(), 0);
-        ASSERT_EQ(ReadSome(made.File.Descriptor(), back.data(), back.size(), got), 0);
-        EXPECT_EQ(got, 0u) << "emptied";
+        ExpectReadsBackAndEmpties(made.File, kOldBytes);
         made.File.Close();
         EXPECT_EQ(FolderNames(folder.Path()), std::set<std::string>{});
     }
@@ -577,7 +549,7 @@ TEST(TemporaryFile, ReadsBackWhatWasWrittenAndLeavesNoName) {
 // failure names it, with the system's reason.
 TEST(TemporaryFile, InAMissingFolderFailsNamingIt) {
     Folder folder;
-    const TmpDir tmp(folder.Path("missing"));
+    const TTmpDir tmp(folder.Path("missing"));
     const TMadeTemporaryFile made = MakeTemporaryFile();
     EXPECT_FALSE(made.File.IsOpen());
     EXPECT_EQ(made.Errno, ENOENT);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "files/WideNames.h"
+#include "tests/files/TemporaryFileChecks.h"
 #include "tests/support/CaseName.h"
 
 namespace {
@@ -470,15 +471,7 @@ TEST(TemporaryFile, ReadsBackWhatWasWrittenAndGoesWhenClosed) {
         ASSERT_TRUE(made.File.IsOpen()) << made.SystemError;
         EXPECT_EQ(made.Folder, folder.Path(""));
         EXPECT_EQ(folder.Names().size(), 1u) << "the run's own file";
-        ASSERT_TRUE(WriteAllBytes(made.File.Descriptor(), kOldBytes).Ok());
-        ASSERT_EQ(made.File.Rewind(), 0);
-        std::string back(kOldBytes.size() + 1, '\0');
-        std::size_t got = 0;
-        ASSERT_EQ(ReadSome(made.File.Descriptor(), back.data(), back.size(), got), 0);
-        EXPECT_EQ(back.substr(0, got), kOldBytes);
-        ASSERT_EQ(made.File.Empty(), 0);
-        ASSERT_EQ(ReadSome(made.File.Descriptor(), back.data(), back.size(), got), 0);
-        EXPECT_EQ(got, 0u) << "emptied";
+        ExpectReadsBackAndEmpties(made.File, kOldBytes);
         made.File.Close();
         EXPECT_EQ(folder.Names(), std::set<std::string>{});
     }
