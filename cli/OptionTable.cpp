@@ -114,6 +114,9 @@ constexpr std::array kOptions{
     TOptionSpec{TOptionId::Space, "space", 's', nullptr, nullptr,
                 N_("put a space between the columns instead of a TAB"), "", "区切り文字をＴＡＢにする unchecked",
                 nullptr, Space},
+    // The encodings these words list are kEncodingNames' rows, written out so
+    // that the words stay one message each for translation; a test holds the
+    // two to each other.
     TOptionSpec{TOptionId::Encoding, "encoding", 0, "E",
                 N_("--encoding needs auto, cp932, utf-8, utf-16le or utf-16be"),
                 N_("the input's encoding: auto (the default), cp932, utf-8, utf-16le or utf-16be"),
