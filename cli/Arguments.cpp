@@ -2,32 +2,11 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <vector>
 
 #include "cli/OptionTable.h"
 
 namespace {
-
-// The entries "01" to "20" of the window's width list are N = 1..20; 0 stands
-// for no entry selected.
-constexpr int kMaxWidth = 20;
-constexpr unsigned kMaxJobs = 64;
-
-bool ParseWidth(std::string_view text, int& width) {
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, width);
-    return !text.empty() && error == std::errc() && stop == end && width >= 0 && width <= kMaxWidth;
-}
-
-// The names an encoding is given by, for the input and the output alike.
-std::optional<TEncoding> EncodingNamed(std::string_view name) {
-    if (name == "cp932") return TEncoding::Cp932;
-    if (name == "utf-8") return TEncoding::Utf8;
-    if (name == "utf-16le") return TEncoding::Utf16Le;
-    if (name == "utf-16be") return TEncoding::Utf16Be;
-    return std::nullopt;
-}
 
 // Long options with no short letter are told apart by values above any
 // character.
@@ -95,68 +74,7 @@ TCommandLine Refused(std::string_view written, int shortOption) {
     return BadUsage(TUsageProblem::TKind::UnknownOption, std::string(written));
 }
 
-// Applies one option with its value; false when the value is not one it
-// takes.
-bool Apply(TCommandLine& line, TOptionId id, std::string_view value) {
-    switch (id) {
-    case TOptionId::KeepTime:
-        line.Options.DropTime = false;
-        return true;
-    case TOptionId::Space:
-        line.Options.TabSeparator = false;
-        return true;
-    // --width and --no-shorten set the one name column rule: the later wins.
-    case TOptionId::NoShorten:
-        line.Options.ShortenNames = false;
-        line.Options.WidthIndex = TConvertOptions{}.WidthIndex;
-        return true;
-    case TOptionId::Width: {
-        int width = 0;
-        if (!ParseWidth(value, width)) return false;
-        line.Options.ShortenNames = true;
-        line.Options.WidthIndex = width - 1;
-        return true;
-    }
-    case TOptionId::Encoding:
-        return ParseInputEncoding(value, line.Encoding);
-    case TOptionId::OutputEncoding:
-        line.OutputEncoding = ParseOutputEncoding(value);
-        return line.OutputEncoding.has_value();
-    case TOptionId::Output:
-        if (value.empty()) return false;
-        line.Output = value == "-" ? std::string() : std::string(value);
-        return true;
-    case TOptionId::OutputDir:
-        if (value.empty()) return false;
-        line.OutputDir = std::string(value);
-        return true;
-    case TOptionId::Jobs: {
-        unsigned jobs = 0;
-        const char* const end = value.data() + value.size();
-        const auto [stop, error] = std::from_chars(value.data(), end, jobs);
-        if (value.empty() || error != std::errc() || stop != end || jobs < 1 || jobs > kMaxJobs) return false;
-        line.Jobs = jobs;
-        return true;
-    }
-    case TOptionId::Help:
-    case TOptionId::Version:
-        break;
-    }
-    return true;
-}
-
 }  // namespace
-
-bool ParseInputEncoding(std::string_view name, std::optional<TEncoding>& encoding) {
-    if (name == "auto") {
-        encoding.reset();
-        return true;
-    }
-    encoding = EncodingNamed(name);
-    return encoding.has_value();
-}
-
-std::optional<TEncoding> ParseOutputEncoding(std::string_view name) { return EncodingNamed(name); }
 
 TCommandLine ParseArguments(std::span<const std::string_view> args) {
     // getopt_long wants writable C strings and a program name first; it
@@ -191,14 +109,15 @@ TCommandLine ParseArguments(std::span<const std::string_view> args) {
         }
         const TOptionSpec* entry = OptionOfValue(got);
         if (entry == nullptr) continue;
-        if (entry->Id == TOptionId::Help || entry->Id == TOptionId::Version) {
+        const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
+        if (!entry->Apply(line, value))
+            return BadUsage(TUsageProblem::TKind::BadValue, NameOf(*entry), std::string(value));
+        // --help and --version answer at once, whatever else is given.
+        if (line.Action != TCommandLine::TAction::Convert) {
             TCommandLine answer;
-            answer.Action = entry->Id == TOptionId::Help ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
+            answer.Action = line.Action;
             return answer;
         }
-        const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
-        if (!Apply(line, entry->Id, value))
-            return BadUsage(TUsageProblem::TKind::BadValue, NameOf(*entry), std::string(value));
     }
 
     // With a folder, what is left is every input, each a file by its name:

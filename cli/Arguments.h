@@ -1,5 +1,6 @@
 // The command line of mirelo-log-convert, parsed into what to do. The
-// options come from one table (OptionTable); getopt_long reads them, with
+// options and their effects come from one table (OptionTable);
+// getopt_long reads them, with
 // GNU's habits: unambiguous prefixes of long options, --opt=VALUE, -oFILE,
 // short options together (-tn), options after file names, and "--". An
 // option given more than once counts as given last. The parser reports what
@@ -56,11 +57,3 @@ struct [[nodiscard]] TCommandLine {
 // Parses the arguments that follow the program name (UTF-8, or the system's
 // bytes, as the system gives them).
 TCommandLine ParseArguments(std::span<const std::string_view> args);
-
-// The input's encoding named by --encoding: nullopt for "auto" (detection).
-// False when the name is none of them.
-bool ParseInputEncoding(std::string_view name, std::optional<TEncoding>& encoding);
-
-// The output's encoding named by --output-encoding; nullopt when the name is
-// none of them.
-std::optional<TEncoding> ParseOutputEncoding(std::string_view name);

@@ -6,11 +6,6 @@
 #include <string>
 #include <thread>
 #include <type_traits>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -46,7 +41,7 @@ struct TFirstReading {
 // another encoding).
 template <class Stream>
 TFileResult Feed(TInputFile& input, bool utf8, const TFirstReading& first, Stream& stream, TByteOrderMarkCut& mark,
-                 TBlockWriter* markOut, bool spills) {
+                 TBlockWriter* markOut, bool setsAside) {
     bool markWritten = false;
     const auto writeMark = [&] {
         if (markOut == nullptr || markWritten || !mark.Found()) return;
@@ -79,7 +74,7 @@ TFileResult Feed(TInputFile& input, bool utf8, const TFirstReading& first, Strea
     writeMark();  // a log that is only the mark keeps it too
     // Without reading back, what failed is the temporary file put aside.
     if (const int error = stream.Finish().ReadBackError)
-        return spills ? TInputFile::ScratchFailure(error) : TFileResult{TFileStatus::CannotOpen, error};
+        return setsAside ? TInputFile::TemporaryFailure(error) : TFileResult{TFileStatus::CannotOpen, error};
     return {};
 }
 
@@ -118,9 +113,9 @@ TFileResult Convert(TInputFile& input, const TCommandLine& command, const TConve
         };
     // A UTF-8 stream read once puts aside what a name or time field of
     // characters of no width needs beyond what is held.
-    TSetAsideMaker spill;
-    const bool spills = !readBack && utf8;
-    if (spills) spill = [] { return std::make_unique<TScratchSpill>(); };
+    TSetAsideMaker setAside;
+    const bool setsAside = !readBack && utf8;
+    if (setsAside) setAside = [] { return std::make_unique<TSetAsideFile>(); };
     // A regular file of several pieces, in the same encoding out as in, on
     // every core; a pipe, a small file and a transcoded output as one stream.
     if constexpr (std::is_same_v<Out, TBlockWriter>) {
@@ -128,21 +123,20 @@ TFileResult Convert(TInputFile& input, const TCommandLine& command, const TConve
         const unsigned threads = Threads(command);
         if (threads > 1 && input.SizeHint() >= 2 * static_cast<std::uint64_t>(pieceBytes)) {
             TParallelStream stream(options, first.Width, kCrLf, out, threads, pieceBytes, std::move(readBack),
-                                   std::move(spill));
-            return Feed(input, utf8, first, stream, mark, markOut, spills);
+                                   std::move(setAside));
+            return Feed(input, utf8, first, stream, mark, markOut, setsAside);
         }
     }
-    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(spill));
-    return Feed(input, utf8, first, stream, mark, markOut, spills);
+    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(setAside));
+    return Feed(input, utf8, first, stream, mark, markOut, setsAside);
 }
 
-// Back to the start of a temporary file just written; 0 or an errno.
-int Rewind(int fd) {
-#ifdef _WIN32
-    return ::_lseeki64(fd, 0, SEEK_SET) < 0 ? errno : 0;
-#else
-    return ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
-#endif
+// A new temporary file; the failure to make it, said as the folder's.
+TFileResult MakeTemporary(TTemporaryFile& file) {
+    TMadeTemporaryFile made = MakeTemporaryFile();
+    if (!made.File.IsOpen()) return TInputFile::TemporaryFailure(made.Errno, made.SystemError);
+    file = std::move(made.File);
+    return {};
 }
 
 // A UTF-16 input: its UTF-8 form in a temporary file, converted from there.
@@ -150,15 +144,13 @@ int Rewind(int fd) {
 // what was read is kept and read again instead.
 TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
                                      std::string_view first, bool again, TBlockWriter& out) {
-    const int fd = TInputFile::MakeScratch();
-    if (fd < 0) return {TInputFile::ScratchFailure(-fd)};
-    TInputFile utf8;
-    utf8.OpenScratch(fd);
+    TTemporaryFile file;
+    if (const TFileResult made = MakeTemporary(file); !made.Ok()) return {made};
     TUtf16ToUtf8 toUtf8(encoding == TEncoding::Utf16Be);
     // The byte-order mark is not text, wherever the reads cut it.
     TByteOrderMarkCut mark(encoding);
     std::string converted;
-    TBlockWriter copy(fd);
+    TBlockWriter copy(file.Descriptor());
     const auto transcode = [&](std::string_view text) {
         converted.clear();
         toUtf8.Take(text, converted);
@@ -181,8 +173,10 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
     converted.clear();
     toUtf8.Finish(converted);
     copy.Append(std::string_view(converted));
-    if (const int error = copy.Flush()) return {TInputFile::ScratchFailure(error)};
-    if (const int error = Rewind(fd)) return {TInputFile::ScratchFailure(error)};
+    if (const int error = copy.Flush()) return {TInputFile::TemporaryFailure(error, copy.Failure().SystemError)};
+    if (const int error = file.Rewind()) return {TInputFile::TemporaryFailure(error)};
+    TInputFile utf8;
+    utf8.ReadTemporaryFile(std::move(file));
 
     TCommandLine utf8Command = command;
     utf8Command.Encoding = TEncoding::Utf8;
@@ -194,20 +188,21 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
 // out after its byte-order mark.
 TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
                                    TBlockWriter& out, TUtf8Start start) {
-    const int fd = TInputFile::MakeScratch();
-    if (fd < 0) return {TInputFile::ScratchFailure(-fd)};
-    TInputFile made;
-    made.OpenScratch(fd);
+    TTemporaryFile file;
+    if (const TFileResult made = MakeTemporary(file); !made.Ok()) return {made};
     TCommandLine utf8Command = command;
     utf8Command.OutputEncoding = TEncoding::Utf8;
     TConvertInputResult result;
     {
-        TBlockWriter utf8Out(fd);
+        TBlockWriter utf8Out(file.Descriptor());
         result = ConvertFrom(input, utf8Command, utf8Out, start);
         if (!result.Result.Ok()) return result;
-        if (const int error = utf8Out.Flush()) return {TInputFile::ScratchFailure(error)};
+        if (const int error = utf8Out.Flush())
+            return {TInputFile::TemporaryFailure(error, utf8Out.Failure().SystemError)};
     }
-    if (const int error = Rewind(fd)) return {TInputFile::ScratchFailure(error)};
+    if (const int error = file.Rewind()) return {TInputFile::TemporaryFailure(error)};
+    TInputFile made;
+    made.ReadTemporaryFile(std::move(file));
     TUtf8ToUtf16 toUtf16(encoding == TEncoding::Utf16Be);
     out.Append(encoding == TEncoding::Utf16Be ? kUtf16BeMark : kUtf16LeMark);
     std::string converted;

@@ -15,13 +15,13 @@
 
 #include "conversion/ConvertLog.h"
 #include "files/FileAccess.h"
+#include "files/TemporaryFile.h"
 
 class TInputFile {
 public:
     TInputFile() = default;
     TInputFile(const TInputFile&) = delete;
     TInputFile& operator=(const TInputFile&) = delete;
-    ~TInputFile();
 
     // Empty path: standard input, which may be a pipe but must be open for
     // reading. A path that does not name a regular file is refused before it
@@ -55,18 +55,13 @@ public:
     // replaces it (Windows cannot replace a file that is open).
     void Close() noexcept;
 
-    // Reads from a temporary file of this program's own (fd, at its start;
+    // Reads from a temporary file of this program's own (at its start;
     // closed with this object) instead of opening one: a UTF-16 input's
-    // UTF-8 copy.
-    void OpenScratch(int fd) noexcept {
-        fd_ = fd;
-        scratchFd_ = fd;
-    }
-    // An unnamed temporary file, or -errno.
-    static int MakeScratch();
-    // A failure to make, write or read such a file, or the spool: the
-    // temporary folder's, named in the result (not the input's).
-    static TFileResult ScratchFailure(int error);
+    // UTF-8 copy, a UTF-16 output made in UTF-8 first.
+    void ReadTemporaryFile(TTemporaryFile file) noexcept;
+    // A failure to make, write or read a temporary file: the temporary
+    // folder's, named in the result (not the input's).
+    static TFileResult TemporaryFailure(int error, std::uint32_t systemError = 0);
 
     // The size of a regular file when opened; 0 for anything else.
     std::uint64_t SizeHint() const noexcept { return input_.SizeHint(); }
@@ -81,26 +76,20 @@ private:
     int againFd_ = -1;           // what ReadAgain and ReadAt read: the input or its copy
     std::uint64_t againAt_ = 0;  // where the input starts in it
     std::uint64_t size_ = 0;     // bytes read so far by Next
-    bool keeping_ = false;       // Next copies what it reads to the spool
-    int spoolFd_ = -1;           // the copy of an input that cannot be read twice
-    int scratchFd_ = -1;         // see OpenScratch
+    bool keeping_ = false;       // Next copies what it reads to copy_
+    TTemporaryFile copy_;        // the copy of an input that cannot be read twice
+    TTemporaryFile own_;         // see ReadTemporaryFile
 };
 
 // Where the converter puts aside the parts of a UTF-8 speaker line it needs
-// but will not hold when the input cannot be read again (TSetAside): an unnamed
-// temporary file in the same folder as a pipe's copy, made on the first
-// bytes put aside.
-class TScratchSpill final : public TSetAside {
+// but will not hold when the input cannot be read again (TSetAside): a
+// temporary file, made on the first bytes put aside.
+class TSetAsideFile final : public TSetAside {
 public:
-    TScratchSpill() = default;
-    TScratchSpill(const TScratchSpill&) = delete;
-    TScratchSpill& operator=(const TScratchSpill&) = delete;
-    ~TScratchSpill() override;
-
     int Append(std::string_view bytes) override;
     int Read(std::uint64_t at, char* into, std::size_t size) override;
     int Clear() override;
 
 private:
-    int fd_ = -1;
+    TTemporaryFile file_;
 };

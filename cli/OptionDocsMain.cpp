@@ -79,12 +79,12 @@ std::string BashCompletion() {
         names += std::string(names.empty() ? "" : " ") + "--" + option.Long + (option.Value != nullptr ? "=" : "");
         if (option.Short != 0) names += std::string(" -") + option.Short;
         if (option.Choices == nullptr) continue;
+        const std::string choices = option.Choices();
         cases +=
             std::string("    --") + option.Long + (option.Short != 0 ? std::string("|-") + option.Short : "") + ")\n";
-        cases += std::string(option.Choices) == "FILE"
+        cases += choices == "FILE"
                      ? "        _filedir\n        return\n        ;;\n"
-                     : std::string("        COMPREPLY=($(compgen -W '") + option.Choices +
-                           "' -- \"$cur\"))\n        return\n        ;;\n";
+                     : "        COMPREPLY=($(compgen -W '" + choices + "' -- \"$cur\"))\n        return\n        ;;\n";
     }
     return "# bash completion for mirelo-log-convert, written from its option table.\n"
            "_mirelo_log_convert() {\n"
@@ -142,7 +142,8 @@ std::string ZshCompletion() {
         out += "[" + ZshQuoted(option.Help) + "]";
         if (option.Value != nullptr) {
             out += std::string(":") + option.Value + ":";
-            out += std::string(option.Choices) == "FILE" ? "_files" : "(" + std::string(option.Choices) + ")";
+            const std::string choices = option.Choices();
+            out += choices == "FILE" ? "_files" : "(" + choices + ")";
         }
         out += "' \\\n";
     }

@@ -1,9 +1,15 @@
-// The converter's options, written once: the parser, --help, the manual
-// page's OPTIONS section and the options table of docs/command-line.md are
-// all made from this table.
+// The converter's options, written once: each row holds an option's names,
+// its words and its effect, and the parser, --help, the manual page's
+// OPTIONS section, the shell completion and the options table of
+// docs/command-line.md are all made from this table. Adding an option is
+// adding a row.
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
+
+struct TCommandLine;
 
 enum class TOptionId {
     KeepTime,
@@ -34,7 +40,10 @@ struct TOptionSpec {
     const char* Window;  // the window's counterpart, for the documentation
     // The values shell completion offers, separated by spaces; "FILE": a
     // file name; nullptr with no value.
-    const char* Choices;
+    std::string (*Choices)();
+    // Applies the option with its value ("" when it takes none) to the
+    // command line; false when the value is not one it takes.
+    bool (*Apply)(TCommandLine& line, std::string_view value);
 };
 
 // In the order --help lists them.

@@ -21,7 +21,7 @@ public:
     int Descriptor() const noexcept { return toFile_ ? saver_.Descriptor() : 1; }
 
     // A failure to write to Descriptor(), naming the temporary folder when
-    // the bytes were going to a scratch file there.
+    // the bytes were going to a temporary file there.
     TFileResult WriteFailure(int error) const {
         return toFile_ ? saver_.WriteFailure(error) : TFileResult{TFileStatus::WriteFailed, error};
     }

@@ -24,7 +24,7 @@ std::size_t LastCut(std::string_view text) {
 
 TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd,
                                  TBlockWriter& out, unsigned threads, std::size_t pieceBytes, TReadBack readBack,
-                                 TSetAsideMaker spill)
+                                 TSetAsideMaker setAside)
     : options_(options),
       width_(width),
       lineEnd_(lineEnd),
@@ -32,7 +32,7 @@ TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t wid
       pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
       mostInFlight_(2 * static_cast<std::size_t>(std::max(threads, 1U))),
       readBack_(std::move(readBack)),
-      spill_(std::move(spill)) {
+      setAside_(std::move(setAside)) {
     for (unsigned t = 0; t < std::max(threads, 1U); ++t) workers_.emplace_back([this] { Work(); });
 }
 
@@ -98,7 +98,7 @@ void TParallelStream::Take(std::string_view bytes) {
                 return readBack_(from + offset, into, size);
             };
         sequential_ = std::make_unique<TLogStream<TBlockWriter>>(options_, width_, lineEnd_, out_, std::move(readBack),
-                                                                 readBack_ ? TSetAsideMaker() : spill_);
+                                                                 readBack_ ? TSetAsideMaker() : setAside_);
         sequential_->Take(text);
         gathering_.reset();
         return;

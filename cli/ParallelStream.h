@@ -34,12 +34,12 @@
 class TParallelStream {
 public:
     // width: as TLogStream's measuredWidth. pieceBytes: how much text a
-    // piece holds at least (but for the last). readBack and spill: what a
+    // piece holds at least (but for the last). readBack and setAside: what a
     // sequential TLogStream over the whole text would be given, for the
     // rest of a text that has no place to cut (offsets from the first byte
     // given to Take).
     TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd, TBlockWriter& out,
-                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSetAsideMaker spill);
+                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSetAsideMaker setAside);
     ~TParallelStream();
     TParallelStream(const TParallelStream&) = delete;
     TParallelStream& operator=(const TParallelStream&) = delete;
@@ -107,7 +107,7 @@ private:
     std::shared_ptr<TJob> gathering_;  // the piece being gathered, in its Text
     bool anyText_ = false;
     TReadBack readBack_;
-    TSetAsideMaker spill_;
+    TSetAsideMaker setAside_;
     std::uint64_t sent_ = 0;  // bytes of text handed to the workers
     std::unique_ptr<TLogStream<TBlockWriter>> sequential_;
     int readBackError_ = 0;

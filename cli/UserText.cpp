@@ -10,20 +10,7 @@
 #include <string>
 
 #include "files/WideNames.h"
-
-namespace {
-
-bool WriteAllBytes(HANDLE handle, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!::WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-}  // namespace
+#include "files/windows/Handles.h"
 
 bool WriteUserText(std::FILE* stream, std::string_view utf8) {
     std::fflush(stream);
@@ -45,12 +32,12 @@ bool WriteUserText(std::FILE* stream, std::string_view utf8) {
         // The console took no more (its host gone, or a handle that only
         // looked like a console's): the rest as bytes, so that a message is
         // never lost on the way.
-        return WriteAllBytes(handle, Utf8Name(rest));
+        return WriteAllBytes(handle, Utf8Name(rest)).Ok();
     }
     // Redirected: what the console would show, so that `2> err.txt` or a
     // pipe into another console program reads as that console's text.
     const UINT codePage = ::GetConsoleOutputCP();
-    if (codePage == 0 || codePage == CP_UTF8 || wide.empty()) return WriteAllBytes(handle, utf8);
+    if (codePage == 0 || codePage == CP_UTF8 || wide.empty()) return WriteAllBytes(handle, utf8).Ok();
     const int units = static_cast<int>(wide.size());
     // A character the code page lacks becomes "?", not a look-alike (a
     // fullwidth solidus in a name must not read as "/"); some code pages
@@ -61,10 +48,10 @@ bool WriteUserText(std::FILE* stream, std::string_view utf8) {
         flags = 0;
         size = ::WideCharToMultiByte(codePage, flags, wide.data(), units, nullptr, 0, nullptr, nullptr);
     }
-    if (size <= 0) return WriteAllBytes(handle, utf8);
+    if (size <= 0) return WriteAllBytes(handle, utf8).Ok();
     std::string bytes(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(codePage, flags, wide.data(), units, bytes.data(), size, nullptr, nullptr);
-    return WriteAllBytes(handle, bytes);
+    return WriteAllBytes(handle, bytes).Ok();
 }
 
 #else

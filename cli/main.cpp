@@ -93,9 +93,9 @@ std::string Message(const TFileResult& error, const std::string& input, const st
         break;
     }
     // The temporary folder, not the input or output, when it failed there.
-    if (!error.ScratchFolder.empty())
+    if (!error.TemporaryFolder.empty())
         return Fill(Translate(N_("cannot write to the temporary folder %s: %s")),
-                    {error.ScratchFolder, Reason(error)}) +
+                    {error.TemporaryFolder, Reason(error)}) +
                kept;
     switch (error.Status) {
     case TFileStatus::CannotOpen:

@@ -104,8 +104,8 @@ TFileErrorText LoadErrorText(const TFileResult&, std::u16string_view fullName, s
 
 TFileErrorText SaveErrorText(const TFileResult& failure, std::u16string_view fullName, std::u16string_view reason) {
     TFileErrorText text{{}, std::u16string(reason), OldBytesText(failure, fullName)};
-    if (!failure.ScratchFolder.empty())
-        text.What = u"一時フォルダ " + NativeName(failure.ScratchFolder) + u" に書き込めません";
+    if (!failure.TemporaryFolder.empty())
+        text.What = u"一時フォルダ " + NativeName(failure.TemporaryFolder) + u" に書き込めません";
     else if (failure.Status == TFileStatus::WriteFailed)
         text.What = u"ストリームへの書き込みエラー: " + std::u16string(fullName);
     else

@@ -87,7 +87,7 @@ struct [[nodiscard]] TFileResult {
     int Errno = 0;
     // The temporary folder, when the failure happened there and not at the
     // file the caller named (a full or unwritable TMPDIR).
-    std::string ScratchFolder = {};
+    std::string TemporaryFolder = {};
     // Where the old bytes were kept when writing in place failed and they
     // could not be put back: the file then holds neither, and the user must
     // be told this name.
@@ -184,6 +184,19 @@ struct [[nodiscard]] TOpenResult {
 // regular file, checked before it is opened and again once it is open.
 TOpenResult OpenInput(const std::string& path);
 
+// Reading an open input (a descriptor OpenInput gave, or a temporary file)
+// a piece at a time, and again where it can be read again.
+// The next bytes at the descriptor's position, at most `room`: `got` is 0 at
+// the end. 0 or the errno; what the system asks to retry is retried.
+int ReadSome(int descriptor, char* into, std::size_t room, std::size_t& got);
+// `size` bytes from `at`, the descriptor's position left where it was
+// (a regular input read again may still be read on): 0 or the errno, EIO
+// when the file ends before them (cut short since it was first read).
+int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size);
+// Where the descriptor of a regular file stands; -1 for anything that
+// cannot be read again where it is (a pipe, a terminal).
+std::int64_t RegularFilePosition(int descriptor);
+
 // The identity of standard output when it is a regular file, else unknown:
 // output to the very file being read is refused before anything is written.
 TFileIdentity StandardOutputFile();
@@ -209,15 +222,15 @@ public:
     TFileResult Write(std::string_view bytes);
     TFileResult Commit();
 
-    // Where the new bytes go (an unnamed file, a scratch file for writing in
-    // place, or a FIFO or device itself), for a caller that writes them.
+    // Where the new bytes go (an unnamed file, a temporary file for writing
+    // in place, or a FIFO or device itself), for a caller that writes them.
     int Descriptor() const noexcept;
     // The target as it was opened.
     const TFileIdentity& Target() const noexcept;
     // True when the target will be rewritten in place at Commit.
     bool InPlace() const noexcept;
     // A failure to write to Descriptor(): in place, the new bytes go to a
-    // scratch file, so the failure names the temporary folder.
+    // temporary file, so the failure names the temporary folder.
     TFileResult WriteFailure(int error) const;
 
     struct TState;

@@ -32,7 +32,26 @@ struct TFileSaver::TState {
 TFileSaver::TFileSaver() : state_(std::make_unique<TState>()) {}
 TFileSaver::~TFileSaver() = default;
 
-int TFileSaver::Descriptor() const noexcept { return state_->System->Output(state_->Mode); }
+namespace {
+
+int OutputOf(const TSaverSystem& system, TSaveMode mode) noexcept {
+    const TSaverOutputs outputs = system.Outputs();
+    switch (mode) {
+    case TSaveMode::Direct:
+        return outputs.Direct;
+    case TSaveMode::Rename:
+        return outputs.Rename;
+    case TSaveMode::InPlace:
+        return outputs.InPlace;
+    case TSaveMode::Closed:
+        break;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int TFileSaver::Descriptor() const noexcept { return OutputOf(*state_->System, state_->Mode); }
 const TFileIdentity& TFileSaver::Target() const noexcept { return state_->Identity; }
 bool TFileSaver::InPlace() const noexcept { return state_->Mode == TSaveMode::InPlace; }
 
@@ -40,7 +59,8 @@ TFileResult TFileSaver::WriteFailure(int error) const {
     TFileResult failure{TFileStatus::WriteFailed, error};
     // A file-size limit would stop the output the same way: only a failure
     // of the folder's own (room, quota, the disk) is the folder's.
-    if (state_->Mode == TSaveMode::InPlace && error != EFBIG) failure.ScratchFolder = state_->System->ScratchFolder();
+    if (state_->Mode == TSaveMode::InPlace && error != EFBIG)
+        failure.TemporaryFolder = state_->System->TemporaryFolder();
     return failure;
 }
 
@@ -58,7 +78,7 @@ TFileResult TFileSaver::Write(std::string_view bytes) {
     TState& s = *state_;
     if (!s.Failure.Ok()) return s.Failure;
     if (s.Mode == TSaveMode::Closed) return s.Failure = {TFileStatus::WriteFailed, EBADF};
-    if (const int error = s.System->WriteAll(s.System->Output(s.Mode), bytes)) {
+    if (const int error = s.System->WriteAll(OutputOf(*s.System, s.Mode), bytes)) {
         s.Failure = WriteFailure(error);
         s.Failure.SystemError = s.System->LastWriteError();
         return s.Failure;
@@ -86,7 +106,7 @@ TFileResult SaveFile(const std::string& path, std::string_view bytes) {
     TFileSaver saver;
     if (const TFileResult opened = saver.Open(path, TSpecialTarget::Refuse); !opened.Ok()) return opened;
     if (saver.InPlace()) {
-        // The bytes are all here: no need to gather them in a scratch file.
+        // The bytes are all here: no need to gather them in a temporary file.
         TFileSaver::TState& s = *saver.state_;
         return s.Finish(s.System->RewriteInPlace(&bytes));
     }

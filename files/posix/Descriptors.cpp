@@ -1,12 +1,22 @@
 #include "files/posix/Descriptors.h"
 
+#include "files/FileAccessTesting.h"
+
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
+
+namespace {
+std::atomic<bool> unnamedFilesAllowed{true};
+}
+
+void SetUnnamedTemporaryFilesForTesting(bool allowed) { unnamedFilesAllowed.store(allowed); }
+bool UnnamedFilesAllowed() noexcept { return unnamedFilesAllowed.load(); }
 
 void CloseFd(int& fd) noexcept {
     if (fd >= 0) ::close(fd);
@@ -60,6 +70,7 @@ int CopyStart(int from, int to, std::uint64_t size) {
                 if (errno == EINTR) continue;
                 return errno;
             }
+            if (n == 0) return ENOSPC;  // as WriteAll: a write that takes nothing
             done += static_cast<std::size_t>(n);
         }
         at += static_cast<std::uint64_t>(got);

@@ -10,6 +10,10 @@
 
 void CloseFd(int& fd) noexcept;
 
+// Whether unnamed files (O_TMPFILE) may be tried: tests turn it off, to
+// reach what is done on a filesystem without them.
+bool UnnamedFilesAllowed() noexcept;
+
 // Closes a descriptor when it goes out of scope.
 struct TFdCloser {
     int& Fd;

@@ -14,8 +14,8 @@
 
 #include "files/FileAccessTesting.h"
 #include "files/posix/Descriptors.h"
-#include "files/posix/Scratch.h"
 #include "files/posix/Signals.h"
+#include "files/TemporaryFile.h"
 
 namespace {
 
@@ -70,11 +70,13 @@ int RoomForCopyOnWrite(int target, std::uint64_t newSize) {
 // be made there (the target's own filesystem: a name can later be linked to
 // it without needing room), else in the temporary folder.
 struct TOldBytesCopy {
-    int Fd = -1;
-    int Folder = -1;         // where it is, for linking a name to it
-    std::string FolderName;  // the same, for the user
+    int Beside = -1;           // unnamed in the target's folder
+    TTemporaryFile Temporary;  // or else a temporary file
+    int Folder = -1;           // where it is, for linking a name to it
+    std::string FolderName;    // the same, for the user
+    int Fd() const noexcept { return Beside >= 0 ? Beside : Temporary.Descriptor(); }
     ~TOldBytesCopy() {
-        CloseFd(Fd);
+        CloseFd(Beside);
         CloseFd(Folder);
     }
 };
@@ -84,12 +86,12 @@ struct TOldBytesCopy {
 // shows in the free room measured next (blocks not yet allocated do not).
 int CopyBesideTarget(const TInPlaceRewrite& r, std::uint64_t size, bool measured, TOldBytesCopy& copy) {
     if (r.Folder < 0 || !UnnamedFilesAllowed()) return EOPNOTSUPP;
-    copy.Fd = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (copy.Fd < 0) return errno;
-    int error = CopyStart(r.OldBytes, copy.Fd, size);
-    if (error == 0 && measured) error = Sync(copy.Fd);
+    copy.Beside = ::openat(r.Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy.Beside < 0) return errno;
+    int error = CopyStart(r.OldBytes, copy.Beside, size);
+    if (error == 0 && measured) error = Sync(copy.Beside);
     if (error != 0) {
-        CloseFd(copy.Fd);  // no room there: its blocks go at once
+        CloseFd(copy.Beside);  // no room there: its blocks go at once
         return error;
     }
     copy.Folder = ::fcntl(r.Folder, F_DUPFD_CLOEXEC, 0);
@@ -99,13 +101,11 @@ int CopyBesideTarget(const TInPlaceRewrite& r, std::uint64_t size, bool measured
 
 // The same in the temporary folder, whose name `where` then is.
 int CopyToTemporaryFolder(const TInPlaceRewrite& r, std::uint64_t size, TOldBytesCopy& copy, std::string& where) {
-    int error = 0;
-    copy.Fd = MakeScratchFile(error, &where);
-    if (copy.Fd < 0) return error;
-    if ((error = CopyStart(r.OldBytes, copy.Fd, size)) != 0) {
-        CloseFd(copy.Fd);
-        return error;
-    }
+    TMadeTemporaryFile made = MakeTemporaryFile();
+    where = made.Folder;
+    if (!made.File.IsOpen()) return made.Errno;
+    if (const int error = CopyStart(r.OldBytes, made.File.Descriptor(), size)) return error;
+    copy.Temporary = std::move(made.File);
     copy.FolderName = where;
     copy.Folder = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return 0;
@@ -157,23 +157,24 @@ std::string NameOldBytes(const TOldBytesCopy& copy, std::uint64_t size) {
     if (copy.Folder < 0) return {};
     // On the disk before it has a name, where the disk can: a name that
     // a crash would leave showing less is still better than none.
-    [[maybe_unused]] const int synced = Sync(copy.Fd);
+    [[maybe_unused]] const int synced = Sync(copy.Fd());
     // A random name is taken only by chance or by a folder that answers
     // EEXIST to everything; the bound is for the latter.
     constexpr int kTries = 1000;
     std::string name;
     for (int attempt = 0; attempt < kTries && OldBytesName(name); ++attempt) {
-        if (::linkat(AT_FDCWD, TFdPath(copy.Fd).Text, copy.Folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(AT_FDCWD, TFdPath(copy.Fd()).Text, copy.Folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return copy.FolderName + "/" + name;
         if (errno == EEXIST) continue;
-        // A named scratch file, already removed, cannot be linked again.
+        // A temporary file that had a name, already removed, cannot be
+        // linked again.
         int kept = ::openat(copy.Folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (kept < 0) {
             if (errno == EEXIST) continue;
             return {};
         }
         const TFdCloser closer{kept};
-        if (CopyStart(copy.Fd, kept, size) == 0 && Sync(kept) == 0) return copy.FolderName + "/" + name;
+        if (CopyStart(copy.Fd(), kept, size) == 0 && Sync(kept) == 0) return copy.FolderName + "/" + name;
         ::unlinkat(copy.Folder, name.c_str(), 0);
         return {};
     }
@@ -205,7 +206,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     struct stat now {};
     if (::fstat(r.Target, &now) != 0) return {TFileStatus::WriteFailed, errno};
     const auto oldSize = static_cast<std::uint64_t>(now.st_size);
-    const std::uint64_t newSize = r.Bytes != nullptr ? r.Bytes->size() : r.ScratchSize;
+    const std::uint64_t newSize = r.Bytes != nullptr ? r.Bytes->size() : r.GatheredSize;
     // Reserve the blocks without changing the size. Where the filesystem
     // cannot (EOPNOTSUPP), the write goes on unreserved: a write that then
     // fails still gets the old bytes back. Reserved before the old bytes'
@@ -228,7 +229,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         // the output too; anything else is the temporary folder's.
         TFileResult refused{TFileStatus::WriteFailed, error};
         if (error != EIO && error != EFBIG) {
-            refused.ScratchFolder = failedFolder;
+            refused.TemporaryFolder = failedFolder;
             refused.OldBytes = TFileResult::TOldBytes::NoCopy;
         }
         return refused;
@@ -242,7 +243,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     const TSignalsHeld held;
     int error = 0;
     if (r.Bytes == nullptr) {
-        error = CopyStart(r.Scratch, r.Target, newSize);
+        error = CopyStart(r.Gathered, r.Target, newSize);
     } else if (::lseek(r.Target, 0, SEEK_SET) != 0) {
         error = errno;
     } else {
@@ -255,7 +256,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     // run out of room after all, a file-size limit below the old size), they
     // stay in a file of their own, and the user is told its name, or that
     // none could be given.
-    int restored = restoreFailsForTesting.load() ? EIO : CopyStart(backup.Fd, r.Target, oldSize);
+    int restored = restoreFailsForTesting.load() ? EIO : CopyStart(backup.Fd(), r.Target, oldSize);
     if (restored == 0 && ::ftruncate(r.Target, static_cast<off_t>(oldSize)) != 0) restored = errno;
     if (restored == 0) restored = Sync(r.Target);
     TFileResult failed{TFileStatus::WriteFailed, error};

@@ -13,15 +13,16 @@
 // What an in-place rewrite works with: the target open for writing, the
 // same file open for reading (its old bytes), its folder (where the old
 // bytes' copy is made first; -1 when unknown) and that folder's name, and
-// the new bytes, from memory or else from the start of a scratch file.
+// the new bytes, from memory or else from the start of the temporary file
+// they were gathered in.
 struct TInPlaceRewrite {
     int Target = -1;
     int OldBytes = -1;
     int Folder = -1;
     std::string_view FolderName;
     const std::string_view* Bytes = nullptr;
-    int Scratch = -1;
-    std::uint64_t ScratchSize = 0;
+    int Gathered = -1;
+    std::uint64_t GatheredSize = 0;
 };
 
 TFileResult RewriteInPlace(const TInPlaceRewrite& rewrite);

@@ -9,6 +9,7 @@
 
 #include "files/FileAccess.h"
 #include "files/posix/Descriptors.h"
+#include "files/ReadAtOffset.h"
 #include "files/WholeRead.h"
 
 void TInputHandle::Close(int descriptor) noexcept { ::close(descriptor); }
@@ -109,4 +110,34 @@ TFileIdentity StandardOutputFile() {
     struct stat info {};
     if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return {};
     return IdentityOf(info);
+}
+
+int ReadSome(int descriptor, char* into, std::size_t room, std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::read(descriptor, into, room);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+    }
+}
+
+int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size) {
+    return ReadAllAt(at, into, size, [descriptor](std::uint64_t from, char* to, std::size_t room, std::size_t& got) {
+        for (;;) {
+            const ssize_t n = ::pread(descriptor, to, room, static_cast<off_t>(from));
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return 0;
+            }
+            if (errno != EINTR) return errno;
+        }
+    });
+}
+
+std::int64_t RegularFilePosition(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return ::lseek(descriptor, 0, SEEK_CUR);
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "files/posix/Descriptors.h"
-#include "files/posix/Scratch.h"
 #include "files/posix/Signals.h"
 
 namespace {

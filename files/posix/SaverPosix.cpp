@@ -13,8 +13,8 @@
 #include "files/posix/Descriptors.h"
 #include "files/posix/InPlace.h"
 #include "files/posix/RenameReplace.h"
-#include "files/posix/Scratch.h"
 #include "files/SaverSystem.h"
+#include "files/TemporaryFile.h"
 
 namespace {
 
@@ -24,19 +24,7 @@ public:
 
     TFileResult Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
                      TFileIdentity& identity) override;
-    int Output(TSaveMode mode) const noexcept override {
-        switch (mode) {
-        case TSaveMode::Direct:
-            return target_;
-        case TSaveMode::Rename:
-            return fresh_.Descriptor();
-        case TSaveMode::InPlace:
-            return scratch_;
-        case TSaveMode::Closed:
-            break;
-        }
-        return -1;
-    }
+    TSaverOutputs Outputs() const noexcept override { return {target_, fresh_.Descriptor(), newBytes_.Descriptor()}; }
     int WriteAll(int descriptor, std::string_view bytes) override {
         return ::WriteAll(descriptor, bytes.data(), bytes.size());
     }
@@ -46,16 +34,16 @@ public:
     }
     TFileResult Replace() override { return created_ ? fresh_.Create(name_) : fresh_.Replace(name_); }
     TFileResult RewriteInPlace(const std::string_view* bytes) override {
-        TInPlaceRewrite rewrite{target_, oldBytes_, folder_, folderName_, bytes, scratch_, 0};
-        // Bytes written to the scratch file directly count too.
+        TInPlaceRewrite rewrite{target_, oldBytes_, folder_, folderName_, bytes, newBytes_.Descriptor(), 0};
+        // Bytes written to the temporary file directly count too.
         if (bytes == nullptr) {
-            const off_t end = ::lseek(scratch_, 0, SEEK_END);
+            const off_t end = ::lseek(newBytes_.Descriptor(), 0, SEEK_END);
             if (end < 0) return {TFileStatus::WriteFailed, errno};
-            rewrite.ScratchSize = static_cast<std::uint64_t>(end);
+            rewrite.GatheredSize = static_cast<std::uint64_t>(end);
         }
         return ::RewriteInPlace(rewrite);
     }
-    std::string ScratchFolder() const override { return scratchFolder_; }
+    std::string TemporaryFolder() const override { return temporaryFolder_; }
     void Discard(bool committed) noexcept override;
 
 private:
@@ -63,22 +51,22 @@ private:
     bool MountedOver() const;
     TFileResult OpenNew(const std::string& path, TSaveMode& mode);
 
-    int target_ = -1;            // the target, opened for writing
-    struct stat targetInfo_ {};  // as it was when opened
-    bool created_ = false;       // the target did not exist: the new file gets its name
-    int folder_ = -1;            // the target's folder, -1 when unknown
-    std::string folderName_;     // folder_ as the kernel named it, when located
-    std::string name_;           // the target's name in folder_
-    TNewFile fresh_;             // the new file, renamed over the target at the end
-    bool madeEmpty_ = false;     // the open made an empty file at the name (a dangling link's target)
-    std::string scratchFolder_;  // where scratch_ is
-    int scratch_ = -1;           // the new bytes, before being written in place
-    int oldBytes_ = -1;          // the target opened for reading, to copy its old bytes aside
+    int target_ = -1;              // the target, opened for writing
+    struct stat targetInfo_ {};    // as it was when opened
+    bool created_ = false;         // the target did not exist: the new file gets its name
+    int folder_ = -1;              // the target's folder, -1 when unknown
+    std::string folderName_;       // folder_ as the kernel named it, when located
+    std::string name_;             // the target's name in folder_
+    TNewFile fresh_;               // the new file, renamed over the target at the end
+    bool madeEmpty_ = false;       // the open made an empty file at the name (a dangling link's target)
+    std::string temporaryFolder_;  // where newBytes_ is
+    TTemporaryFile newBytes_;      // the new bytes, before being written in place
+    int oldBytes_ = -1;            // the target opened for reading, to copy its old bytes aside
 };
 
 void TPosixSaver::Discard(bool committed) noexcept {
     fresh_.Drop();
-    CloseFd(scratch_);
+    newBytes_.Close();
     CloseFd(oldBytes_);
     if (madeEmpty_ && !committed && folder_ >= 0) {
         // The open made an empty file at the name; it goes again, unless
@@ -189,9 +177,10 @@ TFileResult TPosixSaver::Open(const std::string& path, TSpecialTarget special, T
     struct stat reopened {};
     if (oldBytes_ < 0 || ::fstat(oldBytes_, &reopened) != 0 || !SameFile(reopened, targetInfo_))
         return {TFileStatus::CannotCreate, oldBytes_ < 0 ? errno : ESTALE};
-    int error = 0;
-    scratch_ = MakeScratchFile(error, &scratchFolder_);
-    if (scratch_ < 0) return {TFileStatus::CannotCreate, error, scratchFolder_};
+    TMadeTemporaryFile made = MakeTemporaryFile();
+    temporaryFolder_ = made.Folder;
+    if (!made.File.IsOpen()) return {TFileStatus::CannotCreate, made.Errno, temporaryFolder_};
+    newBytes_ = std::move(made.File);
     mode = TSaveMode::InPlace;
     return {};
 }

@@ -135,10 +135,11 @@ DWORD CopyStart(HANDLE from, HANDLE to, std::uint64_t size) {
     return 0;
 }
 
-TFileResult WriteAllBytes(int descriptor, std::string_view bytes) {
-    const HANDLE handle = HandleOf(descriptor);
+TFileResult WriteAllBytes(HANDLE handle, std::string_view bytes) {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return {TFileStatus::WriteFailed, EBADF};
     if (const DWORD error = WriteAll(handle, bytes.data(), bytes.size()))
         return Failure(TFileStatus::WriteFailed, error);
     return {};
 }
+
+TFileResult WriteAllBytes(int descriptor, std::string_view bytes) { return WriteAllBytes(HandleOf(descriptor), bytes); }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "files/FileAccess.h"
 
@@ -38,6 +39,9 @@ bool IdentityOf(HANDLE handle, TFileIdentity& identity, DWORD* links = nullptr, 
 // Writes all of the bytes at the handle's position; the system's code of a
 // failure, else 0. A write that takes nothing is a full disk.
 DWORD WriteAll(HANDLE handle, const char* data, std::uint64_t size);
+// WriteAllBytes (FileAccess.h) for a caller that holds a handle, not a
+// descriptor: a console's or a standard stream's.
+TFileResult WriteAllBytes(HANDLE handle, std::string_view bytes);
 
 bool Seek(HANDLE handle, std::uint64_t at);
 bool Resize(HANDLE handle, std::uint64_t size);

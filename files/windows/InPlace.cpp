@@ -9,6 +9,7 @@
 #include "files/windows/ConsoleEvents.h"
 #include "files/windows/Names.h"
 #include "files/windows/OwnFile.h"
+#include "files/windows/TemporaryFile.h"
 
 namespace {
 
@@ -45,13 +46,8 @@ DWORD Reserve(HANDLE target, std::uint64_t size) {
 // The copy of the old bytes: in the temporary folder, else beside the
 // target. Its folder (UTF-8) is set for a failure to blame.
 DWORD MakeBackup(TOwnFile& backup, HANDLE target, std::string& folderTried) {
-    DWORD error = 0;
-    const std::wstring temporary = TemporaryFolder(error);
-    if (error == 0) {
-        folderTried = Utf8Name(temporary);
-        error = backup.Make(temporary, L"mirelo-old-", FILE_ATTRIBUTE_NORMAL);
-        if (error == 0) return 0;
-    }
+    const DWORD error = MakeTemporaryFile(backup, L"mirelo-old-", FILE_ATTRIBUTE_NORMAL, folderTried);
+    if (error == 0) return 0;
     std::wstring own(32768, L'\0');
     const DWORD length =
         ::GetFinalPathNameByHandleW(target, own.data(), static_cast<DWORD>(own.size()), FILE_NAME_NORMALIZED);
@@ -71,7 +67,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(r.Target, &size)) return LastFailure(TFileStatus::WriteFailed);
     const auto oldSize = static_cast<std::uint64_t>(size.QuadPart);
-    const std::uint64_t newSize = r.Bytes != nullptr ? r.Bytes->size() : r.ScratchSize;
+    const std::uint64_t newSize = r.Bytes != nullptr ? r.Bytes->size() : r.GatheredSize;
     if (const DWORD error = Reserve(r.Target, std::max(newSize, oldSize))) {
         Reserve(r.Target, oldSize);
         return Failure(TFileStatus::WriteFailed, error);
@@ -84,7 +80,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         // No copy of the old bytes, no rewrite: nothing has changed.
         Reserve(r.Target, oldSize);
         TFileResult failed = Failure(TFileStatus::WriteFailed, error);
-        failed.ScratchFolder = backupFolder;
+        failed.TemporaryFolder = backupFolder;
         failed.OldBytes = TFileResult::TOldBytes::NoCopy;
         return failed;
     }
@@ -97,7 +93,7 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     if (::FlushFileBuffers(backup.Handle())) backup.Unmark();
     const TEventsHeld held;
     if (r.Bytes == nullptr)
-        error = CopyStart(r.Scratch, r.Target, newSize);
+        error = CopyStart(r.Gathered, r.Target, newSize);
     else
         error = Seek(r.Target, 0) ? WriteAll(r.Target, r.Bytes->data(), r.Bytes->size()) : ::GetLastError();
     if (error == 0 && !Resize(r.Target, newSize)) error = ::GetLastError();

@@ -15,12 +15,12 @@
 // What an in-place rewrite works with: the target open for reading and
 // writing (one handle: a lock on Windows keeps every other handle out of
 // the bytes, the rewrite's own reads too), and the new bytes, from memory
-// or else from the start of a scratch file.
+// or else from the start of the temporary file they were gathered in.
 struct TInPlaceRewrite {
     HANDLE Target = INVALID_HANDLE_VALUE;
     const std::string_view* Bytes = nullptr;
-    HANDLE Scratch = INVALID_HANDLE_VALUE;
-    std::uint64_t ScratchSize = 0;
+    HANDLE Gathered = INVALID_HANDLE_VALUE;
+    std::uint64_t GatheredSize = 0;
 };
 
 TFileResult RewriteInPlace(const TInPlaceRewrite& rewrite);

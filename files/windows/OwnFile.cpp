@@ -5,7 +5,6 @@
 #include "files/windows/Names.h"
 
 #include <atomic>
-#include <vector>
 
 namespace {
 std::atomic<bool> marking{true};
@@ -71,17 +70,4 @@ void TOwnFile::Release() noexcept {
     registered_ = false;
     name_.clear();
     marked_ = false;
-}
-
-std::wstring TemporaryFolder(DWORD& error) {
-    error = 0;
-    std::vector<wchar_t> folder(MAX_PATH + 2);
-    const DWORD length = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0 || length >= folder.size()) {
-        error = length == 0 ? ::GetLastError() : ERROR_FILENAME_EXCED_RANGE;
-        return {};
-    }
-    std::wstring name(folder.data(), length);
-    if (!name.ends_with(L'\\')) name += L'\\';
-    return name;
 }

@@ -1,5 +1,6 @@
-// The files a save makes of its own (the new file beside the target, the
-// scratch file of the new bytes, the copy of the old bytes): each under a
+// The files a run makes of its own (the new file beside the target, and its
+// temporary files: the new bytes of a rewrite in place, the copy of the old
+// bytes, the converter's, see files/TemporaryFile.h): each under a
 // new name no other run can foresee, and marked for deletion while it is
 // open, so that the system removes it however the program ends, a forced
 // termination too. Only what is unmarked stays.
@@ -41,10 +42,6 @@ private:
     bool marked_ = false;
     bool registered_ = false;  // removed by name on a console event
 };
-
-// The user's temporary folder with its closing backslash; empty with the
-// system's code in `error` when there is none.
-std::wstring TemporaryFolder(DWORD& error);
 
 // For tests only (FileAccessTesting.h): files are made without the mark, as
 // where the system cannot set it, so that removal by console events alone

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/FileAccess.h"
+#include "files/ReadAtOffset.h"
 #include "files/WholeRead.h"
 #include "files/WideNames.h"
 #include "files/windows/Handles.h"
@@ -93,4 +94,36 @@ TFileIdentity StandardOutputFile() {
     if (out != INVALID_HANDLE_VALUE && out != nullptr && ::GetFileType(out) == FILE_TYPE_DISK)
         IdentityOf(out, identity);
     return identity;
+}
+
+namespace {
+// The C runtime's read takes an unsigned int count.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+}  // namespace
+
+int ReadSome(int descriptor, char* into, std::size_t room, std::size_t& got) {
+    // At the end of a pipe the C runtime reads 0, as read(2) does.
+    const int n = ::_read(descriptor, into, static_cast<unsigned>(std::min(room, kMostAtOnce)));
+    if (n < 0) return errno;
+    got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size) {
+    return ReadAllAt(at, into, size, [descriptor](std::uint64_t from, char* to, std::size_t room, std::size_t& got) {
+        // No pread: the file is positioned first, and put back where it was.
+        const long long was = ::_lseeki64(descriptor, 0, SEEK_CUR);
+        if (was < 0 || ::_lseeki64(descriptor, static_cast<long long>(from), SEEK_SET) < 0) return errno;
+        const int n = ::_read(descriptor, to, static_cast<unsigned>(std::min(room, kMostAtOnce)));
+        const int readError = errno;
+        if (::_lseeki64(descriptor, was, SEEK_SET) < 0) return errno;
+        if (n < 0) return readError;
+        got = static_cast<std::size_t>(n);
+        return 0;
+    });
+}
+
+std::int64_t RegularFilePosition(int descriptor) {
+    if (::GetFileType(HandleOf(descriptor)) != FILE_TYPE_DISK) return -1;
+    return ::_lseeki64(descriptor, 0, SEEK_CUR);
 }

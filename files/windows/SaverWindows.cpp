@@ -20,6 +20,7 @@
 #include "files/windows/Names.h"
 #include "files/windows/OwnFile.h"
 #include "files/windows/RenameReplace.h"
+#include "files/windows/TemporaryFile.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ public:
 
     TFileResult Open(const std::string& path, TSpecialTarget special, TSaveMode& mode,
                      TFileIdentity& identity) override;
-    int Output(TSaveMode mode) const noexcept override {
-        switch (mode) {
-        case TSaveMode::Direct:
-            return target_;
-        case TSaveMode::Rename:
-            return fresh_.Descriptor();
-        case TSaveMode::InPlace:
-            return scratch_.Descriptor();
-        case TSaveMode::Closed:
-            break;
-        }
-        return -1;
-    }
+    TSaverOutputs Outputs() const noexcept override { return {target_, fresh_.Descriptor(), newBytes_.Descriptor()}; }
     int WriteAll(int descriptor, std::string_view bytes) override {
         writeError_ = ::WriteAll(HandleOf(descriptor), bytes.data(), bytes.size());
         return writeError_ == 0 ? 0 : ErrnoOf(writeError_);
@@ -57,19 +46,19 @@ public:
         return PutInPlace(fresh_, targetName_, basic_);
     }
     TFileResult RewriteInPlace(const std::string_view* bytes) override {
-        TInPlaceRewrite rewrite{rewrite_, bytes, scratch_.Handle(), 0};
-        // Bytes written to the scratch file directly count too.
+        TInPlaceRewrite rewrite{rewrite_, bytes, newBytes_.Handle(), 0};
+        // Bytes written to the temporary file directly count too.
         if (bytes == nullptr) {
             LARGE_INTEGER size{};
-            if (!::GetFileSizeEx(scratch_.Handle(), &size)) return LastFailure(TFileStatus::WriteFailed);
-            rewrite.ScratchSize = static_cast<std::uint64_t>(size.QuadPart);
+            if (!::GetFileSizeEx(newBytes_.Handle(), &size)) return LastFailure(TFileStatus::WriteFailed);
+            rewrite.GatheredSize = static_cast<std::uint64_t>(size.QuadPart);
         }
         return ::RewriteInPlace(rewrite);
     }
-    std::string ScratchFolder() const override { return scratchFolder_; }
+    std::string TemporaryFolder() const override { return temporaryFolder_; }
     void Discard(bool) noexcept override {
         fresh_.Drop();
-        scratch_.Drop();
+        newBytes_.Drop();
         CloseHandleOnce(rewrite_);
         CloseFd(target_);
         basic_ = {};
@@ -84,8 +73,8 @@ private:
     TOwnFile fresh_;                         // the new file, renamed over the target at Commit
     TBasicInfo basic_;                       // the replaced file's attributes and creation time
     HANDLE rewrite_ = INVALID_HANDLE_VALUE;  // in place: the target for reading and writing
-    TOwnFile scratch_;                       // in place: the new bytes until Commit
-    std::string scratchFolder_;              // where scratch_ is (UTF-8)
+    TOwnFile newBytes_;                      // in place: a temporary file of the new bytes until Commit
+    std::string temporaryFolder_;            // where newBytes_ is (UTF-8)
     DWORD writeError_ = 0;                   // the system's code of the last failed WriteAll
 };
 
@@ -161,19 +150,15 @@ TFileResult TWindowsSaver::OpenNew(TSaveMode& mode) {
 
 // Writing in place needs the old bytes, to put them back: the target opened
 // again for reading too (the user may lack the right to read it), and a
-// scratch file for the new bytes until Commit.
+// temporary file for the new bytes until Commit.
 TFileResult TWindowsSaver::OpenInPlace(TSaveMode& mode) {
     rewrite_ = ::ReOpenFile(HandleOf(target_), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (rewrite_ == INVALID_HANDLE_VALUE) return LastFailure(TFileStatus::CannotCreate);
     CloseFd(target_);
-    DWORD error = 0;
-    const std::wstring folder = TemporaryFolder(error);
-    scratchFolder_ = folder.empty() ? std::string("%TEMP%") : Utf8Name(folder);
-    if (error == 0) error = scratch_.Make(folder, L"mirelo-", FILE_ATTRIBUTE_NORMAL);
-    if (error != 0) {
+    if (const DWORD error = MakeTemporaryFile(newBytes_, L"mirelo-", FILE_ATTRIBUTE_NORMAL, temporaryFolder_)) {
         TFileResult failed = Failure(TFileStatus::CannotCreate, error);
-        failed.ScratchFolder = scratchFolder_;
+        failed.TemporaryFolder = temporaryFolder_;
         return failed;
     }
     mode = TSaveMode::InPlace;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/OptionTable.h"
+#include "encoding/EncodingNames.h"
 #include "tests/support/CaseName.h"
 
 namespace {
@@ -186,5 +188,28 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"OutputEncodingMissing", {"--output-encoding"}, Bad(TKind::MissingValue, "--output-encoding")},
         ArgsCase{"FirstProblemIsReported", {"--width", "99", "--fast"}, Bad(TKind::BadValue, "--width", "99")}),
     CaseName());
+
+// The encodings' names come from their one table: every name in it is taken
+// by both options, and the options' words, which stay as they are written
+// for their translations, list exactly its names in its order.
+TEST(EncodingNames, EachIsTakenByBothOptionsAndListedInTheirWords) {
+    std::string listed;  // "cp932, utf-8, ... or ..."
+    for (std::size_t i = 0; i < kEncodingNames.size(); ++i) {
+        const TEncodingName& row = kEncodingNames[i];
+        const std::string name(row.Name);
+        SCOPED_TRACE(name);
+        const std::string joined = "--output-encoding=" + name;
+        const std::vector<std::string_view> input{"--encoding", name}, output{joined};
+        EXPECT_EQ(ParseArguments(input).Encoding, row.Encoding);
+        EXPECT_EQ(ParseArguments(output).OutputEncoding, row.Encoding);
+        listed += (i == 0 ? "" : i + 1 == kEncodingNames.size() ? " or " : ", ") + name;
+    }
+    const TOptionSpec& input = OptionSpec(TOptionId::Encoding);
+    const TOptionSpec& output = OptionSpec(TOptionId::OutputEncoding);
+    EXPECT_EQ(std::string(input.Wanted), "--encoding needs auto, " + listed);
+    EXPECT_EQ(std::string(output.Wanted), "--output-encoding needs " + listed);
+    EXPECT_TRUE(std::string(input.Help).ends_with("auto (the default), " + listed)) << input.Help;
+    EXPECT_TRUE(std::string(output.Help).starts_with("the output's encoding: " + listed + " (")) << output.Help;
+}
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -24,33 +23,13 @@
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMounts.h"
+#include "tests/support/TmpDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kProgram = MIRELO_LOG_CONVERT;
-
-// TMPDIR for the programs this test starts, put back afterwards.
-class TTmpDir {
-public:
-    explicit TTmpDir(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
-        ::setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~TTmpDir() {
-        if (had_)
-            ::setenv("TMPDIR", old_.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TTmpDir(const TTmpDir&) = delete;
-    TTmpDir& operator=(const TTmpDir&) = delete;
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 // A log in UTF-8 of about `bytes`: more than a small temporary folder holds.
 std::string Utf8Log(std::size_t bytes) {

@@ -47,7 +47,7 @@ TEST_P(FileErrorWords, SayWhatWasNotDoneWhyAndWhereTheOldBytesAre) {
 
 TFileResult InTemporaryFolder() {
     TFileResult failure{TFileStatus::WriteFailed, ENOSPC};
-    failure.ScratchFolder = "/tmp";
+    failure.TemporaryFolder = "/tmp";
     failure.OldBytes = TFileResult::TOldBytes::NoCopy;
     return failure;
 }

@@ -3,6 +3,7 @@
 // and the command line is in tests/saving.
 #include "files/FileAccess.h"
 #include "files/FileAccessTesting.h"
+#include "files/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@
 
 #include "tests/support/CaseName.h"
 #include "tests/support/DiskState.h"
+#include "tests/files/TemporaryFileChecks.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TmpDir.h"
 
 namespace {
 
@@ -518,4 +521,38 @@ TEST(InPlace, OldBytesThatCannotBePutBackAreKeptInAFileOfTheirOwn) {
     ASSERT_FALSE(result.KeptOldBytes.empty());
     EXPECT_EQ(DiskStateOf(result.KeptOldBytes).Bytes, kOldBytes);
     fs::remove(result.KeptOldBytes);
+}
+
+// ---- Temporary files -----------------------------------------------------------
+
+// What is written reads back, and the temporary folder shows no name at any
+// moment: unnamed, or on a filesystem without unnamed files named only until
+// the maker returns.
+TEST(TemporaryFile, ReadsBackWhatWasWrittenAndLeavesNoName) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        Folder folder;
+        const TTmpDir tmp(folder.Path());
+        SetUnnamedTemporaryFilesForTesting(unnamed);
+        TMadeTemporaryFile made = MakeTemporaryFile();
+        SetUnnamedTemporaryFilesForTesting(true);
+        ASSERT_TRUE(made.File.IsOpen()) << std::strerror(made.Errno);
+        EXPECT_EQ(made.Folder, folder.Path());
+        EXPECT_EQ(FolderNames(folder.Path()), std::set<std::string>{});
+        ExpectReadsBackAndEmpties(made.File, kOldBytes);
+        made.File.Close();
+        EXPECT_EQ(FolderNames(folder.Path()), std::set<std::string>{});
+    }
+}
+
+// A temporary folder that is missing is not passed over for /tmp: the
+// failure names it, with the system's reason.
+TEST(TemporaryFile, InAMissingFolderFailsNamingIt) {
+    Folder folder;
+    const TTmpDir tmp(folder.Path("missing"));
+    const TMadeTemporaryFile made = MakeTemporaryFile();
+    EXPECT_FALSE(made.File.IsOpen());
+    EXPECT_EQ(made.Errno, ENOENT);
+    EXPECT_EQ(made.Folder, folder.Path("missing"));
+    EXPECT_EQ(TemporaryFolderName(), folder.Path("missing"));
 }

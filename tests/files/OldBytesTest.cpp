@@ -42,7 +42,7 @@ struct TSaved {
     int Status = -1;
     int Errno = 0;
     TFileResult::TOldBytes OldBytes = TFileResult::TOldBytes::InTheFile;
-    std::string ScratchFolder, KeptOldBytes;
+    std::string TemporaryFolder, KeptOldBytes;
 };
 
 // How the child is set up before it saves.
@@ -80,7 +80,7 @@ TSaved SaveInChild(const TChild& c, const std::function<TFileResult()>& save) {
         }
         const std::string text = std::to_string(static_cast<int>(result.Status)) + '\n' + std::to_string(result.Errno) +
                                  '\n' + std::to_string(static_cast<int>(result.OldBytes)) + '\n' +
-                                 result.ScratchFolder + '\n' + result.KeptOldBytes;
+                                 result.TemporaryFolder + '\n' + result.KeptOldBytes;
         [[maybe_unused]] const ssize_t n = ::write(report[1], text.data(), text.size());
         ::_exit(0);
     }
@@ -110,7 +110,7 @@ TSaved SaveInChild(const TChild& c, const std::function<TFileResult()>& save) {
     saved.Status = std::stoi(fields[0]);
     saved.Errno = std::stoi(fields[1]);
     saved.OldBytes = static_cast<TFileResult::TOldBytes>(std::stoi(fields[2]));
-    saved.ScratchFolder = fields[3];
+    saved.TemporaryFolder = fields[3];
     saved.KeptOldBytes = fields[4];
     return saved;
 }
@@ -224,7 +224,7 @@ TEST(OldBytes, ThatCanGetNoNameAreReportedLost) {
     const fs::path target = HardLinked(root.Path(), old);
     TChild child;
     child.TmpDir = tmp.string();
-    child.Unnamed = false;  // a named scratch file, unlinked at once, cannot be linked again
+    child.Unnamed = false;  // a named temporary file, unlinked at once, cannot be linked again
     child.RestoreFails = true;
     child.SizeLimit = 512 * 1024;
     const TSaved saved = SaveInChild(child, [&] { return SaveFile(target.string(), std::string(1 << 20, 'n')); });
@@ -259,7 +259,7 @@ TEST(OldBytes, WithNoRoomForTheirCopyAnywhereTheRewriteIsRefused) {
     EXPECT_EQ(saved.Status, kWriteFailed);
     EXPECT_EQ(saved.Errno, ENOSPC);
     EXPECT_EQ(saved.OldBytes, TFileResult::TOldBytes::NoCopy);
-    EXPECT_EQ(saved.ScratchFolder, tmp.string());
+    EXPECT_EQ(saved.TemporaryFolder, tmp.string());
     EXPECT_EQ(DiskStateOf(target.string()), before);
     EXPECT_EQ(FreeBytes(disk), free);
     EXPECT_EQ(FolderNames(tmp.string()), std::set<std::string>{});

@@ -3,6 +3,7 @@
 // afterwards (their bytes, attributes, links and every name in the folder).
 #include "files/FileAccess.h"
 #include "files/FileAccessTesting.h"
+#include "files/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "files/WideNames.h"
+#include "tests/files/TemporaryFileChecks.h"
 #include "tests/support/CaseName.h"
 
 namespace {
@@ -432,9 +434,47 @@ TEST(InPlace, NoRoomForACopyOfTheOldBytesRefusesTheRewrite) {
     }
     EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
     EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::NoCopy);
-    EXPECT_FALSE(result.ScratchFolder.empty());
+    EXPECT_FALSE(result.TemporaryFolder.empty());
     EXPECT_EQ(BytesOf(folder.Path("b.txt")), kOldBytes);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// The user's temporary folder (TMP) for this process, put back afterwards.
+class TemporaryFolderSetTo {
+public:
+    explicit TemporaryFolderSetTo(const std::string& folder) {
+        wchar_t old[32768];
+        const DWORD length = ::GetEnvironmentVariableW(L"TMP", old, 32768);
+        had_ = length > 0 && length < 32768;
+        if (had_) old_ = old;
+        ::SetEnvironmentVariableW(L"TMP", Wide(folder).c_str());
+    }
+    ~TemporaryFolderSetTo() { ::SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr); }
+    TemporaryFolderSetTo(const TemporaryFolderSetTo&) = delete;
+    TemporaryFolderSetTo& operator=(const TemporaryFolderSetTo&) = delete;
+
+private:
+    std::wstring old_;
+    bool had_ = false;
+};
+
+// What is written reads back, and the file goes when closed, whether the
+// system marked it for deletion or it is removed by its name.
+TEST(TemporaryFile, ReadsBackWhatWasWrittenAndGoesWhenClosed) {
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "own files marked for deletion" : "own files unmarked");
+        Folder folder;
+        const TemporaryFolderSetTo tmp(folder.Path(""));
+        SetUnnamedTemporaryFilesForTesting(marked);
+        TMadeTemporaryFile made = MakeTemporaryFile();
+        SetUnnamedTemporaryFilesForTesting(true);
+        ASSERT_TRUE(made.File.IsOpen()) << made.SystemError;
+        EXPECT_EQ(made.Folder, folder.Path(""));
+        EXPECT_EQ(folder.Names().size(), 1u) << "the run's own file";
+        ExpectReadsBackAndEmpties(made.File, kOldBytes);
+        made.File.Close();
+        EXPECT_EQ(folder.Names(), std::set<std::string>{});
+    }
 }
 
 }  // namespace
