@@ -8,10 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "conversion/ConvertLog.h"
 #include "conversion/Simd.h"
+
+// An ordered list of byte-text lines, each without its line break.
+using TLineList = std::vector<std::string>;
 
 namespace line_split_detail {
 

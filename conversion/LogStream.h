@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
+#include "conversion/LogConverter.h"
 #include "conversion/NameWidth.h"
 
 inline constexpr std::string_view kCrLf{"\r\n", 2};  // after each line of a file
@@ -41,11 +41,11 @@ class TLogStream {
 public:
     // measuredWidth: with names not shortened, W as measured over the whole
     // input beforehand; ignored when names are shortened. readBack: see
-    // TReadBack; offsets count from the first byte given to Take(). spill:
-    // see TSetAside, for a stream without readBack.
+    // TReadBack; offsets count from the first byte given to Take().
+    // setAside: see TSetAside, for a stream without readBack.
     TLogStream(const TConvertOptions& options, std::size_t measuredWidth, std::string_view lineEnd, Out& out,
-               TReadBack readBack = {}, TSetAsideMaker spill = {})
-        : converter_(options, measuredWidth, std::move(readBack), std::move(spill)),
+               TReadBack readBack = {}, TSetAsideMaker setAside = {})
+        : converter_(options, measuredWidth, std::move(readBack), std::move(setAside)),
           encoding_(options.Encoding),
           lineEnd_(lineEnd),
           out_(out) {}

@@ -5,8 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conversion/ConvertLog.h"
 #include "conversion/Simd.h"
+#include "encoding/Columns.h"
+
+std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept {
+    if (encoding == TEncoding::Cp932) return MeasureLine(line);
+    if (IsMessageLine(line)) return 0;
+    const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
+    return p == 0 ? 0 : Utf8Columns(line.substr(0, p - 1)) + 1;
+}
 
 namespace {
 

@@ -16,9 +16,19 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
+#include "conversion/SpeakerMarker.h"
+#include "conversion/Utf8NameWalk.h"
 #include "encoding/Encoding.h"
+
+// What a line adds to the measured width: the position of its first marker
+// when it is a speaker line, else 0. W is the largest of these over the log.
+inline std::size_t MeasureLine(std::string_view line) noexcept {
+    return IsMessageLine(line) ? 0 : FindSpeechMarker(line);
+}
+// The same for a line of a log in `encoding`: in UTF-8, one more than the
+// columns of the name.
+std::size_t MeasureLine(std::string_view line, TEncoding encoding) noexcept;
 
 // W of a complete text. In UTF-8 the columns of the longest name count
 // instead of its bytes.

@@ -42,7 +42,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/ConvertLog.h"  // TConvertOptions
+#include "conversion/LogConverter.h"  // TConvertOptions
 #include "document/DocumentText.h"
 #include "document/PaneMemory.h"
 #include "document/TextLines.h"  // TByteBlocks

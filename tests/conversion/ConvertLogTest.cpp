@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/NameField.h"
+#include "conversion/SpeakerMarker.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SampleLog.h"
 #include "tests/support/Sjis.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
+#include "conversion/SpeakerMarker.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Sjis.h"
 

@@ -17,6 +17,7 @@
 #include "conversion/LineSplit.h"
 #include "conversion/LogStream.h"
 #include "conversion/NameWidth.h"
+#include "conversion/SetAside.h"
 #include "encoding/Transcode.h"
 #include "tests/support/CharacterSplits.h"
 #include "tests/support/ReferenceConversion.h"
@@ -302,10 +303,10 @@ TEST(Utf8Differential, NamesTooWideToHold) {
     }
 }
 
-// Puts aside in memory, counting what it was given.
-class TMemorySpill final : public TSetAside {
+// Sets aside in memory, counting what it was given.
+class TMemorySetAside final : public TSetAside {
 public:
-    explicit TMemorySpill(std::size_t& given) : given_(given) {}
+    explicit TMemorySetAside(std::size_t& given) : given_(given) {}
     int Append(std::string_view bytes) override {
         bytes_.append(bytes);
         given_ += bytes.size();
@@ -328,7 +329,7 @@ private:
 
 // Names and time fields of characters of no width, more bytes than a field
 // holds though narrow in columns: in pieces they give what the whole text
-// gives, with the bytes read again from the input, or put aside when the
+// gives, with the bytes read again from the input, or set aside when the
 // input cannot be read again, or (no way given) held.
 TEST(Utf8Differential, FieldsOfCharactersOfNoWidthBeyondWhatIsHeld) {
     const std::string marker(kSpeechMarkerUtf8);
@@ -355,18 +356,20 @@ TEST(Utf8Differential, FieldsOfCharactersOfNoWidthBeyondWhatIsHeld) {
                 SCOPED_TRACE(testing::Message() << "time dropped " << dropTime << ", shortened " << shorten << ", "
                                                 << (road == 0   ? "held"
                                                     : road == 1 ? "read back"
-                                                                : "spill"));
-                std::size_t spilled = 0;
-                const TSetAsideMaker spill = [&spilled] { return std::make_unique<TMemorySpill>(spilled); };
+                                                                : "set aside"));
+                std::size_t setAsideBytes = 0;
+                const TSetAsideMaker setAside = [&setAsideBytes] {
+                    return std::make_unique<TMemorySetAside>(setAsideBytes);
+                };
                 std::string converted;
                 TStringOut out{converted};
                 TLogStream stream(o, width, kLf, out, road == 1 ? readBack : TReadBack{},
-                                  road == 2 ? spill : TSetAsideMaker{});
+                                  road == 2 ? setAside : TSetAsideMaker{});
                 for (std::size_t at = 0; at < log.size(); at += 4093) stream.Take(log.substr(at, 4093));
                 EXPECT_EQ(stream.Finish().ReadBackError, 0);
                 EXPECT_TRUE(converted == whole);
                 if (road == 2) {
-                    EXPECT_GT(spilled, std::size_t{64} << 10);
+                    EXPECT_GT(setAsideBytes, std::size_t{64} << 10);
                 }
             }
         }

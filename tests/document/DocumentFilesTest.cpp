@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "conversion/ConvertLog.h"
 #include "conversion/LineSplit.h"
 #include "document/Document.h"
 #include "document/FileErrorText.h"

@@ -1,5 +1,5 @@
 // A second, deliberately plain implementation of the conversion rules (the
-// statement at the top of ConvertLog.h, step by step, written for clarity
+// statement at the top of LogConverter.h, step by step, written for clarity
 // and nothing else), and random logs that lean on the edge cases, for the
 // differential tests of the conversion and of the command line.
 #pragma once
