@@ -28,14 +28,6 @@ std::optional<std::string> NarrowName(const std::filesystem::path& file) {
 // The output's pieces: a new piece starts with a line once this much is held.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-// What the output has come to so far.
-struct TOutputSize {
-    std::size_t Bytes = 0;  // every line followed by CR LF
-    std::size_t Lines = 0;
-    std::size_t PrefixBytes = 0;  // of the name columns and separators alone
-    std::size_t LongestLine = 0;  // bytes of the longest line, without its break
-};
-
 // Thrown by the output to stop the engine once the output is too large.
 struct TOverBudget {};
 
@@ -46,10 +38,9 @@ struct TOverBudget {};
 // started the output so far, with the line about to be written, is priced:
 // every count only grows, so once that is over the budget the whole output
 // would be too, and the engine is stopped there.
-template <class Fits>
 class TPricedOut {
 public:
-    explicit TPricedOut(Fits fits) : fits_(std::move(fits)) {}
+    explicit TPricedOut(const TConvertMemory& memory) : memory_(memory) {}
 
     void StartLine(std::size_t size) {
         Close();
@@ -95,14 +86,14 @@ private:
         // the line, not how much of it is prefix.
         ahead.Bytes += line;
         ahead.Lines += 1;
-        if (!fits_(ahead)) throw TOverBudget{};
+        if (!memory_.FitsSoFar(ahead)) throw TOverBudget{};
         // A piece left far from full gives its spare room back.
         if (!Blocks.empty() && Blocks.back().capacity() - Blocks.back().size() > kBlockBytes / 8)
             Blocks.back().shrink_to_fit();
         Blocks.emplace_back().reserve(std::max(kBlockBytes, line));
     }
 
-    Fits fits_;
+    const TConvertMemory& memory_;
     std::size_t lineSize_ = 0;
     bool textSeen_ = true;
 };
@@ -159,17 +150,14 @@ TLoadResult TDocument::LoadBytes(std::string bytes, const TPaneSizes& panes, TTe
     std::optional<TTextSize> least;
     if (!KeepsBigTexts() || (bytes.size() - mark) / 4 * costs_.BytesPerUnit <= costs_.SmallPaneMaxBytes)
         least = LeastSizeOfFile(std::string_view(bytes).substr(mark), engine);
-    const auto laysOut = [&](const TTextSize& size) {
-        return LaysOutInSmallPane(size, costs_) && FitsInBudget(LoadPeak(window, fileBytes, size, costs_), costs_);
-    };
     // The pane and the engine take the text without the mark.
-    if (least && laysOut(*least)) {
+    if (least && LoadLaysOut(window, fileBytes, *least, costs_)) {
         bytes.erase(0, mark);
         mark = 0;
         char16_t* const begin = text.Reserve(MaxViewUnits(bytes.size()));
         char16_t* const end = DecodeViewText(bytes, engine, breaks_, begin);
         const auto units = static_cast<std::size_t>(end - begin);
-        if (laysOut(SizeOfText({begin, units}))) {
+        if (LoadLaysOut(window, fileBytes, SizeOfText({begin, units}), costs_)) {
             text.Finish(units);
             encoding_ = encoding;
             input_ = std::make_shared<const std::string>(std::move(bytes));
@@ -194,36 +182,11 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
                                    const TPaneSizes& panes, TTextSink& text) {
     TConvertOptions inEncoding = options;
     inEncoding.Encoding = EngineEncoding(encoding_.Encoding);
-    const TWindowMemory window = Memory(panes);
     const bool encoded = input_ == nullptr;
     const std::shared_ptr<const std::string> input =
         encoded ? std::make_shared<const std::string>(EncodeForConversion(typedInput, inEncoding.Encoding)) : input_;
-    const std::size_t breakUnits = breaks_ == TViewBreaks::CrLf ? 2 : 1;
-    // The output's text: each message line's own text as it was in the
-    // input pane, behind its prefix (counted a unit a byte), and a break.
-    const auto outputText = [&](const TOutputSize& size, bool noData) {
-        TTextSize output;
-        output.Lines = size.Lines + 1;
-        // A kept input pane has no text: its units are at most its bytes.
-        const std::size_t inputUnits = window.Input.Units > 0 ? window.Input.Units : input->size();
-        output.Units = noData ? size.Bytes : inputUnits + size.PrefixBytes + breakUnits * size.Lines;
-        // Never more than the output's bytes can decode to.
-        output.Units = std::min(output.Units, MaxViewUnits(size.Bytes));
-        output.Longest = size.LongestLine;
-        return output;
-    };
-    const auto peak = [&](const TOutputSize& size, bool noData) {
-        return ConvertPeak(window, input->size(), encoded, size.Bytes, outputText(size, noData), costs_);
-    };
-    // Kept as bytes, the output costs its bytes and index, not its text.
-    const auto keptFits = [&](const TOutputSize& size) {
-        return KeepsBigTexts() &&
-               KeptConvertPeak(window, input->size(), encoded, size.Bytes, size.Lines + 1, costs_) <= costs_.KeptBudget;
-    };
-    const auto fits = [&](const TOutputSize& size) {
-        return FitsInBudget(peak(size, false), costs_) || keptFits(size);
-    };
-    TPricedOut<decltype(fits)> out(fits);
+    const TConvertMemory memory(Memory(panes), input->size(), encoded, breaks_ == TViewBreaks::CrLf ? 2 : 1, costs_);
+    TPricedOut out(memory);
     TStreamResult converted;
     try {
         converted = ConvertText(*input, inEncoding, kCrLf, out);
@@ -232,9 +195,8 @@ TConvertOutcome TDocument::Convert(const TConvertOptions& options, std::u16strin
     }
     out.Close();
     if (converted.NoData) out.Size.PrefixBytes = 0;  // the notice is all text
-    if (!LaysOutInSmallPane(outputText(out.Size, converted.NoData), costs_) ||
-        !FitsInBudget(peak(out.Size, converted.NoData), costs_)) {
-        if (!keptFits(out.Size)) return {TCommandStatus::OutputTooLarge, false, 0};
+    if (!memory.Shows(out.Size, converted.NoData)) {
+        if (!memory.FitsKept(out.Size)) return {TCommandStatus::OutputTooLarge, false, 0};
         output_ = std::make_shared<const TByteBlocks>(std::move(out.Blocks));
         outputEncoding_ = encoding_.Encoding;
         return {TCommandStatus::Done, converted.NoData, out.Size.Lines, true};

@@ -185,7 +185,7 @@ public:
     TWindowMemory Memory(const TPaneSizes& panes) const noexcept;
     TViewBreaks Breaks() const noexcept { return breaks_; }
     // Whether a text too large to lay out is kept as bytes for the view.
-    bool KeepsBigTexts() const noexcept { return costs_.SmallPaneMaxBytes != SIZE_MAX; }
+    bool KeepsBigTexts() const noexcept { return ::KeepsBigTexts(costs_); }
     const TPaneCosts& Costs() const noexcept { return costs_; }
 
 private:

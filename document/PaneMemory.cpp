@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "conversion/LineSplit.h"
+#include "document/DocumentText.h"
 #include "document/TextLines.h"
 
 namespace {
@@ -142,4 +143,41 @@ std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes,
 
 std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs) {
     return Add(Base(window, true, true, costs), Mul(4, bytes));
+}
+
+bool LoadLaysOut(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text, const TPaneCosts& costs) {
+    return LaysOutInSmallPane(text, costs) && FitsInBudget(LoadPeak(window, fileBytes, text, costs), costs);
+}
+
+TConvertMemory::TConvertMemory(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
+                               std::size_t breakUnits, const TPaneCosts& costs)
+    : window_(window), inputBytes_(inputBytes), inputEncoded_(inputEncoded), breakUnits_(breakUnits), costs_(costs) {}
+
+TTextSize TConvertMemory::OutputText(const TOutputSize& size, bool noData) const {
+    TTextSize output;
+    output.Lines = size.Lines + 1;
+    // A kept input pane has no text: its units are at most its bytes.
+    const std::size_t inputUnits = window_.Input.Units > 0 ? window_.Input.Units : inputBytes_;
+    output.Units = noData ? size.Bytes : inputUnits + size.PrefixBytes + breakUnits_ * size.Lines;
+    // Never more than the output's bytes can decode to.
+    output.Units = std::min(output.Units, MaxViewUnits(size.Bytes));
+    output.Longest = size.LongestLine;
+    return output;
+}
+
+std::size_t TConvertMemory::ShownPeak(const TOutputSize& size, bool noData) const {
+    return ConvertPeak(window_, inputBytes_, inputEncoded_, size.Bytes, OutputText(size, noData), costs_);
+}
+
+bool TConvertMemory::Shows(const TOutputSize& size, bool noData) const {
+    return LaysOutInSmallPane(OutputText(size, noData), costs_) && FitsInBudget(ShownPeak(size, noData), costs_);
+}
+
+bool TConvertMemory::FitsKept(const TOutputSize& size) const {
+    return KeepsBigTexts(costs_) && KeptConvertPeak(window_, inputBytes_, inputEncoded_, size.Bytes, size.Lines + 1,
+                                                    costs_) <= costs_.KeptBudget;
+}
+
+bool TConvertMemory::FitsSoFar(const TOutputSize& size) const {
+    return FitsInBudget(ShownPeak(size, false), costs_) || FitsKept(size);
 }

@@ -134,3 +134,54 @@ std::size_t PastePeak(const TWindowMemory& window, const TTextSize& pasted, cons
 std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs = {});
 
 inline bool FitsInBudget(std::size_t peak, const TPaneCosts& costs = {}) { return peak <= costs.Budget; }
+
+// Whether the view has a pane that keeps a text too large to lay out as
+// bytes (SmallPaneMaxBytes set).
+inline bool KeepsBigTexts(const TPaneCosts& costs) noexcept { return costs.SmallPaneMaxBytes != SIZE_MAX; }
+
+// Whether a Load of a file of fileBytes whose text is `text` lays the text
+// out in the input pane: within the small pane's size and the budget.
+bool LoadLaysOut(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text,
+                 const TPaneCosts& costs = {});
+
+// What a Convert's output has come to so far, as the engine writes it.
+struct TOutputSize {
+    std::size_t Bytes = 0;  // every line followed by CR LF
+    std::size_t Lines = 0;
+    std::size_t PrefixBytes = 0;  // of the name columns and separators alone
+    std::size_t LongestLine = 0;  // bytes of the longest line, without its break
+};
+
+// The memory model of one Convert, priced from its output's size: while the
+// engine runs (every count only grows, so an output that no longer fits is
+// stopped there) and once it is done (whether it is shown or kept as bytes).
+class TConvertMemory {
+public:
+    // inputBytes: what the engine converts; inputEncoded: those bytes were
+    // encoded from the input pane's text (they stand beside it); breakUnits:
+    // the UTF-16 units of the view's line break.
+    TConvertMemory(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded, std::size_t breakUnits,
+                   const TPaneCosts& costs);
+
+    // The output's text in the pane: each message line's own text as it was
+    // in the input pane, behind its prefix (counted a unit a byte), and a
+    // break; with no data, the notice alone.
+    TTextSize OutputText(const TOutputSize& size, bool noData) const;
+    // The peak of the Convert with that output shown (ConvertPeak).
+    std::size_t ShownPeak(const TOutputSize& size, bool noData) const;
+    // Whether that output is shown: laid out in a small pane, within budget.
+    bool Shows(const TOutputSize& size, bool noData) const;
+    // Whether that output fits kept as bytes: the output costs its bytes and
+    // index, not its text, within the budget for kept texts (KeptConvertPeak).
+    bool FitsKept(const TOutputSize& size) const;
+    // While the output is built: whether the output so far fits, shown
+    // within budget or kept as bytes.
+    bool FitsSoFar(const TOutputSize& size) const;
+
+private:
+    TWindowMemory window_;
+    std::size_t inputBytes_;
+    bool inputEncoded_;
+    std::size_t breakUnits_;
+    TPaneCosts costs_;
+};
