@@ -103,7 +103,8 @@ public:
     bool HasSelection() const { return anchor_ != caret_; }
     TTextPlace SelectionStart() const { return std::min(anchor_, caret_); }
     TTextPlace SelectionEnd() const { return std::max(anchor_, caret_); }
-    // The bytes a copy of the selection reads (breaks counted as kept).
+    // The bytes a copy of the selection reads (breaks counted as the bytes
+    // hold them).
     std::size_t SelectedBytes() const;
     // The selected bytes of a line, [from, to), and whether its break is
     // selected too.

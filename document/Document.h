@@ -6,8 +6,8 @@
 // a status into its own words.
 //
 // Rules:
-// - Kept bytes. Load keeps the file's bytes (without the mark) beside the
-//   input pane's text, and Convert keeps its output's bytes beside the output
+// - Held bytes. Load holds the file's bytes (without the mark) beside the
+//   input pane's text, and Convert holds its output's bytes beside the output
 //   pane's text. While a pane is unedited (the view reports every edit with
 //   InputEdited/OutputEdited), Convert and Save use those bytes instead of
 //   encoding the pane's text again, so that a file loaded, converted and
@@ -24,7 +24,7 @@
 //   of the engine that builds it, a piece at a time, so an output of
 //   gigabytes is refused after the first part of it, never built whole.
 // - Save follows the save contract of files/ (FileAccess.h): on failure the
-//   old file keeps every byte; anything but a regular file at the name is
+//   old bytes stay as they were; anything but a regular file at the name is
 //   refused.
 // - Failures are results (TCommandStatus); running out of memory throws
 //   std::bad_alloc, which a view reports as such.
@@ -63,7 +63,7 @@ enum class TCommandStatus : unsigned char {
     TooLargeForPane,  // Load: the file is too large for the panes (or for Load to read)
     OutputTooLarge,   // Convert: the output is too large for the panes
     CannotCreate,     // Save: the file cannot be opened or created, or is not a regular file
-    WriteFailed,      // Save: writing failed part way; the old file keeps every byte
+    WriteFailed,      // Save: writing failed part way; the old bytes stay as they were
 };
 
 struct [[nodiscard]] TLoadResult {
@@ -95,8 +95,8 @@ struct [[nodiscard]] TSaveResult {
 };
 
 // The panes as the view shows them now, for the memory model.
-// A pane that shows kept bytes by their lines has no text (its size is
-// empty) and costs its index.
+// A pane that shows a kept text by its lines has no text of its own (its
+// size is empty) and costs its index.
 struct TPaneSizes {
     TTextSize Input;
     TTextSize Output;
@@ -115,7 +115,7 @@ public:
 
     // ---- Load: a file into the input pane ----------------------------------
     // Reads the file, finds its encoding and writes its text (without the
-    // mark, breaks made the view's) into `text`. Done: the document keeps the
+    // mark, breaks made the view's) into `text`. Done: the document holds the
     // bytes and the encoding; the view shows `text` in the input pane (which
     // it empties first) and reports no edit for that. Any other status: the
     // document is unchanged and `text` is to be ignored.
@@ -127,10 +127,10 @@ public:
     // True when Convert needs the input pane's text: it was edited since the
     // last Load (or nothing was loaded).
     bool InputTextNeeded() const noexcept;
-    // Converts the kept input bytes, or typedInput (the input pane's text,
+    // Converts the held input bytes, or typedInput (the input pane's text,
     // read only when InputTextNeeded()) encoded, with the options in the
     // document's encoding (options.Encoding is ignored). Done: the output's
-    // text is in `text` and its bytes are kept; the view shows `text` in the
+    // text is in `text` and its bytes are held; the view shows `text` in the
     // output pane. OutputTooLarge: nothing changed.
     TConvertOutcome Convert(const TConvertOptions& options, std::u16string_view typedInput, const TPaneSizes& panes,
                             TTextSink& text);
@@ -139,21 +139,21 @@ public:
     // True when Save needs the output pane's text: it was edited since the
     // last Convert, or its bytes are in another encoding than the document's.
     bool OutputTextNeeded() const noexcept;
-    // Writes the output (the kept bytes, or typedOutput encoded with CR LF
+    // Writes the output (the held bytes, or typedOutput encoded with CR LF
     // breaks) after the mark when the loaded file had one, under the save
     // contract. `as`: the encoding typed output is written in instead of the
     // document's (the person's choice to keep characters code page 932 cannot
-    // hold); kept bytes are written as they are. The document is unchanged:
+    // hold); held bytes are written as they are. The document is unchanged:
     // the panes still show what was saved.
     TSaveResult Save(const std::filesystem::path& file, std::u16string_view typedOutput,
                      const std::optional<TLogEncoding>& as = std::nullopt) const;
 
     // ---- Edits ---------------------------------------------------------------
     // Any change of a pane's text by the user (typed, pasted, cut, cleared)
-    // drops that pane's kept bytes. The encoding stays.
+    // drops that pane's held bytes. The encoding stays.
     void InputEdited() noexcept;
     // From now on Convert and Save work in this encoding (the person chose
-    // to keep typed text as UTF-8); the input's kept bytes, in the old
+    // to keep typed text as UTF-8); the input's held bytes, in the old
     // encoding, are dropped.
     void UseEncoding(const TLogEncoding& encoding) noexcept;
     void OutputEdited() noexcept;
@@ -175,13 +175,13 @@ public:
     // ---- State -------------------------------------------------------------
     // The encoding of the file last loaded (code page 932 before any).
     const TLogEncoding& Encoding() const noexcept { return encoding_; }
-    // The bytes kept with the input pane's text, null once it was edited.
+    // The bytes held with the input pane's text, null once it was edited.
     const std::shared_ptr<const std::string>& InputBytes() const noexcept { return input_; }
-    // The bytes kept with the output pane's text, null once it was edited.
+    // The bytes held with the output pane's text, null once it was edited.
     const std::shared_ptr<const TByteBlocks>& OutputBytes() const noexcept { return output_; }
-    // The encoding the kept output bytes are in.
+    // The encoding the held output bytes are in.
     TEncoding OutputEncoding() const noexcept { return outputEncoding_; }
-    // The window's memory with these panes and the kept bytes.
+    // The window's memory with these panes and the held bytes.
     TWindowMemory Memory(const TPaneSizes& panes) const noexcept;
     TViewBreaks Breaks() const noexcept { return breaks_; }
     // Whether a text too large to lay out is kept as bytes for the view.

@@ -19,7 +19,7 @@ enum class TViewBreaks : unsigned char {
     CrLf,  // CR LF (Win32 EDIT controls)
 };
 
-// The encoding the engine and the kept bytes are in: a UTF-16 log is held
+// The encoding the engine and the held bytes are in: a UTF-16 log is held
 // and converted as UTF-8, by the same rules, and only its file is UTF-16.
 constexpr TEncoding EngineEncoding(TEncoding encoding) noexcept {
     return IsUtf16(encoding) ? TEncoding::Utf8 : encoding;

@@ -50,7 +50,8 @@ constexpr TReason kReasons[] = {
     {EOVERFLOW, "定義されたデータ型に対して値が大きすぎます"},
 };
 
-// UTF-8 (the table's and the file unit's names) to UTF-16, every byte kept.
+// UTF-8 (the table's and the file unit's names) to UTF-16, a byte that is not
+// UTF-8 becoming a kept byte.
 std::u16string Utf16(std::string_view utf8) {
     std::u16string text(MaxDecodedUnits(utf8.size()), u'\0');
     text.resize(static_cast<std::size_t>(DecodeUtf8ToUtf16(utf8, text.data(), TLineBreaks::Keep) - text.data()));

@@ -101,7 +101,7 @@ std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, boo
     std::size_t peak = Base(window, true, false, costs);
     if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
     // While it is built, the output's bytes and text stand beside the output
-    // pane as it was and its kept bytes (a refused Convert must leave them);
+    // pane as it was and its held bytes (a refused Convert must leave them);
     // once shown, the pane holds the new text instead, and a copy of all of
     // it to the clipboard may follow (the selection's text and the
     // clipboard's).

@@ -11,14 +11,14 @@
 //     generated log        251 a line    (0.78 Mi lines of 27 units)
 //     one long line         45 a unit at the peak while it is laid out,
 //                           10 a unit after
-// A line costs far more than its characters: the document keeps a block for
-// every line. A line that is shown is laid out whole, so the longest lines
+// A line costs far more than its characters: the pane's text document holds
+// a block for every line. A line that is shown is laid out whole, so the longest lines
 // count again. The defaults round these up: 160 a line, 6 a unit, and 48 a
 // unit for the longest line as if 40 lines that long were shown. Another
 // toolkit measures its own controls and passes its costs to TDocument.
 //
 // A view may also have a pane that keeps a text as bytes and lays out only
-// the lines in view (TTextLines): it costs the bytes the document keeps
+// the lines in view (TTextLines): it costs the bytes the document holds
 // anyway and an index of 16 bytes every 4096 lines or 64 KiB. Past SmallPaneMaxBytes
 // (or SmallPaneMaxLines) a text goes there instead of being laid out, and the window may then take
 // up to KeptBudget, enough for a log of a gigabyte, its output and the
@@ -91,15 +91,15 @@ bool LaysOutInSmallPane(const TTextSize& text, const TPaneCosts& costs = {});
 struct TWindowMemory {
     TTextSize Input;             // the input pane
     TTextSize Output;            // the output pane
-    std::size_t InputKept = 0;   // bytes kept with the input pane's text
-    std::size_t OutputKept = 0;  // bytes kept with the output pane's text
+    std::size_t InputKept = 0;   // bytes held with the input pane's text, and its index
+    std::size_t OutputKept = 0;  // bytes held with the output pane's text, and its index
 };
 
 // What a pane that keeps its text as bytes costs beyond them: its index.
 std::size_t KeptIndexBytes(std::size_t lines, std::size_t bytes);
 
 // Peak of a Load whose text is kept as bytes: the file's bytes as read, the
-// bytes kept (when they are another copy: a UTF-16 log is kept as UTF-8)
+// bytes held (when they are another copy: a UTF-16 log is held as UTF-8)
 // and the index; the output pane stays.
 std::size_t KeptLoadPeak(const TWindowMemory& window, std::size_t fileBytes, std::size_t copiedBytes, std::size_t lines,
                          const TPaneCosts& costs = {});
@@ -110,12 +110,12 @@ std::size_t KeptLoadPeak(const TWindowMemory& window, std::size_t fileBytes, std
 std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes, bool inputEncoded,
                             std::size_t outputBytes, std::size_t outputLines, const TPaneCosts& costs = {});
 
-// Peak of Load: the file's bytes (as read), kept, and its text in the input
+// Peak of Load: the file's bytes (as read), held, and its text in the input
 // pane, which was emptied first; the output pane stays.
 std::size_t LoadPeak(const TWindowMemory& window, std::size_t fileBytes, const TTextSize& text,
                      const TPaneCosts& costs = {});
 
-// Peak of Convert: inputBytes (the kept bytes, or the encoded text beside a
+// Peak of Convert: inputBytes (the held bytes, or the encoded text beside a
 // copy of the pane's text) stay while the output's bytes and text are made
 // beside the output pane as it was, and then set in the output pane in its
 // place. Once shown, the output is counted twice more: a copy of all of it

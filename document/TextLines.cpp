@@ -83,11 +83,11 @@ TTextLines::TMark TTextLines::Next(TMark at) const {
 
 TTextLines::TMark TTextLines::Start(std::size_t line) const {
     line = std::min(line, count_ - 1);
-    // The last kept start at or before the line: no line between them is
-    // longer than kBytesPerMark (the line after such a line is kept).
-    const auto kept = std::upper_bound(markLines_.begin(), markLines_.end(), line) - 1;
-    TMark at = At(markOffsets_[static_cast<std::size_t>(kept - markLines_.begin())]);
-    for (std::size_t i = line - *kept; i > 0; --i) at = Next(at);
+    // The last marked start at or before the line: no line between them is
+    // longer than kBytesPerMark (the line after such a line is marked).
+    const auto marked = std::upper_bound(markLines_.begin(), markLines_.end(), line) - 1;
+    TMark at = At(markOffsets_[static_cast<std::size_t>(marked - markLines_.begin())]);
+    for (std::size_t i = line - *marked; i > 0; --i) at = Next(at);
     return at;
 }
 

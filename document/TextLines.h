@@ -1,5 +1,5 @@
 // The lines of a text kept as bytes, for a pane that shows only the lines in
-// view: a sparse index of where lines start over the kept bytes themselves
+// view: a sparse index of where lines start over those bytes themselves
 // (never a copy of them), so that a text of a gigabyte of bare line breaks
 // costs a few megabytes of index, not a pane block or 8 bytes a line.
 //
@@ -35,11 +35,11 @@ struct TTextPlace {
 
 class TTextLines {
 public:
-    // The index keeps where a line starts once this many lines or this many
-    // bytes have passed since the last it kept (16 bytes each): a gigabyte
-    // of bare breaks takes 4 MB of index, and finding a line scans at most
-    // this many breaks or bytes. The length of a line longer than that is
-    // kept too, so that it is never scanned to find its end.
+    // The index marks where a line starts once this many lines or this many
+    // bytes have passed since the last mark (16 bytes each): a gigabyte of
+    // bare breaks takes 4 MB of index, and finding a line scans at most this
+    // many breaks or bytes. The length of a line longer than that is noted
+    // too, so that it is never scanned to find its end.
     static constexpr std::size_t kLinesPerMark = 4096;
     static constexpr std::size_t kBytesPerMark = std::size_t{64} << 10;
 
@@ -108,7 +108,7 @@ private:
     std::size_t Offset(TMark at) const { return pieceStarts_[at.Piece] + at.Offset; }
     // Past the break that ends the line starting at `at` (or the piece's end).
     TMark Next(TMark at) const;
-    // The bytes of a line whose kept bytes start `rest`, without its break.
+    // The length of a line whose bytes start `rest`, without its break.
     std::size_t LineLength(std::size_t line, std::string_view rest) const;
     // Past the break after `length` bytes of `rest`, which starts at `at`.
     TMark After(TMark at, std::string_view rest, std::size_t length) const;
@@ -117,7 +117,7 @@ private:
     std::vector<std::string_view> pieces_;
     std::vector<std::size_t> pieceStarts_;  // where each piece starts, over all the bytes
     TEncoding encoding_ = TEncoding::Cp932;
-    // Lines whose start is kept, ascending, and where they start over all
+    // Lines whose start is marked, ascending, and where they start over all
     // the bytes.
     std::vector<std::size_t> markLines_;
     std::vector<std::size_t> markOffsets_;
