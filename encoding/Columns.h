@@ -42,14 +42,14 @@ std::size_t Utf8Columns(std::string_view text) noexcept;
 // The longest start of a UTF-8 text that takes at most `width` columns,
 // cut between clusters.
 struct TColumnCut {
-    std::size_t Bytes = 0;    // the bytes kept
+    std::size_t Bytes = 0;    // the bytes of the start
     std::size_t Columns = 0;  // the columns they take
     // A 2-column character would have crossed the width: Columns is
     // width - 1, and the caller fills the last column (with the separator,
     // as for a double-byte character in code page 932).
     bool Split = false;
 };
-// At width 0 nothing is kept.
+// At width 0 the start is empty.
 TColumnCut CutToColumns(std::string_view text, std::size_t width) noexcept;
 
 // The end of a UTF-8 text that takes its last `columns` columns (the whole

@@ -3,10 +3,14 @@
 // They are built once, on first use, from the system's own table: glibc
 // iconv's "CP932" (the same table as Windows' code page 932, including its
 // choice of the preferred code for the characters that have two;
-// Cp932TablesIconv.cpp), or on Windows code page 932 itself
-// (Cp932TablesWindows.cpp, which comes out the same as glibc's table). Every
-// conversion after that is a table look-up per character. No Qt here: the
-// window's codec (platform/Cp932Codec) is a thin face over these tables.
+// Cp932TablesIconv.cpp), or on Windows the system's code page 932
+// (Cp932TablesWindows.cpp, which lists by hand the nine characters glibc
+// writes one way only, so that it comes out the same as glibc's table). On
+// either system the five single bytes Shift-JIS leaves unassigned then map as
+// Windows maps them (Cp932Tables.cpp). Every conversion after that is a table
+// look-up per character. No Qt here: the panes' text (Cp932Utf16), the
+// transcoding (Transcode) and the column widths (Columns) all read these
+// tables.
 #pragma once
 
 #include "cp932/Cp932Bytes.h"

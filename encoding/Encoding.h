@@ -1,4 +1,5 @@
-// The two encodings a log can be in.
+// The encodings a log can be in: code page 932, UTF-8, and UTF-16 in either
+// byte order.
 #pragma once
 
 // Code page 932 (Shift-JIS), the logs' own encoding, or UTF-8, which logs

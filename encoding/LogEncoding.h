@@ -6,7 +6,7 @@
 // The rule, in this order:
 // - A byte-order mark decides: EF BB BF is UTF-8, FF FE UTF-16LE, FE FF
 //   UTF-16BE. Only the first mark is the file's: a U+FEFF after it is text,
-//   kept as any other character, in every encoding.
+//   read as any other character, in every encoding.
 // - Otherwise the log is UTF-8 when it holds a valid character of two bytes
 //   or more and every byte is valid UTF-8, or when it is damaged UTF-8: at
 //   most kDamagedUtf8MaxBytes bytes are not UTF-8 (a broken sequence, a
@@ -22,7 +22,7 @@
 // other character breaks UTF-8. The speech marker "の発言:(" is 82 CC 94 AD
 // 8C BE 3A 28 there, and holds at least two bytes that are not UTF-8
 // whatever comes before it. The encoding tests measure the rule against
-// real Japanese text in code page 932 (EncodingDetectionTest.cpp).
+// real Japanese text in code page 932 (tests/cli/EncodingDetectionTest.cpp).
 //
 // The answer can come early: a mark settles it after two or three bytes,
 // and more than kDamagedUtf8MaxBytes bytes that are not UTF-8 settle code

@@ -227,8 +227,9 @@ void TUtf8Validator::TakeByte(unsigned b) noexcept {
             if (--need_ == 0) ++characters_;
             return;
         }
-        // The character is broken: its bytes so far are kept one by one, and
-        // this byte is read afresh, as DecodeUtf8Unit goes on at the next byte.
+        // The character is broken: its bytes so far count one by one as not
+        // UTF-8, and this byte is read afresh, as DecodeUtf8Unit goes on at the
+        // next byte.
         invalid_ += taken_;
         need_ = 0;
     }
