@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "conversion/ConvertLog.h"
+#include "conversion/LogConverter.h"  // TConvertOptions
 #include "document/Document.h"
 
 // One log and where its output goes.
