@@ -74,7 +74,7 @@ std::string Message(const TFileResult& error, const std::string& input, const st
     // through, when more is to be said: said whatever else is said. A name
     // for them is always given (a saver may set only the name).
     std::string kept;
-    switch (error.KeptOldBytes.empty() ? error.OldBytes : TFileResult::TOldBytes::Kept) {
+    switch (error.OldBytesCopy.empty() ? error.OldBytes : TFileResult::TOldBytes::InCopy) {
     case TFileResult::TOldBytes::InTheFile:
         break;
     case TFileResult::TOldBytes::NoCopy:
@@ -82,9 +82,9 @@ std::string Message(const TFileResult& error, const std::string& input, const st
                                         "temporary folder, so the file was not changed")),
                            {out});
         break;
-    case TFileResult::TOldBytes::Kept:
+    case TFileResult::TOldBytes::InCopy:
         kept = "\n" +
-               Fill(Translate(N_("the old contents could not be put back; they are kept in %s")), {error.KeptOldBytes});
+               Fill(Translate(N_("the old contents could not be put back; they are kept in %s")), {error.OldBytesCopy});
         break;
     case TFileResult::TOldBytes::Lost:
         kept = std::string("\n") +

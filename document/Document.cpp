@@ -106,11 +106,11 @@ TWindowMemory TDocument::Memory(const TPaneSizes& panes) const noexcept {
     TWindowMemory memory;
     memory.Input = panes.Input;
     memory.Output = panes.Output;
-    if (input_) memory.InputKept = input_->size();
+    if (input_) memory.InputHeld = input_->size();
     if (output_)
-        for (const std::string& block : *output_) memory.OutputKept += block.capacity();
-    memory.InputKept += panes.InputIndex;
-    memory.OutputKept += panes.OutputIndex;
+        for (const std::string& block : *output_) memory.OutputHeld += block.capacity();
+    memory.InputHeld += panes.InputIndex;
+    memory.OutputHeld += panes.OutputIndex;
     return memory;
 }
 

@@ -71,15 +71,15 @@ std::u16string NativeName(const std::string& utf8) {
 
 std::u16string OldBytesText(const TFileResult& failure, std::u16string_view fullName) {
     // A name for the old bytes is always given (a saver may set only it).
-    switch (failure.KeptOldBytes.empty() ? failure.OldBytes : TFileResult::TOldBytes::Kept) {
+    switch (failure.OldBytesCopy.empty() ? failure.OldBytes : TFileResult::TOldBytes::InCopy) {
     case TFileResult::TOldBytes::InTheFile:
         break;
     case TFileResult::TOldBytes::NoCopy:
         return std::u16string(fullName) +
                u" の元の内容の控えをそのフォルダにも一時フォルダにも作れないため、"
                u"ファイルは変更していません";
-    case TFileResult::TOldBytes::Kept:
-        return u"元の内容を戻せなかったため " + NativeName(failure.KeptOldBytes) + u" に残しました";
+    case TFileResult::TOldBytes::InCopy:
+        return u"元の内容を戻せなかったため " + NativeName(failure.OldBytesCopy) + u" に残しました";
     case TFileResult::TOldBytes::Lost:
         return u"元の内容を戻せず、その控えに名前も付けられなかったため、元の内容は失われました";
     }

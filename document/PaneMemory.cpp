@@ -84,8 +84,8 @@ namespace {
 
 std::size_t Base(const TWindowMemory& window, bool withInput, bool withOutput, const TPaneCosts& costs) {
     std::size_t bytes = costs.WindowBytes;
-    if (withInput) bytes = Add(Add(bytes, PaneBytes(window.Input, costs)), window.InputKept);
-    if (withOutput) bytes = Add(Add(bytes, PaneBytes(window.Output, costs)), window.OutputKept);
+    if (withInput) bytes = Add(Add(bytes, PaneBytes(window.Input, costs)), window.InputHeld);
+    if (withOutput) bytes = Add(Add(bytes, PaneBytes(window.Output, costs)), window.OutputHeld);
     return bytes;
 }
 
@@ -106,7 +106,7 @@ std::size_t ConvertPeak(const TWindowMemory& window, std::size_t inputBytes, boo
     // it to the clipboard may follow (the selection's text and the
     // clipboard's).
     const std::size_t building =
-        Add(Add(Add(PaneBytes(window.Output, costs), window.OutputKept), outputBytes), Mul(2, output.Units));
+        Add(Add(Add(PaneBytes(window.Output, costs), window.OutputHeld), outputBytes), Mul(2, output.Units));
     const std::size_t shown = Add(Add(outputBytes, PaneBytes(output, costs)), Mul(4, output.Units));
     return Add(peak, std::max(building, shown));
 }
@@ -138,7 +138,7 @@ std::size_t KeptConvertPeak(const TWindowMemory& window, std::size_t inputBytes,
     if (inputEncoded) peak = Add(Add(peak, inputBytes), Mul(2, window.Input.Units));
     const std::size_t output = Add(outputBytes, KeptIndexBytes(outputLines, outputBytes));
     // The output pane as it was stays until the new output is made.
-    return Add(Add(Add(peak, PaneBytes(window.Output, costs)), window.OutputKept), output);
+    return Add(Add(Add(peak, PaneBytes(window.Output, costs)), window.OutputHeld), output);
 }
 
 std::size_t CopyPeak(const TWindowMemory& window, std::size_t bytes, const TPaneCosts& costs) {

@@ -91,8 +91,8 @@ bool LaysOutInSmallPane(const TTextSize& text, const TPaneCosts& costs = {});
 struct TWindowMemory {
     TTextSize Input;             // the input pane
     TTextSize Output;            // the output pane
-    std::size_t InputKept = 0;   // bytes held with the input pane's text, and its index
-    std::size_t OutputKept = 0;  // bytes held with the output pane's text, and its index
+    std::size_t InputHeld = 0;   // bytes held with the input pane's text, and its index
+    std::size_t OutputHeld = 0;  // bytes held with the output pane's text, and its index
 };
 
 // What a pane that keeps its text as bytes costs beyond them: its index.

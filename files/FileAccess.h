@@ -48,7 +48,7 @@
 //   again (only SIGKILL cannot wait). Where even putting the old bytes back
 //   fails, their copy gets a name no one can guess or plant (a random
 //   suffix, never through an existing name or link), which the result
-//   gives (TFileResult::KeptOldBytes); if not even that can be, the result
+//   gives (TFileResult::OldBytesCopy); if not even that can be, the result
 //   says they are lost (TFileResult::OldBytes).
 //
 // On Windows the same holds with the system's own calls (files/windows/):
@@ -91,13 +91,13 @@ struct [[nodiscard]] TFileResult {
     // Where the old bytes were kept when writing in place failed and they
     // could not be put back: the file then holds neither, and the user must
     // be told this name.
-    std::string KeptOldBytes = {};
+    std::string OldBytesCopy = {};
     // What became of the old bytes of a rewrite in place that did not
     // succeed, when there is more to say than the status.
     enum class TOldBytes : unsigned char {
         InTheFile,  // the file holds them (or nothing was rewritten)
-        NoCopy,     // no copy of them could be kept, so nothing was changed
-        Kept,       // the file holds neither; they are in KeptOldBytes
+        NoCopy,     // no copy of them could be made, so nothing was changed
+        InCopy,     // the file holds neither; they are in OldBytesCopy
         Lost,       // the file holds neither, and their copy could get no name
     };
     TOldBytes OldBytes = TOldBytes::InTheFile;

@@ -262,8 +262,8 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
     TFileResult failed{TFileStatus::WriteFailed, error};
     if (restored != 0) {
         GiveBackReservation(r.Target, now);
-        failed.KeptOldBytes = NameOldBytes(backup, oldSize);
-        failed.OldBytes = failed.KeptOldBytes.empty() ? TFileResult::TOldBytes::Lost : TFileResult::TOldBytes::Kept;
+        failed.OldBytesCopy = NameOldBytes(backup, oldSize);
+        failed.OldBytes = failed.OldBytesCopy.empty() ? TFileResult::TOldBytes::Lost : TFileResult::TOldBytes::InCopy;
     }
     return failed;
 }

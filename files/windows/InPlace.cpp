@@ -116,8 +116,8 @@ TFileResult RewriteInPlace(const TInPlaceRewrite& r) {
         return failed;
     }
     if (::FlushFileBuffers(backup.Handle()) && backup.Unmark()) {
-        failed.OldBytes = TFileResult::TOldBytes::Kept;
-        failed.KeptOldBytes = Utf8Name(backup.Name());
+        failed.OldBytes = TFileResult::TOldBytes::InCopy;
+        failed.OldBytesCopy = Utf8Name(backup.Name());
         backup.Release();
     } else {
         failed.OldBytes = TFileResult::TOldBytes::Lost;

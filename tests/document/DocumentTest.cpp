@@ -386,7 +386,7 @@ TEST(PaneMemory, TheOtherPaneCounts) {
     full.Output.Units = std::size_t{100} << 20;
     full.Output.Lines = std::size_t{6} << 20;
     full.Output.Longest = 80;
-    full.OutputKept = std::size_t{150} << 20;
+    full.OutputHeld = std::size_t{150} << 20;
     TTextSize text;
     text.Units = std::size_t{40} << 20;
     text.Lines = std::size_t{1} << 20;

@@ -54,7 +54,7 @@ TFileResult InTemporaryFolder() {
 
 TFileResult KeptIn(const char* name) {
     TFileResult failure{TFileStatus::WriteFailed, EIO};
-    failure.KeptOldBytes = name;
+    failure.OldBytesCopy = name;
     return failure;
 }
 

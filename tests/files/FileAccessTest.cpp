@@ -518,9 +518,9 @@ TEST(InPlace, OldBytesThatCannotBePutBackAreKeptInAFileOfTheirOwn) {
         SetRestoreFailsForTesting(false);
     }
     EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
-    ASSERT_FALSE(result.KeptOldBytes.empty());
-    EXPECT_EQ(DiskStateOf(result.KeptOldBytes).Bytes, kOldBytes);
-    fs::remove(result.KeptOldBytes);
+    ASSERT_FALSE(result.OldBytesCopy.empty());
+    EXPECT_EQ(DiskStateOf(result.OldBytesCopy).Bytes, kOldBytes);
+    fs::remove(result.OldBytesCopy);
 }
 
 // ---- Temporary files -----------------------------------------------------------

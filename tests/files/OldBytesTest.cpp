@@ -42,7 +42,7 @@ struct TSaved {
     int Status = -1;
     int Errno = 0;
     TFileResult::TOldBytes OldBytes = TFileResult::TOldBytes::InTheFile;
-    std::string TemporaryFolder, KeptOldBytes;
+    std::string TemporaryFolder, OldBytesCopy;
 };
 
 // How the child is set up before it saves.
@@ -80,7 +80,7 @@ TSaved SaveInChild(const TChild& c, const std::function<TFileResult()>& save) {
         }
         const std::string text = std::to_string(static_cast<int>(result.Status)) + '\n' + std::to_string(result.Errno) +
                                  '\n' + std::to_string(static_cast<int>(result.OldBytes)) + '\n' +
-                                 result.TemporaryFolder + '\n' + result.KeptOldBytes;
+                                 result.TemporaryFolder + '\n' + result.OldBytesCopy;
         [[maybe_unused]] const ssize_t n = ::write(report[1], text.data(), text.size());
         ::_exit(0);
     }
@@ -111,7 +111,7 @@ TSaved SaveInChild(const TChild& c, const std::function<TFileResult()>& save) {
     saved.Errno = std::stoi(fields[1]);
     saved.OldBytes = static_cast<TFileResult::TOldBytes>(std::stoi(fields[2]));
     saved.TemporaryFolder = fields[3];
-    saved.KeptOldBytes = fields[4];
+    saved.OldBytesCopy = fields[4];
     return saved;
 }
 
@@ -182,8 +182,8 @@ TEST_P(PlantedNames, NeverTakeTheOldBytesCopy) {
 
     ASSERT_TRUE(saved.Ran);
     EXPECT_EQ(saved.Status, kWriteFailed);
-    EXPECT_EQ(saved.OldBytes, TFileResult::TOldBytes::Kept);
-    const fs::path kept = saved.KeptOldBytes;
+    EXPECT_EQ(saved.OldBytes, TFileResult::TOldBytes::InCopy);
+    const fs::path kept = saved.OldBytesCopy;
     EXPECT_EQ(kept.parent_path(), shared) << kept;
     EXPECT_EQ(planted.count(kept.filename().string()), 0u) << "a planted name was taken: " << kept;
     struct stat info {};
@@ -231,7 +231,7 @@ TEST(OldBytes, ThatCanGetNoNameAreReportedLost) {
     ASSERT_TRUE(saved.Ran);
     EXPECT_EQ(saved.Status, kWriteFailed);
     EXPECT_EQ(saved.OldBytes, TFileResult::TOldBytes::Lost);
-    EXPECT_EQ(saved.KeptOldBytes, "");
+    EXPECT_EQ(saved.OldBytesCopy, "");
     EXPECT_EQ(FolderNames(tmp.string()), std::set<std::string>{}) << "a copy cut short was left";
 }
 
@@ -300,7 +300,7 @@ TEST_P(ReservedRoom, IsGivenBackWhenTheRewriteDoesNotGoThrough) {
         SaveInChild(child, [&] { return SaveFile(target.string(), std::string(GetParam().newBytes, 'n')); });
     ASSERT_TRUE(saved.Ran);
     EXPECT_EQ(saved.Status, kWriteFailed);
-    EXPECT_EQ(DiskStateOf(target.string()), before) << "the old bytes were kept in " << saved.KeptOldBytes;
+    EXPECT_EQ(DiskStateOf(target.string()), before) << "the old bytes were kept in " << saved.OldBytesCopy;
     const std::uint64_t after = FreeBytes(disk);
     // Within a few blocks: the filesystem's own records may move.
     EXPECT_LE(free - std::min(free, after), 16u * 4096) << "free before " << free << ", after " << after;

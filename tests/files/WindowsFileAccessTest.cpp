@@ -309,7 +309,7 @@ TEST_P(SaveFails, LeavingTheOldFileAndNoStrayFile) {
         EXPECT_EQ(BytesOf(folder.Path("old.txt")), kOldBytes);
         EXPECT_EQ(AttributesOf(folder.Path("old.txt")), attributes);
         EXPECT_EQ(folder.Names(), before);
-        EXPECT_TRUE(result.KeptOldBytes.empty());
+        EXPECT_TRUE(result.OldBytesCopy.empty());
         EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::InTheFile);
     }
 }
@@ -414,11 +414,11 @@ TEST(InPlace, OldBytesThatCannotBePutBackAreKeptInAFileOfTheirOwn) {
     }
     EXPECT_STREQ(StatusName(result.Status), "WriteFailed");
     EXPECT_EQ(result.SystemError, static_cast<std::uint32_t>(ERROR_DISK_FULL));
-    EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::Kept);
-    ASSERT_FALSE(result.KeptOldBytes.empty());
-    EXPECT_EQ(BytesOf(result.KeptOldBytes), kOldBytes);
-    EXPECT_EQ(Letters(AttributesOf(result.KeptOldBytes)), "A") << "a file people can find";
-    ::DeleteFileW(Wide(result.KeptOldBytes).c_str());
+    EXPECT_EQ(result.OldBytes, TFileResult::TOldBytes::InCopy);
+    ASSERT_FALSE(result.OldBytesCopy.empty());
+    EXPECT_EQ(BytesOf(result.OldBytesCopy), kOldBytes);
+    EXPECT_EQ(Letters(AttributesOf(result.OldBytesCopy)), "A") << "a file people can find";
+    ::DeleteFileW(Wide(result.OldBytesCopy).c_str());
 }
 
 // No room for a copy of the old bytes: the rewrite is refused before any
