@@ -115,7 +115,7 @@ std::string RandomCp932(std::mt19937& random, std::size_t pieces) {
         "\x85\x40", "\xEB\x40",                                      // unassigned
         "\x87\x90", "\xED\x40", "\xEE\xFC", "\xFA\x4A", "\xFA\x54",  // written back as other codes
         "\xF0\x40", "\xF9\xFC",                                      // user-defined
-        "\x81\x5F", "\x81\x60", "\x5C",     "\x7E",     "\x00",     "\r\n",  // ＼ ～ \ ~ NUL
+        "\x81\x5F", "\x81\x60", "\x5C",     "\x7E",     std::string(1, '\0'), "\r\n",  // ＼ ～ \ ~ NUL
         "\xB1",     "\xDF",     "\xA1",                                      // half-width katakana
     };
     std::string text;
