@@ -1,10 +1,11 @@
 #include "encoding/Transcode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "encoding/AsciiRuns.h"
+#include "encoding/ByteBlocks.h"
 #include "encoding/Cp932Tables.h"
 #include "encoding/Utf8.h"
 
@@ -48,17 +49,19 @@ TUtf8Form Utf8FormOf(char16_t c) noexcept {
 // Every single byte's and every pair's UTF-8 form, made once from the
 // decoding tables: a character then costs one look-up and one store,
 // without working out its UTF-8 bytes.
+// The pairs' rows, then the single bytes as one more row, so that one index
+// picks either.
+constexpr std::size_t kSinglesRow = kLeadRows * 256;
 struct TUtf8Forms {
-    TUtf8Form Singles[256];
-    TUtf8Form Pairs[kLeadRows * 256];
+    TUtf8Form Rows[kSinglesRow + 256];
 
     TUtf8Forms() {
         const TCp932Tables& t = Cp932Tables();
-        for (unsigned b = 0; b < 256; ++b) Singles[b] = Utf8FormOf(t.Singles(false)[b]);
+        for (unsigned b = 0; b < 256; ++b) Rows[kSinglesRow + b] = Utf8FormOf(t.Singles(false)[b]);
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!IsCp932Lead(lead)) continue;
             for (unsigned second = 0; second < 256; ++second)
-                Pairs[LeadRow(lead) * 256 + second] = Utf8FormOf(t.Pairs()[lead << 8 | second]);
+                Rows[LeadRow(lead) * 256 + second] = Utf8FormOf(t.Pairs()[lead << 8 | second]);
         }
     }
 };
@@ -101,6 +104,48 @@ void TCp932ToUtf8::Take(std::string_view piece, std::string& out) {
         // stored as four bytes.
         out.resize(base + (chunkEnd - at) * 3 + 1);
         char* w = out.data() + base;
+        // 64 bytes at a time while a whole block, the second byte of a pair
+        // that starts at its end and a 64-byte copy from there are in the
+        // chunk.
+        while (chunkEnd - at >= 136) {
+            const unsigned char* const block = bytes + at;
+            const std::uint64_t high = HighMask64(block);
+            const std::uint64_t leads = Cp932LeadMask64(block);
+            // One character: its row of UTF-8 forms picked with masks, not
+            // a choice that the compiler would make a branch (in text that
+            // mixes ASCII and double-byte characters a branch on the kind
+            // of each guesses wrong every few characters), and where the
+            // next one starts found from the mask of lead bytes, without
+            // waiting for a load.
+            const auto character = [&](std::size_t pos) {
+                const auto lead = static_cast<std::size_t>(leads >> pos & 1);
+                const unsigned b = block[pos];
+                const std::size_t pick = 0 - lead;
+                const std::size_t row = ((LeadRow(b) * 256 + block[pos + 1]) & pick) | ((kSinglesRow + b) & ~pick);
+                const TUtf8Form& form = forms.Rows[row];
+                std::memcpy(w, &form, sizeof form);
+                w += form.Size & 3u;
+                if ((form.Size & kInvalid) != 0) [[unlikely]] {
+                    ++replaced;
+                    return pos + 1;
+                }
+                return pos + 1 + lead;
+            };
+            std::size_t pos = 0;
+            if (std::popcount(high) > 16) {  // mostly double-byte: every character so
+                while (pos < 64) pos = character(pos);
+            } else {  // mostly ASCII: each run copied at once, then the character after it
+                while (pos < 64) {
+                    const std::uint64_t rest = high >> pos;
+                    const std::size_t run = rest == 0 ? 64 - pos : static_cast<std::size_t>(std::countr_zero(rest));
+                    std::memcpy(w, block + pos, 64);
+                    w += run;
+                    pos += run;
+                    if (pos < 64) pos = character(pos);
+                }
+            }
+            at += pos;
+        }
         while (at < chunkEnd) {
             const unsigned b = bytes[at];
             if (b < 0x80) {  // the same bytes in both, as many as there are
@@ -118,10 +163,10 @@ void TCp932ToUtf8::Take(std::string_view piece, std::string& out) {
                     ++at;
                     break;
                 }
-                form = &forms.Pairs[LeadRow(b) * 256 + bytes[at + 1]];
+                form = &forms.Rows[LeadRow(b) * 256 + bytes[at + 1]];
                 size = 2;
             } else {
-                form = &forms.Singles[b];
+                form = &forms.Rows[kSinglesRow + b];
                 size = 1;
             }
             std::memcpy(w, form, sizeof *form);
@@ -197,8 +242,7 @@ void TUtf8ToCp932::PutAll(std::string_view text, std::size_t at, std::string& ou
         // a replacement.
         if (b >= 0xE1 && b != 0xED && b <= 0xEF && left > 2 && (bytes[at + 1] & 0xC0u) == 0x80 &&
             (bytes[at + 2] & 0xC0u) == 0x80) {
-            const unsigned code =
-                codes[(b & 0x0Fu) << 12 | (bytes[at + 1] & 0x3Fu) << 6 | (bytes[at + 2] & 0x3Fu)];
+            const unsigned code = codes[(b & 0x0Fu) << 12 | (bytes[at + 1] & 0x3Fu) << 6 | (bytes[at + 2] & 0x3Fu)];
             at += 3;
             replaced += code == '?';
             w = PutCode(w, code);

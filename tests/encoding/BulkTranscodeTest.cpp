@@ -115,8 +115,9 @@ std::string RandomCp932(std::mt19937& random, std::size_t pieces) {
         "\x85\x40", "\xEB\x40",                                      // unassigned
         "\x87\x90", "\xED\x40", "\xEE\xFC", "\xFA\x4A", "\xFA\x54",  // written back as other codes
         "\xF0\x40", "\xF9\xFC",                                      // user-defined
-        "\x81\x5F", "\x81\x60", "\x5C",     "\x7E",     std::string(1, '\0'), "\r\n",  // ＼ ～ \ ~ NUL
-        "\xB1",     "\xDF",     "\xA1",                                      // half-width katakana
+        "\x81\x5F", "\x81\x60", "\x5C",     "\x7E",     std::string(1, '\0'),
+        "\r\n",                          // ＼ ～ \ ~ NUL
+        "\xB1",     "\xDF",     "\xA1",  // half-width katakana
     };
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i) {
@@ -245,23 +246,27 @@ TEST(BulkCp932ToUtf8, EveryOneAndTwoByteSequence) {
 
 TEST(BulkCp932ToUtf8, EveryPairAmongAsciiAtEveryOffset) {
     // Every pair once, each at another offset in a line of ASCII, so that
-    // each lands at every place of a sixteen-byte step; the whole run in one
-    // text as a log would give it.
-    std::string text;
-    std::size_t n = 0;
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsCp932Lead(lead)) continue;
-        for (unsigned second = 0; second < 256; ++second, ++n) {
-            text.append(n % 37, 'a');
-            text += static_cast<char>(lead);
-            text += static_cast<char>(second);
+    // each lands at every place of a 64-byte block; the whole run in one
+    // text as a log would give it. Sparse pairs among long ASCII runs, and
+    // pairs packed close as in Japanese text, take different paths.
+    for (const std::size_t spacing : {std::size_t{37}, std::size_t{3}}) {
+        SCOPED_TRACE(spacing);
+        std::string text;
+        std::size_t n = 0;
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsCp932Lead(lead)) continue;
+            for (unsigned second = 0; second < 256; ++second, ++n) {
+                text.append(n % spacing, 'a');
+                text += static_cast<char>(lead);
+                text += static_cast<char>(second);
+            }
         }
+        const TTranscoded expected = ReferenceCp932ToUtf8(text);
+        const TTranscoded got = TranscodeCp932ToUtf8(text);
+        EXPECT_TRUE(got.Bytes == expected.Bytes);
+        EXPECT_EQ(got.Replaced, expected.Replaced);
+        EXPECT_GT(expected.Replaced, 0u);
     }
-    const TTranscoded expected = ReferenceCp932ToUtf8(text);
-    const TTranscoded got = TranscodeCp932ToUtf8(text);
-    EXPECT_TRUE(got.Bytes == expected.Bytes);
-    EXPECT_EQ(got.Replaced, expected.Replaced);
-    EXPECT_GT(expected.Replaced, 0u);
 }
 
 TEST(BulkCp932ToUtf8, RandomTextCutAnywhere) {
