@@ -124,3 +124,29 @@ inline std::uint64_t Cp932LeadMask64(const unsigned char* p) noexcept {
     return mask;
 #endif
 }
+
+// How many bytes after the first `period` of the `size` bytes at p go on
+// repeating them (p[i] == p[i - period]), in whole periods: a run of one
+// character repeated, such as a name of U+200B, is measured at once.
+inline std::size_t RepeatedBytes(const unsigned char* p, std::size_t size, std::size_t period) noexcept {
+    std::size_t at = period;
+#if MIRELO_ENCODING_SSE2
+    for (; size - at >= 16; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - period));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before)));
+        if (same != 0xFFFF) {
+            at += static_cast<std::size_t>(std::countr_one(same));
+            return (at - period) / period * period;
+        }
+    }
+#endif
+    for (; size - at >= 8; at += 8) {
+        std::uint64_t here, before;
+        std::memcpy(&here, p + at, 8);
+        std::memcpy(&before, p + at - period, 8);
+        if (here != before) break;
+    }
+    while (at < size && p[at] == p[at - period]) ++at;
+    return (at - period) / period * period;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "encoding/ByteBlocks.h"
 #include "encoding/Cp932Tables.h"
 #include "encoding/Utf8.h"
 
@@ -88,12 +89,36 @@ unsigned CharColumns(char32_t c) noexcept {
     return c <= found.Last ? found.Columns : 1;
 }
 
+namespace {
+
+const unsigned char* BytesOf(std::string_view text) noexcept {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// The bytes after a unit of no width of `size` bytes that ends at `end`
+// which repeat it: a run of one such character (a name of U+200B, a pile of
+// one combining mark) is taken at once, each repeat having no width either.
+// Only a valid character of two bytes or more is repeated so: a byte that is
+// not valid UTF-8 may start a valid character when it is the last of its run.
+inline std::size_t RepeatsAfter(std::string_view text, std::size_t end, std::size_t size) noexcept {
+    return RepeatedBytes(BytesOf(text) + end - size, text.size() - end + size, size);
+}
+
+}  // namespace
+
 std::size_t Utf8Columns(std::string_view text) noexcept {
     std::size_t columns = 0;
     for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {  // one column a byte
+            const std::size_t run = AsciiRunLength(BytesOf(text) + at, text.size() - at);
+            columns += run;
+            at += run;
+            continue;
+        }
         const TSizedColumns unit = UnitAt(text, at);
         columns += unit.Columns;
         at += unit.Size;
+        if (unit.Columns == 0) at += RepeatsAfter(text, at, unit.Size);
     }
     return columns;
 }
@@ -105,10 +130,18 @@ TColumnCut CutToColumns(std::string_view text, std::size_t width) noexcept {
     std::size_t columns = 0;
     std::size_t at = 0;
     while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {  // a run of ASCII, as much of it as fits
+            const std::size_t run = AsciiRunLength(BytesOf(text) + at, text.size() - at);
+            if (run > width - columns) return {at + (width - columns), width, false};
+            columns += run;
+            at += run;
+            continue;
+        }
         const TSizedColumns unit = UnitAt(text, at);
         if (columns + unit.Columns > width) return {at, columns, unit.Columns == 2 && columns + 1 == width};
         columns += unit.Columns;
         at += unit.Size;
+        if (unit.Columns == 0) at += RepeatsAfter(text, at, unit.Size);
     }
     return {at, columns, false};
 }
@@ -204,6 +237,40 @@ void TUtf8ColumnWalk::Unit(std::size_t size, unsigned columns) noexcept {
     bytes_ += size;
 }
 
+void TUtf8ColumnWalk::AsciiUnits(std::size_t count) noexcept {
+    if (followTail_) {
+        // Only the last kTimeFieldColumns + 1 can change the tail: after
+        // them it is the last kTimeFieldColumns, the one before them just
+        // dropped, whatever came before.
+        std::size_t first = 0;
+        if (count > kTimeFieldColumns + 1) {
+            first = count - (kTimeFieldColumns + 1);
+            clusterFirst_ = clusterCount_ = clusterColumns_ = 0;
+        }
+        const std::uint64_t start = bytes_;
+        for (std::size_t i = first; i < count; ++i) {
+            bytes_ = start + i;
+            TailUnit(1);
+        }
+        bytes_ = start;
+    }
+    if (!decided_) {
+        const std::size_t fit = std::min(count, width_ - cut_.Columns);
+        cut_.Columns += fit;
+        cut_.Bytes = static_cast<std::size_t>(bytes_ + fit);
+        decided_ = fit < count;
+    }
+    columns_ += count;
+    bytes_ += count;
+}
+
+void TUtf8ColumnWalk::ZeroWidthUnits(std::size_t bytes) noexcept {
+    // Units of no width after one: the tail's cluster and the cut already
+    // hold the first, and the rest join it.
+    if (!decided_) cut_.Bytes = static_cast<std::size_t>(bytes_ + bytes);
+    bytes_ += bytes;
+}
+
 void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
     std::size_t at = 0;
     // A character held from the part before: complete it with this part's
@@ -232,8 +299,9 @@ void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
     while (at < part.size()) {
         const auto b = static_cast<unsigned char>(part[at]);
         if (b < 0x80) {
-            Unit(1, 1);
-            ++at;
+            const std::size_t run = AsciiRunLength(BytesOf(part) + at, part.size() - at);
+            AsciiUnits(run);
+            at += run;
             continue;
         }
         const std::string_view rest = part.substr(at);
@@ -242,9 +310,14 @@ void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
             heldSize_ = rest.size();
             return;
         }
-        const TUtf8Unit unit = DecodeUtf8Unit(part, at);
-        Unit(unit.Size, UnitColumns(unit));
+        const TSizedColumns unit = UnitAt(part, at);
+        Unit(unit.Size, unit.Columns);
         at += unit.Size;
+        if (unit.Columns == 0) {
+            const std::size_t repeats = RepeatsAfter(part, at, unit.Size);
+            ZeroWidthUnits(repeats);
+            at += repeats;
+        }
     }
 }
 
