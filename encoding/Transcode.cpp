@@ -304,7 +304,7 @@ TTranscoded TranscodeCp932ToUtf8(std::string_view cp932) {
 
 TTranscoded TranscodeUtf8ToCp932(std::string_view utf8) {
     TTranscoded result;
-    result.Bytes.reserve(utf8.size());
+    result.Bytes.reserve(utf8.size() + 1);  // PutAll's one byte more
     TUtf8ToCp932 transcoder;
     transcoder.Take(utf8, result.Bytes);
     transcoder.Finish(result.Bytes);
