@@ -5,7 +5,8 @@
 // Transcoding is also measured on a mostly-ASCII log and through the
 // streaming transcoders in 64 KiB pieces (as --output-encoding feeds them),
 // and the columns on 16 MB runs of characters of no width (U+200B, and a
-// combining mark), the degenerate names. Each reports bytes/s and, as
+// combining mark, and marks that differ from one to the next), the
+// degenerate names. Each reports bytes/s and, as
 // "x_copy", its processor time per pass against a plain copy of the same
 // input measured in the same run.
 #include <benchmark/benchmark.h>
@@ -89,6 +90,17 @@ const std::string& ZeroWidthSpaces() {
 
 const std::string& CombiningMarks() {
     static const std::string text = Repeated("\xCC\x81");  // U+0301 COMBINING ACUTE ACCENT
+    return text;
+}
+
+// Combining marks of no width, each different from the one before
+// (U+0300..U+036F in turn): no run of one character to take at once.
+const std::string& MixedMarks() {
+    static const std::string text = [] {
+        std::string marks;
+        for (char32_t c = 0x300; c <= 0x36F; ++c) AppendUtf8(marks, c);
+        return Repeated(marks);
+    }();
     return text;
 }
 
@@ -192,6 +204,10 @@ void ColumnsOfCombiningMarks(benchmark::State& state) {
     Measure(state, CombiningMarks(), [] { benchmark::DoNotOptimize(Utf8Columns(CombiningMarks())); });
 }
 
+void ColumnsOfMixedMarks(benchmark::State& state) {
+    Measure(state, MixedMarks(), [] { benchmark::DoNotOptimize(Utf8Columns(MixedMarks())); });
+}
+
 // A cut after one column: every unit of no width after it stays with it.
 void CutZeroWidthSpaces(benchmark::State& state) {
     const std::string text = "a" + ZeroWidthSpaces();
@@ -239,6 +255,7 @@ BENCHMARK(PaneFromUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnsOfUtf8Log)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnsOfZeroWidthSpaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnsOfCombiningMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnsOfMixedMarks)->Unit(benchmark::kMillisecond);
 BENCHMARK(CutZeroWidthSpaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkZeroWidthSpaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkAsciiLog)->Unit(benchmark::kMillisecond);

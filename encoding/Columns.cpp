@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "encoding/ByteBlocks.h"
 #include "encoding/Cp932Tables.h"
@@ -35,8 +37,30 @@ constexpr bool IsCommonWide(char32_t c) noexcept {
 }
 // Half-width katakana: one byte in code page 932.
 constexpr bool IsHalfWidthKatakana(char32_t c) noexcept { return c >= 0xFF61 && c <= 0xFF9F; }
+
+// The columns of every character of the Basic Multilingual Plane, made once
+// from CharColumns (about half a millisecond, after the code page 932
+// tables it reads): a character's columns are then one look-up, where
+// CharColumns searches the code page 932 table and the ranges of widths, so
+// that text of any characters, a run of mixed characters of no width
+// included, is counted at the same speed as kana.
+const std::uint8_t* BmpColumns() {
+    static const std::unique_ptr<std::uint8_t[]> table = [] {
+        auto columns = std::make_unique<std::uint8_t[]>(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) columns[c] = static_cast<std::uint8_t>(CharColumns(c));
+        return columns;
+    }();
+    return table.get();
+}
+
 inline unsigned Columns3(char32_t c) noexcept {
-    return IsCommonWide(c) ? 2 : IsHalfWidthKatakana(c) ? 1 : CharColumns(c);
+    return IsCommonWide(c) ? 2 : IsHalfWidthKatakana(c) ? 1 : BmpColumns()[c];
+}
+
+// The columns of a unit found by the general decoder.
+inline unsigned DecodedColumns(const TUtf8Unit& unit) noexcept {
+    if (!unit.Valid) return 1;
+    return unit.Char < 0x10000 ? BmpColumns()[unit.Char] : CharColumns(unit.Char);
 }
 
 // The unit that starts at byte `at`, ASCII and plain three-byte characters
@@ -49,8 +73,14 @@ inline TSizedColumns UnitAt(std::string_view text, std::size_t at) noexcept {
         const auto b2 = static_cast<unsigned char>(text[at + 2]);
         if (IsContinuation(b1) && IsContinuation(b2)) return {3, Columns3(Char3(b, b1, b2))};
     }
+    // Two bytes (combining marks, Latin, Greek, Cyrillic): C2..DF need no
+    // narrower range for their second byte.
+    if (b >= 0xC2 && b <= 0xDF && text.size() - at >= 2) {
+        const auto b1 = static_cast<unsigned char>(text[at + 1]);
+        if (IsContinuation(b1)) return {2, BmpColumns()[(b & 0x1Fu) << 6 | (b1 & 0x3Fu)]};
+    }
     const TUtf8Unit unit = DecodeUtf8Unit(text, at);
-    return {unit.Size, UnitColumns(unit)};
+    return {unit.Size, DecodedColumns(unit)};
 }
 
 // The unit that ends just before byte `end`, likewise.
@@ -63,7 +93,7 @@ inline TSizedColumns UnitBefore(std::string_view text, std::size_t end) noexcept
         if (IsPlainLead3(b0) && IsContinuation(b1)) return {3, Columns3(Char3(b0, b1, b))};
     }
     const TUtf8Unit unit = DecodeUtf8UnitBefore(text, end);
-    return {unit.Size, UnitColumns(unit)};
+    return {unit.Size, DecodedColumns(unit)};
 }
 
 // Characters whose East Asian Width says one column but which the panes'
@@ -101,6 +131,9 @@ const unsigned char* BytesOf(std::string_view text) noexcept {
 // Only a valid character of two bytes or more is repeated so: a byte that is
 // not valid UTF-8 may start a valid character when it is the last of its run.
 inline std::size_t RepeatsAfter(std::string_view text, std::size_t end, std::size_t size) noexcept {
+    // Marks that differ from one to the next are common too (a letter with
+    // two accents): no call for them.
+    if (text.size() - end < size || std::memcmp(text.data() + end, text.data() + end - size, size) != 0) return 0;
     return RepeatedBytes(BytesOf(text) + end - size, text.size() - end + size, size);
 }
 
