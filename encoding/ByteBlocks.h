@@ -150,3 +150,28 @@ inline std::size_t RepeatedBytes(const unsigned char* p, std::size_t size, std::
     while (at < size && p[at] == p[at - period]) ++at;
     return (at - period) / period * period;
 }
+
+// The same backwards: how many bytes before the last `period` of the `end`
+// bytes at p repeat them (p[i] == p[i + period]), in whole periods.
+inline std::size_t RepeatedBytesBefore(const unsigned char* p, std::size_t end, std::size_t period) noexcept {
+    std::size_t at = end - period;  // the bytes before `at` are to be matched, from the last
+#if MIRELO_ENCODING_SSE2
+    for (; at >= 16; at -= 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 16));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 16 + period));
+        const auto same = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, after)));
+        if (same != 0xFFFF) {
+            at -= static_cast<std::size_t>(std::countl_one(same));
+            return (end - period - at) / period * period;
+        }
+    }
+#endif
+    for (; at >= 8; at -= 8) {
+        std::uint64_t here, after;
+        std::memcpy(&here, p + at - 8, 8);
+        std::memcpy(&after, p + at - 8 + period, 8);
+        if (here != after) break;
+    }
+    while (at > 0 && p[at - 1] == p[at - 1 + period]) --at;
+    return (end - period - at) / period * period;
+}

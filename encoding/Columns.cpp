@@ -137,6 +137,14 @@ inline std::size_t RepeatsAfter(std::string_view text, std::size_t end, std::siz
     return RepeatedBytes(BytesOf(text) + end - size, text.size() - end + size, size);
 }
 
+// The same before a unit of no width that starts at end - size: the units
+// before it that repeat it, read backwards as LastColumns reads (the unit
+// before a valid character is found the same way from either side).
+inline std::size_t RepeatsBefore(std::string_view text, std::size_t end, std::size_t size) noexcept {
+    if (end < 2 * size || std::memcmp(text.data() + end - 2 * size, text.data() + end - size, size) != 0) return 0;
+    return RepeatedBytesBefore(BytesOf(text), end, size);
+}
+
 }  // namespace
 
 std::size_t Utf8Columns(std::string_view text) noexcept {
@@ -199,6 +207,7 @@ TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept {
             start -= unit.Size;
             width = unit.Columns;
             if (width != 0) break;
+            start -= RepeatsBefore(text, start + unit.Size, unit.Size);
         }
         if (taken + width > columns) {
             tail.Split = width == 2 && taken + 1 == columns;

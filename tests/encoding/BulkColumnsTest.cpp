@@ -1,7 +1,8 @@
 // The column counts that take runs in bulk (ASCII runs, and a character of
 // no width repeated, measured at once) against a reference that reads one
-// unit at a time: the same columns, the same cut at every width, and the
-// same cut and tail from the walk that takes the text in parts.
+// unit at a time: the same columns, the same cut at every width, the same
+// last columns, and the same cut and tail from the walk that takes the text
+// in parts.
 #include "encoding/Columns.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,30 @@ TColumnCut ReferenceCut(std::string_view text, std::size_t width) {
         cut.Bytes = at;
     }
     return cut;
+}
+
+// Cluster by cluster from the end: units of no width, then the unit they
+// belong to.
+TColumnTail ReferenceLastColumns(std::string_view text, std::size_t columns) {
+    TColumnTail tail{text.size(), false};
+    std::size_t taken = 0;
+    while (tail.From > 0) {
+        std::size_t start = tail.From;
+        unsigned width = 0;
+        while (start > 0) {
+            const TUtf8Unit unit = DecodeUtf8UnitBefore(text, start);
+            start -= unit.Size;
+            width = ReferenceUnitColumns(unit);
+            if (width != 0) break;
+        }
+        if (taken + width > columns) {
+            tail.Split = width == 2 && taken + 1 == columns;
+            return tail;
+        }
+        taken += width;
+        tail.From = start;
+    }
+    return tail;
 }
 
 std::string Hex(std::string_view bytes) {
@@ -117,7 +142,13 @@ void ExpectSameColumnsAndCuts(std::string_view text, std::mt19937& random) {
     SCOPED_TRACE(text.size() <= 96 ? Hex(text) : "a text of " + std::to_string(text.size()) + " bytes");
     const std::size_t columns = ReferenceColumns(text);
     ASSERT_EQ(Utf8Columns(text), columns);
-    const TColumnTail tail = LastColumns(text, kTimeFieldColumns);
+    const TColumnTail tail = ReferenceLastColumns(text, kTimeFieldColumns);
+    for (std::size_t last = 0; last <= 12; ++last) {
+        const TColumnTail expected = ReferenceLastColumns(text, last);
+        const TColumnTail got = LastColumns(text, last);
+        ASSERT_EQ(got.From, expected.From) << "the last " << last << " columns";
+        ASSERT_EQ(got.Split, expected.Split) << "the last " << last << " columns";
+    }
     for (std::size_t width = 0; width <= columns + 2; ++width) {
         SCOPED_TRACE("width " + std::to_string(width));
         const TColumnCut expected = ReferenceCut(text, width);
@@ -159,15 +190,21 @@ TEST(BulkColumns, RandomNamesAtEveryWidth) {
 TEST(BulkColumns, RunsOfOneCharacterOfNoWidth) {
     // A run of every length up to past two SSE2 steps, after one character,
     // before whatever may end it: the end of the text, ASCII, a wide
-    // character, the same character's bytes cut short, a lone lead byte.
+    // character, the same character's bytes cut short, a lone lead byte;
+    // and the same runs read from the end, after what may start them.
     std::mt19937 random(6);
     for (const std::string unit : {"\xE2\x80\x8B", "\xCC\x81", "\xF3\xA0\x84\x80"}) {
         for (const std::string after : {"", "x", "\xE3\x81\x82", "\xE2\x80", "\xCC", "\xE2\xE2\x80\x8B"}) {
             for (std::size_t n = 1; n <= 40; ++n) {
-                std::string text = "a";
-                for (std::size_t i = 0; i < n; ++i) text += unit;
-                text += after;
-                ExpectSameColumnsAndCuts(text, random);
+                std::string run;
+                for (std::size_t i = 0; i < n; ++i) run += unit;
+                ExpectSameColumnsAndCuts("a" + run + after, random);
+                // Read from the end with a few bytes before, so that
+                // where the run starts falls at each place of a 16-byte
+                // step.
+                for (std::size_t pad = 0; pad < 16; ++pad)
+                    ExpectSameColumnsAndCuts(std::string(pad, 'x') + after + run, random);
+                ExpectSameColumnsAndCuts(after.substr(after.size() / 2) + run + "(12:34:56)", random);
                 if (HasFatalFailure()) return;
             }
         }
