@@ -191,19 +191,20 @@ void TCp932ToUtf8::Finish(std::string& out) {
     Replace(out);
 }
 
-// Writes the unit at `at` of text to w and moves past both.
-void TUtf8ToCp932::Put(std::string_view text, std::size_t& at, char*& w) {
-    const TUtf8Unit unit = DecodeUtf8Unit(text, at);
-    at += unit.Size;
-    // In UTF-8 text U+F0000..U+F00FF are characters, not kept bytes.
-    const std::uint16_t* const codes = Cp932Tables().Codes();
-    const unsigned code = unit.Valid && unit.Char < 0x10000 ? codes[unit.Char] : '?';
-    if (code == '?' && unit.Char != U'?') ++replaced_;
-    if (code > 0xFF) *w++ = static_cast<char>(code >> 8);
-    *w++ = static_cast<char>(code & 0xFF);
-}
-
 namespace {
+
+// The code of the unit at `at` of text, by the general decoder: in UTF-8
+// text U+F0000..U+F00FF are characters, not kept bytes.
+struct TUnitCode {
+    std::size_t Size;
+    unsigned Code;
+    bool Replaced;
+};
+TUnitCode CodeOfUnit(std::string_view text, std::size_t at) noexcept {
+    const TUtf8Unit unit = DecodeUtf8Unit(text, at);
+    const unsigned code = unit.Valid && unit.Char < 0x10000 ? Cp932Tables().Codes()[unit.Char] : '?';
+    return {unit.Size, code, code == '?' && unit.Char != U'?'};
+}
 
 // Writes a code of the encoding table: one byte, or a lead byte and a
 // second byte. Both bytes are stored either way, so that the choice is
@@ -216,6 +217,15 @@ inline char* PutCode(char* w, unsigned code) noexcept {
 }
 
 }  // namespace
+
+// Writes the unit at `at` of text to w and moves past both.
+void TUtf8ToCp932::Put(std::string_view text, std::size_t& at, char*& w) {
+    const TUnitCode unit = CodeOfUnit(text, at);
+    at += unit.Size;
+    replaced_ += unit.Replaced;
+    if (unit.Code > 0xFF) *w++ = static_cast<char>(unit.Code >> 8);
+    *w++ = static_cast<char>(unit.Code & 0xFF);
+}
 
 void TUtf8ToCp932::PutAll(std::string_view text, std::size_t at, std::string& out) {
     // A unit of UTF-8 never gives more code page 932 bytes than it has;
@@ -255,7 +265,12 @@ void TUtf8ToCp932::PutAll(std::string_view text, std::size_t at, std::string& ou
             w = PutCode(w, code);
             continue;
         }
-        Put(text, at, w);
+        // By value, not through Put: a reference to at or w would keep
+        // them in memory for the whole loop.
+        const TUnitCode unit = CodeOfUnit(text, at);
+        at += unit.Size;
+        replaced += unit.Replaced;
+        w = PutCode(w, unit.Code);
     }
     replaced_ += replaced;
     out.resize(static_cast<std::size_t>(w - out.data()));
