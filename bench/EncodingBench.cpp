@@ -2,14 +2,21 @@
 // 932 and in its UTF-8 form: detection, transcoding both ways, decoding into
 // UTF-16 for a pane (UTF-8 against code page 932), and the column count of
 // the whole text (far more than a conversion asks: it measures only names).
-// Each reports bytes/s and, as "x_copy", its processor time per pass against
-// a plain copy of the code page 932 log measured in the same run.
+// Transcoding is also measured on a mostly-ASCII log and through the
+// streaming transcoders in 64 KiB pieces (as --output-encoding feeds them),
+// and the columns on 16 MB runs of characters of no width (U+200B, and a
+// combining mark, and marks that differ from one to the next), the
+// degenerate names. Each reports bytes/s and, as
+// "x_copy", its processor time per pass against a plain copy of the same
+// input measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "bench/CopyFloor.h"
 #include "bench/LogGenerator.h"
@@ -34,15 +41,81 @@ const std::string& Utf8Log() {
     return log;
 }
 
-// Seconds for one plain copy of the log, best of several.
-double CopySeconds() {
-    static const double seconds = BestCopySeconds(Cp932Log());
-    return seconds;
+// A log of ASCII speakers and remarks, one line in twenty with a few
+// Japanese words: code page 932, and its UTF-8 form.
+const std::string& AsciiCp932Log() {
+    static const std::string log = [] {
+        static const char* const kNames[] = {"taro", "hanako", "guest_42", "longer-name-of-someone"};
+        static const char* const kWords[] = {"hello", "there", "the", "build", "is", "green", "again,", "see", "log"};
+        std::string text;
+        std::uint64_t x = 1;
+        const auto next = [&x] {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            return static_cast<std::size_t>(x >> 33);
+        };
+        while (text.size() < kLogBytes) {
+            text += kNames[next() % 4];
+            text += "\x82\xCC\x94\xAD\x8C\xBE:(12:34:56)\r\n";  // の発言
+            text += ' ';
+            for (std::size_t w = 0, words = 4 + next() % 12; w < words; ++w) {
+                text += kWords[next() % 9];
+                text += ' ';
+            }
+            if (next() % 20 == 0) text += "\x93\xFA\x96\x7B\x8C\xEA";  // 日本語
+            text += "\r\n";
+        }
+        return text;
+    }();
+    return log;
+}
+
+const std::string& AsciiUtf8Log() {
+    static const std::string log = TranscodeCp932ToUtf8(AsciiCp932Log()).Bytes;
+    return log;
+}
+
+// A run of characters of no width as long as the log: the name a column
+// count meets at its worst.
+std::string Repeated(std::string_view unit) {
+    std::string text;
+    text.reserve(kLogBytes + unit.size());
+    while (text.size() < kLogBytes) text += unit;
+    return text;
+}
+
+const std::string& ZeroWidthSpaces() {
+    static const std::string text = Repeated("\xE2\x80\x8B");  // U+200B ZERO WIDTH SPACE
+    return text;
+}
+
+const std::string& CombiningMarks() {
+    static const std::string text = Repeated("\xCC\x81");  // U+0301 COMBINING ACUTE ACCENT
+    return text;
+}
+
+// Combining marks of no width, each different from the one before
+// (U+0300..U+036F in turn): no run of one character to take at once.
+const std::string& MixedMarks() {
+    static const std::string text = [] {
+        std::string marks;
+        for (char32_t c = 0x300; c <= 0x36F; ++c) AppendUtf8(marks, c);
+        return Repeated(marks);
+    }();
+    return text;
+}
+
+// Seconds for one plain copy of the input, best of several, measured once
+// per input.
+double CopySeconds(const std::string& input) {
+    static std::map<const std::string*, double> seconds;
+    const auto found = seconds.find(&input);
+    if (found != seconds.end()) return found->second;
+    return seconds[&input] = BestCopySeconds(input);
 }
 
 template <class Body>
 void Measure(benchmark::State& state, const std::string& input, Body&& body) {
-    MeasureAgainstCopy(state, CopySeconds(), input.size(), body);
+    MeasureAgainstCopy(state, CopySeconds(input), input.size(), body);
 }
 
 void Copy(benchmark::State& state) {
@@ -73,6 +146,40 @@ void Utf8ToCp932(benchmark::State& state) {
     });
 }
 
+void Cp932ToUtf8Ascii(benchmark::State& state) {
+    Measure(state, AsciiCp932Log(), [] {
+        TTranscoded out = TranscodeCp932ToUtf8(AsciiCp932Log());
+        benchmark::DoNotOptimize(out.Bytes.data());
+    });
+}
+
+void Utf8ToCp932Ascii(benchmark::State& state) {
+    Measure(state, AsciiUtf8Log(), [] {
+        TTranscoded out = TranscodeUtf8ToCp932(AsciiUtf8Log());
+        benchmark::DoNotOptimize(out.Bytes.data());
+    });
+}
+
+// The streaming transcoders in the pieces the command line's output stage
+// hands them, into one output string that is reused as it is there.
+template <class Transcoder>
+void InPieces(benchmark::State& state, const std::string& input) {
+    constexpr std::size_t kPiece = 64u << 10;
+    std::string out;
+    Measure(state, input, [&] {
+        Transcoder transcoder;
+        for (std::size_t at = 0; at < input.size(); at += kPiece) {
+            out.clear();
+            transcoder.Take(std::string_view(input).substr(at, kPiece), out);
+            benchmark::DoNotOptimize(out.data());
+        }
+        transcoder.Finish(out);
+    });
+}
+
+void Cp932ToUtf8Pieces(benchmark::State& state) { InPieces<TCp932ToUtf8>(state, Cp932Log()); }
+void Utf8ToCp932Pieces(benchmark::State& state) { InPieces<TUtf8ToCp932>(state, Utf8Log()); }
+
 void PaneFromCp932(benchmark::State& state) {
     std::u16string pane(MaxDecodedUnits(Cp932Log().size()), u' ');
     Measure(state, Cp932Log(),
@@ -89,13 +196,67 @@ void ColumnsOfUtf8Log(benchmark::State& state) {
     Measure(state, Utf8Log(), [] { benchmark::DoNotOptimize(Utf8Columns(Utf8Log())); });
 }
 
+void ColumnsOfZeroWidthSpaces(benchmark::State& state) {
+    Measure(state, ZeroWidthSpaces(), [] { benchmark::DoNotOptimize(Utf8Columns(ZeroWidthSpaces())); });
+}
+
+void ColumnsOfCombiningMarks(benchmark::State& state) {
+    Measure(state, CombiningMarks(), [] { benchmark::DoNotOptimize(Utf8Columns(CombiningMarks())); });
+}
+
+void ColumnsOfMixedMarks(benchmark::State& state) {
+    Measure(state, MixedMarks(), [] { benchmark::DoNotOptimize(Utf8Columns(MixedMarks())); });
+}
+
+// A cut after one column: every unit of no width after it stays with it.
+void CutZeroWidthSpaces(benchmark::State& state) {
+    const std::string text = "a" + ZeroWidthSpaces();
+    Measure(state, ZeroWidthSpaces(), [&] { benchmark::DoNotOptimize(CutToColumns(text, 10)); });
+}
+
+// A name that arrives in pieces, as a long speaker line's does: the cut and
+// the tail followed together.
+void WalkZeroWidthSpaces(benchmark::State& state) {
+    constexpr std::size_t kPart = 64u << 10;
+    const std::string& text = ZeroWidthSpaces();
+    Measure(state, text, [&] {
+        TUtf8ColumnWalk walk(10);
+        walk.FollowTail();
+        for (std::size_t at = 0; at < text.size(); at += kPart) walk.Take(std::string_view(text).substr(at, kPart));
+        walk.Finish();
+        benchmark::DoNotOptimize(walk.Tail());
+    });
+}
+
+void WalkAsciiLog(benchmark::State& state) {
+    constexpr std::size_t kPart = 64u << 10;
+    const std::string& text = AsciiUtf8Log();
+    Measure(state, text, [&] {
+        TUtf8ColumnWalk walk(10);
+        walk.FollowTail();
+        for (std::size_t at = 0; at < text.size(); at += kPart) walk.Take(std::string_view(text).substr(at, kPart));
+        walk.Finish();
+        benchmark::DoNotOptimize(walk.Tail());
+    });
+}
+
 }  // namespace
 
 BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetectUtf8Log)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cp932ToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToCp932)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cp932ToUtf8Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToCp932Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cp932ToUtf8Pieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToCp932Pieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromCp932)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnsOfUtf8Log)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnsOfZeroWidthSpaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnsOfCombiningMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnsOfMixedMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(CutZeroWidthSpaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkZeroWidthSpaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkAsciiLog)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
+#include "encoding/ByteBlocks.h"
 #include "encoding/Cp932Tables.h"
 #include "encoding/Utf8.h"
 
@@ -34,8 +37,30 @@ constexpr bool IsCommonWide(char32_t c) noexcept {
 }
 // Half-width katakana: one byte in code page 932.
 constexpr bool IsHalfWidthKatakana(char32_t c) noexcept { return c >= 0xFF61 && c <= 0xFF9F; }
+
+// The columns of every character of the Basic Multilingual Plane, made once
+// from CharColumns (about half a millisecond, after the code page 932
+// tables it reads): a character's columns are then one look-up, where
+// CharColumns searches the code page 932 table and the ranges of widths, so
+// that text of any characters, a run of mixed characters of no width
+// included, is counted at the same speed as kana.
+const std::uint8_t* BmpColumns() {
+    static const std::unique_ptr<std::uint8_t[]> table = [] {
+        auto columns = std::make_unique<std::uint8_t[]>(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) columns[c] = static_cast<std::uint8_t>(CharColumns(c));
+        return columns;
+    }();
+    return table.get();
+}
+
 inline unsigned Columns3(char32_t c) noexcept {
-    return IsCommonWide(c) ? 2 : IsHalfWidthKatakana(c) ? 1 : CharColumns(c);
+    return IsCommonWide(c) ? 2 : IsHalfWidthKatakana(c) ? 1 : BmpColumns()[c];
+}
+
+// The columns of a unit found by the general decoder.
+inline unsigned DecodedColumns(const TUtf8Unit& unit) noexcept {
+    if (!unit.Valid) return 1;
+    return unit.Char < 0x10000 ? BmpColumns()[unit.Char] : CharColumns(unit.Char);
 }
 
 // The unit that starts at byte `at`, ASCII and plain three-byte characters
@@ -48,8 +73,14 @@ inline TSizedColumns UnitAt(std::string_view text, std::size_t at) noexcept {
         const auto b2 = static_cast<unsigned char>(text[at + 2]);
         if (IsContinuation(b1) && IsContinuation(b2)) return {3, Columns3(Char3(b, b1, b2))};
     }
+    // Two bytes (combining marks, Latin, Greek, Cyrillic): C2..DF need no
+    // narrower range for their second byte.
+    if (b >= 0xC2 && b <= 0xDF && text.size() - at >= 2) {
+        const auto b1 = static_cast<unsigned char>(text[at + 1]);
+        if (IsContinuation(b1)) return {2, BmpColumns()[(b & 0x1Fu) << 6 | (b1 & 0x3Fu)]};
+    }
     const TUtf8Unit unit = DecodeUtf8Unit(text, at);
-    return {unit.Size, UnitColumns(unit)};
+    return {unit.Size, DecodedColumns(unit)};
 }
 
 // The unit that ends just before byte `end`, likewise.
@@ -62,7 +93,7 @@ inline TSizedColumns UnitBefore(std::string_view text, std::size_t end) noexcept
         if (IsPlainLead3(b0) && IsContinuation(b1)) return {3, Columns3(Char3(b0, b1, b))};
     }
     const TUtf8Unit unit = DecodeUtf8UnitBefore(text, end);
-    return {unit.Size, UnitColumns(unit)};
+    return {unit.Size, DecodedColumns(unit)};
 }
 
 // Characters whose East Asian Width says one column but which the panes'
@@ -88,12 +119,47 @@ unsigned CharColumns(char32_t c) noexcept {
     return c <= found.Last ? found.Columns : 1;
 }
 
+namespace {
+
+const unsigned char* BytesOf(std::string_view text) noexcept {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// The bytes after a unit of no width of `size` bytes that ends at `end`
+// which repeat it: a run of one such character (a name of U+200B, a pile of
+// one combining mark) is taken at once, each repeat having no width either.
+// Only a valid character of two bytes or more is repeated so: a byte that is
+// not valid UTF-8 may start a valid character when it is the last of its run.
+inline std::size_t RepeatsAfter(std::string_view text, std::size_t end, std::size_t size) noexcept {
+    // Marks that differ from one to the next are common too (a letter with
+    // two accents): no call for them.
+    if (text.size() - end < size || std::memcmp(text.data() + end, text.data() + end - size, size) != 0) return 0;
+    return RepeatedBytes(BytesOf(text) + end - size, text.size() - end + size, size);
+}
+
+// The same before a unit of no width that starts at end - size: the units
+// before it that repeat it, read backwards as LastColumns reads (the unit
+// before a valid character is found the same way from either side).
+inline std::size_t RepeatsBefore(std::string_view text, std::size_t end, std::size_t size) noexcept {
+    if (end < 2 * size || std::memcmp(text.data() + end - 2 * size, text.data() + end - size, size) != 0) return 0;
+    return RepeatedBytesBefore(BytesOf(text), end, size);
+}
+
+}  // namespace
+
 std::size_t Utf8Columns(std::string_view text) noexcept {
     std::size_t columns = 0;
     for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {  // one column a byte
+            const std::size_t run = AsciiRunLength(BytesOf(text) + at, text.size() - at);
+            columns += run;
+            at += run;
+            continue;
+        }
         const TSizedColumns unit = UnitAt(text, at);
         columns += unit.Columns;
         at += unit.Size;
+        if (unit.Columns == 0) at += RepeatsAfter(text, at, unit.Size);
     }
     return columns;
 }
@@ -105,10 +171,18 @@ TColumnCut CutToColumns(std::string_view text, std::size_t width) noexcept {
     std::size_t columns = 0;
     std::size_t at = 0;
     while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {  // a run of ASCII, as much of it as fits
+            const std::size_t run = AsciiRunLength(BytesOf(text) + at, text.size() - at);
+            if (run > width - columns) return {at + (width - columns), width, false};
+            columns += run;
+            at += run;
+            continue;
+        }
         const TSizedColumns unit = UnitAt(text, at);
         if (columns + unit.Columns > width) return {at, columns, unit.Columns == 2 && columns + 1 == width};
         columns += unit.Columns;
         at += unit.Size;
+        if (unit.Columns == 0) at += RepeatsAfter(text, at, unit.Size);
     }
     return {at, columns, false};
 }
@@ -133,6 +207,7 @@ TColumnTail LastColumns(std::string_view text, std::size_t columns) noexcept {
             start -= unit.Size;
             width = unit.Columns;
             if (width != 0) break;
+            start -= RepeatsBefore(text, start + unit.Size, unit.Size);
         }
         if (taken + width > columns) {
             tail.Split = width == 2 && taken + 1 == columns;
@@ -204,6 +279,40 @@ void TUtf8ColumnWalk::Unit(std::size_t size, unsigned columns) noexcept {
     bytes_ += size;
 }
 
+void TUtf8ColumnWalk::AsciiUnits(std::size_t count) noexcept {
+    if (followTail_) {
+        // Only the last kTimeFieldColumns + 1 can change the tail: after
+        // them it is the last kTimeFieldColumns, the one before them just
+        // dropped, whatever came before.
+        std::size_t first = 0;
+        if (count > kTimeFieldColumns + 1) {
+            first = count - (kTimeFieldColumns + 1);
+            clusterFirst_ = clusterCount_ = clusterColumns_ = 0;
+        }
+        const std::uint64_t start = bytes_;
+        for (std::size_t i = first; i < count; ++i) {
+            bytes_ = start + i;
+            TailUnit(1);
+        }
+        bytes_ = start;
+    }
+    if (!decided_) {
+        const std::size_t fit = std::min(count, width_ - cut_.Columns);
+        cut_.Columns += fit;
+        cut_.Bytes = static_cast<std::size_t>(bytes_ + fit);
+        decided_ = fit < count;
+    }
+    columns_ += count;
+    bytes_ += count;
+}
+
+void TUtf8ColumnWalk::ZeroWidthUnits(std::size_t bytes) noexcept {
+    // Units of no width after one: the tail's cluster and the cut already
+    // hold the first, and the rest join it.
+    if (!decided_) cut_.Bytes = static_cast<std::size_t>(bytes_ + bytes);
+    bytes_ += bytes;
+}
+
 void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
     std::size_t at = 0;
     // A character held from the part before: complete it with this part's
@@ -232,8 +341,9 @@ void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
     while (at < part.size()) {
         const auto b = static_cast<unsigned char>(part[at]);
         if (b < 0x80) {
-            Unit(1, 1);
-            ++at;
+            const std::size_t run = AsciiRunLength(BytesOf(part) + at, part.size() - at);
+            AsciiUnits(run);
+            at += run;
             continue;
         }
         const std::string_view rest = part.substr(at);
@@ -242,9 +352,14 @@ void TUtf8ColumnWalk::Take(std::string_view part) noexcept {
             heldSize_ = rest.size();
             return;
         }
-        const TUtf8Unit unit = DecodeUtf8Unit(part, at);
-        Unit(unit.Size, UnitColumns(unit));
+        const TSizedColumns unit = UnitAt(part, at);
+        Unit(unit.Size, unit.Columns);
         at += unit.Size;
+        if (unit.Columns == 0) {
+            const std::size_t repeats = RepeatsAfter(part, at, unit.Size);
+            ZeroWidthUnits(repeats);
+            at += repeats;
+        }
     }
 }
 

@@ -100,6 +100,10 @@ public:
 
 private:
     void Unit(std::size_t size, unsigned columns) noexcept;
+    // `count` ASCII units at once, as `count` calls of Unit(1, 1).
+    void AsciiUnits(std::size_t count) noexcept;
+    // Units of no width that repeat the one just taken, `bytes` of them.
+    void ZeroWidthUnits(std::size_t bytes) noexcept;
     void TailUnit(unsigned columns) noexcept;
 
     std::size_t width_;
