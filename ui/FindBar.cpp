@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "document/BusyWords.h"
 #include "platform/Utf16Text.h"
 #include "ui/BusyWork.h"
 #include "ui/Memo.h"
@@ -151,7 +152,7 @@ void TFindBar::Find(TFindDirection direction, bool typed) {
         // Esc abandons it with the selection as it was.
         auto result = std::make_shared<TLinesFind>();
         {
-            const TBusySpan busy(window_, QStringLiteral("検索しています"));
+            const TBusySpan busy(window_, kFindingWords);
             RunBusyStoppable([lines = big.Lines(), from, query, direction, result](const TStopFlag& stop) {
                 *result = FindInLines(*lines, from, query, direction, &stop);
             });
