@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/ParallelStream.h"
+#include "cli/OutputTranscoder.h"
 #include "cli/TranscodingWriter.h"
 #include "conversion/LogStream.h"
 #include "conversion/NameWidth.h"
@@ -35,29 +36,48 @@ struct TFirstReading {
     std::size_t Width = 0;   // the measured name width
 };
 
-// Feeds the input into stream (a TLogStream or a TParallelStream), the
-// UTF-8 byte-order mark taken off by `mark`. markOut: where a byte-order
-// mark is written back when the input has one (null when the output is in
-// another encoding).
+// A UTF-16 text made UTF-8 on its way into a stream: for a stream on one
+// thread (a parallel stream takes the UTF-16 bytes itself).
 template <class Stream>
-TFileResult Feed(TInputFile& input, bool utf8, const TFirstReading& first, Stream& stream, TByteOrderMarkCut& mark,
-                 TBlockWriter* markOut, bool setsAside) {
+class TFromUtf16 {
+public:
+    TFromUtf16(Stream& stream, TEncoding encoding) : stream_(stream), toUtf8_(encoding == TEncoding::Utf16Be) {}
+    void Take(std::string_view bytes) {
+        utf8_.clear();
+        toUtf8_.Take(bytes, utf8_);
+        stream_.Take(utf8_);
+    }
+    TStreamResult Finish() {
+        utf8_.clear();
+        toUtf8_.Finish(utf8_);
+        stream_.Take(utf8_);
+        return stream_.Finish();
+    }
+
+private:
+    Stream& stream_;
+    TUtf16ToUtf8 toUtf8_;
+    std::string utf8_;
+};
+
+// Feeds the input into stream (a TLogStream or a TParallelStream), the
+// byte-order mark of its own encoding taken off by `mark`. markBack: what is
+// written into out when the input has a UTF-8 byte-order mark (empty when
+// the output is in code page 932).
+template <class Stream>
+TFileResult Feed(TInputFile& input, const TFirstReading& first, Stream& stream, TByteOrderMarkCut& mark,
+                 TBlockWriter& out, std::string_view markBack, bool setsAside) {
     bool markWritten = false;
     const auto writeMark = [&] {
-        if (markOut == nullptr || markWritten || !mark.Found()) return;
-        markOut->Append(kUtf8ByteOrderMark);
+        if (markBack.empty() || markWritten || !mark.Found()) return;
+        out.Append(markBack);
         markWritten = true;
     };
     const auto text = [&](std::string_view bytes) {
         writeMark();
         stream.Take(bytes);
     };
-    const auto convert = [&](std::string_view piece) {
-        if (utf8)
-            mark.Take(piece, text);
-        else
-            stream.Take(piece);
-    };
+    const auto convert = [&](std::string_view piece) { mark.Take(piece, text); };
 
     if (!first.Piece.empty()) convert(first.Piece);
     if (first.Again)
@@ -96,39 +116,74 @@ unsigned Threads(const TCommandLine& command) {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-// Converts the input into out. markOut: where a byte-order mark is written
-// back when the input has one (null when the output is in another encoding).
-template <class Out>
-TFileResult Convert(TInputFile& input, const TCommandLine& command, const TConvertOptions& options,
-                    const TFirstReading& first, Out& out, TBlockWriter* markOut, TUtf8Start start) {
+// Whether the input is converted on every core: a regular file of two
+// pieces or more; a pipe and a small file take one stream.
+bool TakesCores(const TInputFile& input, const TCommandLine& command) {
+    return Threads(command) > 1 && input.SizeHint() >= 2 * static_cast<std::uint64_t>(PieceBytes());
+}
+
+// What a conversion gives besides its bytes.
+struct TConverted {
+    TFileResult Result;
+    std::size_t Replaced = 0;
+};
+
+// Converts the input, whose bytes are in `form` (options.Encoding, or UTF-16
+// for the UTF-8 rules), into out in the encoding `output`.
+TConverted Convert(TInputFile& input, const TCommandLine& command, const TConvertOptions& options,
+                   const TFirstReading& first, TBlockWriter& out, TEncoding form, TEncoding output, TUtf8Start start) {
     const bool utf8 = options.Encoding == TEncoding::Utf8;
-    // Code page 932 has no mark: nothing is taken off.
-    TByteOrderMarkCut mark(start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
+    const bool utf16In = IsUtf16(form);
+    // A UTF-16 output starts with its mark. A UTF-8 input's mark comes back
+    // as the output's form of U+FEFF: the mark itself in UTF-8, and after
+    // the mark in UTF-16; code page 932 holds none. A UTF-16 input's mark
+    // is its own and does not come back.
+    if (IsUtf16(output)) out.Append(ByteOrderMarkOf(output));
+    const std::string_view markBack =
+        output == TEncoding::Cp932 || utf16In ? std::string_view() : ByteOrderMarkOf(output);
+    // A UTF-16 input loses its own mark; code page 932 has none, and the
+    // UTF-8 form of a UTF-16 text none either.
+    TByteOrderMarkCut mark(utf16In ? form : start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
     TReadBack readBack;
     // The converter counts offsets from the first byte it is given, which
-    // is after the mark.
-    if (TLogConverter::NeedsMeasure(options))
+    // is after the mark. A UTF-16 file cannot be read back as the UTF-8
+    // text the converter counts in (see TParallelStream).
+    if (TLogConverter::NeedsMeasure(options) && !utf16In)
         readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
             return input.ReadAt(offset + mark.Size(), into, size);
         };
     // A UTF-8 stream read once puts aside what a name or time field of
     // characters of no width needs beyond what is held.
     TSetAsideMaker setAside;
-    const bool setsAside = !readBack && utf8;
-    if (setsAside) setAside = [] { return std::make_unique<TSetAsideFile>(); };
-    // A regular file of several pieces, in the same encoding out as in, on
-    // every core; a pipe, a small file and a transcoded output as one stream.
-    if constexpr (std::is_same_v<Out, TBlockWriter>) {
-        const std::size_t pieceBytes = PieceBytes();
-        const unsigned threads = Threads(command);
-        if (threads > 1 && input.SizeHint() >= 2 * static_cast<std::uint64_t>(pieceBytes)) {
-            TParallelStream stream(options, first.Width, kCrLf, out, threads, pieceBytes, std::move(readBack),
-                                   std::move(setAside));
-            return Feed(input, utf8, first, stream, mark, markOut, setsAside);
-        }
+    const bool setsAside = (!readBack && utf8) || utf16In;
+    if (!readBack && utf8) setAside = [] { return std::make_unique<TSetAsideFile>(); };
+    // A regular file of several pieces on every core; a pipe and a small
+    // file as one stream.
+    TConverted converted;
+    if (TakesCores(input, command)) {
+        TParallelStream stream(options, first.Width, kCrLf, out, Threads(command), PieceBytes(), std::move(readBack),
+                               std::move(setAside), form, output);
+        converted.Result = Feed(input, first, stream, mark, out, markBack, setsAside);
+        converted.Replaced = stream.Replaced();
+        return converted;
     }
-    TLogStream<Out> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(setAside));
-    return Feed(input, utf8, first, stream, mark, markOut, setsAside);
+    const auto feed = [&](auto& stream) {
+        if (!utf16In) return Feed(input, first, stream, mark, out, markBack, setsAside);
+        TFromUtf16 fromUtf16(stream, form);
+        return Feed(input, first, fromUtf16, mark, out, markBack, setsAside);
+    };
+    if (TOutputTranscoder::Passes(options.Encoding, output)) {
+        TLogStream<TBlockWriter> stream(options, first.Width, kCrLf, out, std::move(readBack), std::move(setAside));
+        converted.Result = feed(stream);
+        return converted;
+    }
+    TTranscodingWriter transcoding(out, options.Encoding, output);
+    TLogStream<TTranscodingWriter> stream(options, first.Width, kCrLf, transcoding, std::move(readBack),
+                                          std::move(setAside));
+    converted.Result = feed(stream);
+    transcoding.Finish();
+    converted.Replaced = transcoding.Replaced();
+    return converted;
 }
 
 // A new temporary file; the failure to make it, said as the folder's.
@@ -139,11 +194,12 @@ TFileResult MakeTemporary(TTemporaryFile& file) {
     return {};
 }
 
-// A UTF-16 input: its UTF-8 form in a temporary file, converted from there.
-// first: what was read of it already (its first piece), or nothing; again:
-// what was read is kept and read again instead.
-TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
-                                     std::string_view first, bool again, TBlockWriter& out) {
+// A UTF-16 input whose names are measured, as one stream: its UTF-8 form in
+// a temporary file, measured and converted from there, where the converter
+// reads its names back. first: what was read of it already (its first
+// piece), or nothing; again: what was read is kept and read again instead.
+TConvertInputResult ConvertFromUtf16Copy(TInputFile& input, const TCommandLine& command, TEncoding encoding,
+                                         std::string_view first, bool again, TBlockWriter& out) {
     TTemporaryFile file;
     if (const TFileResult made = MakeTemporary(file); !made.Ok()) return {made};
     TUtf16ToUtf8 toUtf8(encoding == TEncoding::Utf16Be);
@@ -184,49 +240,68 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
     return ConvertFrom(utf8, utf8Command, out, TUtf8Start::Text);
 }
 
-// A UTF-16 output: made in UTF-8 in a temporary file, then transcoded into
-// out after its byte-order mark.
-TConvertInputResult ConvertToUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
-                                   TBlockWriter& out, TUtf8Start start) {
-    TTemporaryFile file;
-    if (const TFileResult made = MakeTemporary(file); !made.Ok()) return {made};
-    TCommandLine utf8Command = command;
-    utf8Command.OutputEncoding = TEncoding::Utf8;
+// A UTF-16 input, converted by the UTF-8 rules as it is read: each piece
+// made UTF-8 on its way in, on every core for a big file. Names measured
+// are measured first, in a reading of their own. first and again: as for
+// ConvertFromUtf16Copy.
+TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& command, TEncoding encoding,
+                                     std::string_view first, bool again, TBlockWriter& out) {
+    const bool measure = TLogConverter::NeedsMeasure(command.Options);
+    // One stream reads its names back from a copy of the UTF-8 text.
+    if (measure && !TakesCores(input, command))
+        return ConvertFromUtf16Copy(input, command, encoding, first, again, out);
+    TFirstReading reading;
+    if (measure) {
+        if (!again)
+            if (const TFileResult kept = input.Keep(); !kept.Ok()) return {kept};
+        TByteOrderMarkCut mark(encoding);
+        TUtf16ToUtf8 toUtf8(encoding == TEncoding::Utf16Be);
+        TNameWidthMeasure width(TEncoding::Utf8);
+        std::string utf8;
+        const auto measureText = [&](std::string_view text) {
+            utf8.clear();
+            toUtf8.Take(text, utf8);
+            width.Take(utf8);
+        };
+        const auto take = [&](std::string_view piece) { mark.Take(piece, measureText); };
+        if (again) {
+            if (const TFileResult read = input.ReadAgain(take); !read.Ok()) return {read};
+        } else {
+            take(first);
+        }
+        for (;;) {
+            std::string_view piece;
+            if (const TFileResult read = input.Next(piece); !read.Ok()) return {read};
+            if (piece.empty()) break;
+            take(piece);
+        }
+        mark.Finish(measureText);
+        utf8.clear();
+        toUtf8.Finish(utf8);
+        width.Take(utf8);
+        reading.Width = width.Finish();
+        reading.Again = true;
+        reading.AtEnd = true;
+    } else if (again) {
+        reading.Again = true;
+        input.StopKeeping();
+    } else {
+        reading.Piece = first;
+    }
+    TConvertOptions options = command.Options;
+    options.Encoding = TEncoding::Utf8;
     TConvertInputResult result;
-    {
-        TBlockWriter utf8Out(file.Descriptor());
-        result = ConvertFrom(input, utf8Command, utf8Out, start);
-        if (!result.Result.Ok()) return result;
-        if (const int error = utf8Out.Flush())
-            return {TInputFile::TemporaryFailure(error, utf8Out.Failure().SystemError)};
-    }
-    if (const int error = file.Rewind()) return {TInputFile::TemporaryFailure(error)};
-    TInputFile made;
-    made.ReadTemporaryFile(std::move(file));
-    TUtf8ToUtf16 toUtf16(encoding == TEncoding::Utf16Be);
-    out.Append(encoding == TEncoding::Utf16Be ? kUtf16BeMark : kUtf16LeMark);
-    std::string converted;
-    for (;;) {
-        std::string_view piece;
-        if (const TFileResult read = made.Next(piece); !read.Ok()) return {read};
-        if (piece.empty()) break;
-        converted.clear();
-        toUtf16.Take(piece, converted);
-        out.Append(std::string_view(converted));
-    }
-    converted.clear();
-    toUtf16.Finish(converted);
-    out.Append(std::string_view(converted));
-    result.Output = encoding;
-    result.Replaced += toUtf16.Replaced();
+    result.Output = command.OutputEncoding.value_or(encoding);
+    const TConverted converted =
+        Convert(input, command, options, reading, out, encoding, result.Output, TUtf8Start::Text);
+    result.Result = converted.Result;
+    result.Replaced = converted.Replaced;
     return result;
 }
 
 TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start) {
     if (command.Encoding && IsUtf16(*command.Encoding))
         return ConvertFromUtf16(input, command, *command.Encoding, {}, false, out);
-    if (command.OutputEncoding && IsUtf16(*command.OutputEncoding))
-        return ConvertToUtf16(input, command, *command.OutputEncoding, out, start);
     const bool measure = TLogConverter::NeedsMeasure(command.Options);
     std::optional<TEncoding> encoding = command.Encoding;
     std::optional<TLogEncoding> found;  // what detection found, when it ran
@@ -291,14 +366,9 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
     TConvertInputResult result;
     result.Output = command.OutputEncoding.value_or(*encoding);
     if (found) result.KeptBytes = found->KeptBytes;
-    if (result.Output == *encoding) {
-        result.Result = Convert(input, command, options, first, out, &out, start);
-        return result;
-    }
-    TTranscodingWriter transcoding(out, *encoding);
-    result.Result = Convert(input, command, options, first, transcoding, nullptr, start);
-    transcoding.Finish();
-    result.Replaced = transcoding.Replaced();
+    const TConverted converted = Convert(input, command, options, first, out, *encoding, result.Output, start);
+    result.Result = converted.Result;
+    result.Replaced = converted.Replaced;
     return result;
 }
 

@@ -6,11 +6,31 @@
 
 namespace {
 
+// A UTF-16 unit of the file at unit index i.
+char16_t UnitAt(std::string_view text, std::size_t i, bool big) noexcept {
+    const auto a = static_cast<unsigned char>(text[2 * i]);
+    const auto b = static_cast<unsigned char>(text[2 * i + 1]);
+    return static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a));
+}
+
+}  // namespace
+
 // Where the last piece of `text` that can be converted on its own ends: just
 // after the last line break that a speaker line follows (its first byte is
 // not a space, and a CR is not the first half of a CR LF). 0: none. The byte
-// after the break must be at hand, so the text's last byte is never a cut.
-std::size_t LastCut(std::string_view text) {
+// (for UTF-16, the unit) after the break must be at hand, so the text's last
+// one is never a cut. A UTF-16 text starts at a unit.
+std::size_t TParallelStream::LastCut(std::string_view text) const {
+    if (utf16In_) {
+        const bool big = input_ == TEncoding::Utf16Be;
+        for (std::size_t at = text.size() / 2; at-- > 1;) {
+            const char16_t next = UnitAt(text, at, big);
+            const char16_t before = UnitAt(text, at - 1, big);
+            if (next == u' ') continue;
+            if (before == u'\n' || (before == u'\r' && next != u'\n')) return 2 * at;
+        }
+        return 0;
+    }
     for (std::size_t at = text.size() - 1; at > 0; --at) {
         const char next = text[at];
         const char before = text[at - 1];
@@ -20,11 +40,9 @@ std::size_t LastCut(std::string_view text) {
     return 0;
 }
 
-}  // namespace
-
 TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd,
                                  TBlockWriter& out, unsigned threads, std::size_t pieceBytes, TReadBack readBack,
-                                 TSetAsideMaker setAside)
+                                 TSetAsideMaker setAside, TEncoding input, TEncoding output)
     : options_(options),
       width_(width),
       lineEnd_(lineEnd),
@@ -32,7 +50,11 @@ TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t wid
       pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
       mostInFlight_(2 * static_cast<std::size_t>(std::max(threads, 1U))),
       readBack_(std::move(readBack)),
-      setAside_(std::move(setAside)) {
+      setAside_(std::move(setAside)),
+      input_(input),
+      output_(output),
+      utf16In_(IsUtf16(input)),
+      transcodesOut_(!TOutputTranscoder::Passes(options.Encoding, output)) {
     for (unsigned t = 0; t < std::max(threads, 1U); ++t) workers_.emplace_back([this] { Work(); });
 }
 
@@ -70,6 +92,7 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
     job->Text.clear();
     job->Output.Clear();
     job->Result = {};
+    job->Replaced = 0;
     job->Done = false;
     return job;
 }
@@ -78,7 +101,7 @@ void TParallelStream::Take(std::string_view bytes) {
     if (bytes.empty()) return;
     anyText_ = true;
     if (sequential_) {
-        sequential_->Take(bytes);
+        TakeSequential(bytes);
         return;
     }
     if (!gathering_) gathering_ = FreshJob();
@@ -86,29 +109,77 @@ void TParallelStream::Take(std::string_view bytes) {
     const std::size_t before = text.size();
     text.append(bytes);
     if (text.size() < pieceBytes_) return;
-    // A cut in what came before was looked for already.
-    const std::size_t cut = LastCut(std::string_view(text).substr(before > 0 ? before - 1 : 0));
+    // A cut in what came before was looked for already; a UTF-16 text is
+    // looked at from a unit's start.
+    const std::size_t back = utf16In_ ? 2 + (before & 1) : 1;
+    const std::size_t from = before >= back ? before - back : 0;
+    const std::size_t cut = LastCut(std::string_view(text).substr(from));
     if (cut == 0) {
         if (text.size() < 4 * pieceBytes_) return;
         // Nowhere to cut: one stream from here, after what went before.
         Drain();
-        TReadBack readBack;
-        if (readBack_)
-            readBack = [this, from = sent_](std::uint64_t offset, char* into, std::size_t size) {
-                return readBack_(from + offset, into, size);
-            };
-        sequential_ = std::make_unique<TLogStream<TBlockWriter>>(options_, width_, lineEnd_, out_, std::move(readBack),
-                                                                 readBack_ ? TSetAsideMaker() : setAside_);
-        sequential_->Take(text);
+        StartSequential(text);
         gathering_.reset();
         return;
     }
-    const std::size_t at = (before > 0 ? before - 1 : 0) + cut;
+    const std::size_t at = from + cut;
     std::shared_ptr<TJob> next = FreshJob();
     next->Text.assign(text, at);
     text.resize(at);
     Send(std::move(gathering_));
     gathering_ = std::move(next);
+}
+
+void TParallelStream::StartSequential(std::string_view text) {
+    sequential_ = std::make_unique<TSequential>();
+    TSequential& sequential = *sequential_;
+    TReadBack readBack;
+    if (readBack_) {
+        readBack = [this, from = sent_](std::uint64_t offset, char* into, std::size_t size) {
+            return readBack_(from + offset, into, size);
+        };
+    } else if (utf16In_ && TLogConverter::NeedsMeasure(options_)) {
+        // Its names are read back from its UTF-8 text, kept as it goes.
+        TMadeTemporaryFile made = MakeTemporaryFile();
+        if (made.File.IsOpen())
+            sequential.Copy = std::move(made.File);
+        else
+            readBackError_ = made.Errno != 0 ? made.Errno : EIO;
+        readBack = [this](std::uint64_t offset, char* into, std::size_t size) {
+            if (!sequential_->Copy.IsOpen()) return readBackError_ != 0 ? readBackError_ : EIO;
+            return ::ReadAt(sequential_->Copy.Descriptor(), offset, into, size);
+        };
+    }
+    TSetAsideMaker setAside = readBack ? TSetAsideMaker() : setAside_;
+    if (transcodesOut_) {
+        sequential.Transcoding = std::make_unique<TTranscodingWriter>(out_, options_.Encoding, output_);
+        sequential.Through = std::make_unique<TLogStream<TTranscodingWriter>>(
+            options_, width_, lineEnd_, *sequential.Transcoding, std::move(readBack), std::move(setAside));
+    } else {
+        sequential.Direct = std::make_unique<TLogStream<TBlockWriter>>(options_, width_, lineEnd_, out_,
+                                                                       std::move(readBack), std::move(setAside));
+    }
+    sequential.ToUtf8 = TUtf16ToUtf8(input_ == TEncoding::Utf16Be);
+    TakeSequential(text);
+}
+
+void TParallelStream::TakeSequential(std::string_view bytes) {
+    TSequential& sequential = *sequential_;
+    if (!utf16In_) {
+        sequential.Take(bytes);
+        return;
+    }
+    sequentialUtf8_.clear();
+    sequential.ToUtf8.Take(bytes, sequentialUtf8_);
+    TakeSequentialUtf8();
+}
+
+void TParallelStream::TakeSequentialUtf8() {
+    TSequential& sequential = *sequential_;
+    if (sequential.Copy.IsOpen() && readBackError_ == 0)
+        if (const TFileResult written = WriteAllBytes(sequential.Copy.Descriptor(), sequentialUtf8_); !written.Ok())
+            readBackError_ = written.Errno != 0 ? written.Errno : EIO;
+    sequential.Take(sequentialUtf8_);
 }
 
 void TParallelStream::Send(std::shared_ptr<TJob> job) {
@@ -134,7 +205,8 @@ void TParallelStream::WriteFront() {
         job = inFlight_.front();
         inFlight_.pop_front();
     }
-    out_.Append(job->Output.Bytes());
+    out_.Append(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
+    replaced_ += job->Replaced;
     if (readBackError_ == 0) readBackError_ = job->Result.ReadBackError;
     const std::lock_guard lock(mutex_);
     spare_.push_back(std::move(job));
@@ -150,8 +222,17 @@ void TParallelStream::Work() {
             job = toDo_.front();
             toDo_.pop_front();
         }
+        std::string_view text = job->Text;
+        if (utf16In_) {
+            // The piece ends with a line break: nothing waits at its end
+            // but a file's last odd byte or surrogate, which Finish writes.
+            job->Utf8.clear();
+            TUtf16ToUtf8 toUtf8(input_ == TEncoding::Utf16Be);
+            toUtf8.Take(text, job->Utf8);
+            toUtf8.Finish(job->Utf8);
+            text = job->Utf8;
+        }
         // The piece is all here: a name field is read back from it.
-        const std::string_view text = job->Text;
         TReadBack readBack = [text](std::uint64_t offset, char* into, std::size_t size) {
             if (offset > text.size() || size > text.size() - offset) return EIO;
             std::memcpy(into, text.data() + offset, size);
@@ -161,6 +242,13 @@ void TParallelStream::Work() {
         TLogStream<TOutput> stream(options_, width_, lineEnd_, job->Output, std::move(readBack));
         stream.Take(text);
         job->Result = stream.Finish();
+        if (transcodesOut_) {
+            job->Transcoded.clear();
+            TOutputTranscoder transcoder(options_.Encoding, output_);
+            transcoder.Take(job->Output.Bytes(), job->Transcoded);
+            transcoder.Finish(job->Transcoded);
+            job->Replaced = transcoder.Replaced();
+        }
         {
             const std::lock_guard lock(mutex_);
             job->Done = true;
@@ -187,11 +275,31 @@ TStreamResult TParallelStream::Finish() {
     Drain();
     TStreamResult result;
     if (sequential_) {
-        result = sequential_->Finish();
+        TSequential& sequential = *sequential_;
+        if (utf16In_) {
+            sequentialUtf8_.clear();
+            sequential.ToUtf8.Finish(sequentialUtf8_);
+            TakeSequentialUtf8();
+        }
+        if (sequential.Direct) {
+            result = sequential.Direct->Finish();
+        } else {
+            result = sequential.Through->Finish();
+            sequential.Transcoding->Finish();
+            replaced_ += sequential.Transcoding->Replaced();
+        }
     } else if (!anyText_) {
         // No text: the notice, as one stream gives it.
-        TLogStream<TBlockWriter> stream(options_, width_, lineEnd_, out_);
-        result = stream.Finish();
+        if (transcodesOut_) {
+            TTranscodingWriter transcoding(out_, options_.Encoding, output_);
+            TLogStream<TTranscodingWriter> stream(options_, width_, lineEnd_, transcoding);
+            result = stream.Finish();
+            transcoding.Finish();
+            replaced_ += transcoding.Replaced();
+        } else {
+            TLogStream<TBlockWriter> stream(options_, width_, lineEnd_, out_);
+            result = stream.Finish();
+        }
     }
     if (readBackError_ != 0) result.ReadBackError = readBackError_;
     return result;

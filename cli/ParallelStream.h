@@ -9,11 +9,22 @@
 // a character in code page 932 or UTF-8), and each piece's stream reads the
 // name fields it does not hold from the piece itself.
 //
+// The file may be in another encoding than the engine's: a UTF-16 file is
+// cut at its own line starts (a unit U+000A, or a U+000D that no U+000A
+// follows, before a unit that is not a space), and each worker makes its
+// piece UTF-8 before converting it; and the output may be wanted in another
+// encoding, which each worker transcodes its piece's output into. A piece
+// ends with a line break, so no character and no surrogate pair crosses a
+// cut, in or out, and the pieces transcoded apart give the bytes of one
+// transcoding of the whole.
+//
 // Memory: the piece being gathered, and at most two pieces per worker in
 // flight with their outputs. A text with no speaker line start for four
 // pieces (one endless line, or message lines only) is converted from there
 // on by one TLogStream, as it would be without the cores, since nothing in
-// it can be cut off to convert apart.
+// it can be cut off to convert apart; for a UTF-16 file whose names are
+// measured, that stream reads its names back from a temporary copy of its
+// UTF-8 text.
 #pragma once
 
 #include <condition_variable>
@@ -28,8 +39,13 @@
 #include <vector>
 
 #include "cli/BlockWriter.h"
+#include "cli/OutputTranscoder.h"
+#include "cli/TranscodingWriter.h"
 #include "conversion/ConvertLog.h"
 #include "conversion/LogStream.h"
+#include "encoding/Encoding.h"
+#include "encoding/Utf16Bytes.h"
+#include "files/TemporaryFile.h"
 
 class TParallelStream {
 public:
@@ -37,9 +53,12 @@ public:
     // piece holds at least (but for the last). readBack and setAside: what a
     // sequential TLogStream over the whole text would be given, for the
     // rest of a text that has no place to cut (offsets from the first byte
-    // given to Take).
+    // given to Take; none for a UTF-16 file). input: the encoding of the
+    // bytes given to Take, the engine's (options.Encoding) or, when that is
+    // UTF-8, UTF-16; output: the encoding of what is written into out.
     TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd, TBlockWriter& out,
-                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSetAsideMaker setAside);
+                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSetAsideMaker setAside,
+                    TEncoding input, TEncoding output);
     ~TParallelStream();
     TParallelStream(const TParallelStream&) = delete;
     TParallelStream& operator=(const TParallelStream&) = delete;
@@ -47,6 +66,8 @@ public:
     void Take(std::string_view bytes);
     // Converts and writes what is left; the result is one stream's.
     TStreamResult Finish();
+    // After Finish: what the output encoding could not hold, replaced.
+    std::size_t Replaced() const noexcept { return replaced_; }
 
 private:
     // A piece's output, grown as needed and kept for the next piece. Lines
@@ -87,9 +108,28 @@ private:
 
     struct TJob {
         std::string Text;
+        std::string Utf8;  // the text made UTF-8, for a UTF-16 file
         TOutput Output;
+        std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
+        std::size_t Replaced = 0;
         bool Done = false;
+    };
+
+    // The stream that converts the rest of a text with no place to cut, on
+    // the calling thread, into out_ or through a transcoding writer.
+    struct TSequential {
+        std::unique_ptr<TTranscodingWriter> Transcoding;
+        std::unique_ptr<TLogStream<TBlockWriter>> Direct;
+        std::unique_ptr<TLogStream<TTranscodingWriter>> Through;
+        TUtf16ToUtf8 ToUtf8{false};
+        TTemporaryFile Copy;  // its UTF-8 text, read back for names measured
+        void Take(std::string_view text) {
+            if (Direct)
+                Direct->Take(text);
+            else
+                Through->Take(text);
+        }
     };
 
     std::shared_ptr<TJob> FreshJob();
@@ -97,6 +137,10 @@ private:
     void Drain();
     void WriteFront();
     void Work();
+    std::size_t LastCut(std::string_view text) const;
+    void StartSequential(std::string_view text);
+    void TakeSequential(std::string_view bytes);
+    void TakeSequentialUtf8();
 
     TConvertOptions options_;
     std::size_t width_;
@@ -109,8 +153,14 @@ private:
     TReadBack readBack_;
     TSetAsideMaker setAside_;
     std::uint64_t sent_ = 0;  // bytes of text handed to the workers
-    std::unique_ptr<TLogStream<TBlockWriter>> sequential_;
+    std::unique_ptr<TSequential> sequential_;
+    std::string sequentialUtf8_;  // a UTF-16 file's text made UTF-8 for it
     int readBackError_ = 0;
+    TEncoding input_;
+    TEncoding output_;
+    bool utf16In_;
+    bool transcodesOut_;
+    std::size_t replaced_ = 0;
 
     std::mutex mutex_;
     std::condition_variable ready_;               // a job to do, or the end
