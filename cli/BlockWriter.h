@@ -13,6 +13,7 @@ class TBlockWriter {
 public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
     static constexpr std::size_t kQuickCopy = 64;
+    static constexpr std::size_t kDirect = std::size_t{64} << 10;  // see AppendMany
 
     explicit TBlockWriter(int fd, std::size_t capacity = kDefaultCapacity);
     TBlockWriter(const TBlockWriter&) = delete;
@@ -39,6 +40,17 @@ public:
         } else {
             Append(bytes);
         }
+    }
+
+    // Appends bytes that are many: held ones are written first, then these
+    // as they are, without a copy into the block.
+    void AppendMany(std::string_view bytes) {
+        if (bytes.size() < kDirect) {
+            Append(bytes);
+            return;
+        }
+        Drain();
+        WriteOut(bytes);
     }
 
     void Append(char byte) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -66,7 +67,8 @@ private:
 // the output is in code page 932).
 template <class Stream>
 TFileResult Feed(TInputFile& input, const TFirstReading& first, Stream& stream, TByteOrderMarkCut& mark,
-                 TBlockWriter& out, std::string_view markBack, bool setsAside) {
+                 TBlockWriter& out, std::string_view markBack, bool setsAside, const TMappedFile* mapping = nullptr,
+                 std::string_view whole = {}) {
     bool markWritten = false;
     const auto writeMark = [&] {
         if (markBack.empty() || markWritten || !mark.Found()) return;
@@ -79,6 +81,22 @@ TFileResult Feed(TInputFile& input, const TFirstReading& first, Stream& stream, 
     };
     const auto convert = [&](std::string_view piece) { mark.Take(piece, text); };
 
+    if constexpr (requires { stream.TakeLasting(whole, mapping); }) {
+        if (mapping != nullptr) {
+            // The whole input at once, where it is mapped; what was read of
+            // it before is in the mapping too.
+            const auto lasting = [&](std::string_view bytes) {
+                writeMark();
+                stream.TakeLasting(bytes, mapping);
+            };
+            mark.Take(whole, lasting);
+            mark.Finish(lasting);
+            writeMark();
+            if (const int error = stream.Finish().ReadBackError)
+                return setsAside ? TInputFile::TemporaryFailure(error) : TFileResult{TFileStatus::CannotOpen, error};
+            return {};
+        }
+    }
     if (!first.Piece.empty()) convert(first.Piece);
     if (first.Again)
         if (const TFileResult read = input.ReadAgain(convert); !read.Ok()) return read;
@@ -126,6 +144,7 @@ bool TakesCores(const TInputFile& input, const TCommandLine& command) {
 struct TConverted {
     TFileResult Result;
     std::size_t Replaced = 0;
+    bool InputShrank = false;
 };
 
 // Converts the input, whose bytes are in `form` (options.Encoding, or UTF-16
@@ -144,14 +163,32 @@ TConverted Convert(TInputFile& input, const TCommandLine& command, const TConver
     // A UTF-16 input loses its own mark; code page 932 has none, and the
     // UTF-8 form of a UTF-16 text none either.
     TByteOrderMarkCut mark(utf16In ? form : start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
+    // A big regular file is mapped where it can be.
+    const bool cores = TakesCores(input, command);
+    TMappedFile mapping;
+    std::string_view whole;
+    const bool mapped = cores && input.MapWhole(mapping, whole);
     TReadBack readBack;
     // The converter counts offsets from the first byte it is given, which
     // is after the mark. A UTF-16 file cannot be read back as the UTF-8
     // text the converter counts in (see TParallelStream).
-    if (TLogConverter::NeedsMeasure(options) && !utf16In)
-        readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
-            return input.ReadAt(offset + mark.Size(), into, size);
-        };
+    if (TLogConverter::NeedsMeasure(options) && !utf16In) {
+        if (mapped)
+            // What is read back is let go of again: a name as long as the
+            // log is read back in parts.
+            readBack = [whole, &mark, &mapping](std::uint64_t offset, char* into, std::size_t size) {
+                offset += mark.Size();
+                if (offset > whole.size() || size > whole.size() - offset) return EIO;
+                const std::string_view part = whole.substr(static_cast<std::size_t>(offset), size);
+                std::memcpy(into, part.data(), size);
+                mapping.Release(part);
+                return 0;
+            };
+        else
+            readBack = [&input, &mark](std::uint64_t offset, char* into, std::size_t size) {
+                return input.ReadAt(offset + mark.Size(), into, size);
+            };
+    }
     // A UTF-8 stream read once puts aside what a name or time field of
     // characters of no width needs beyond what is held.
     TSetAsideMaker setAside;
@@ -160,11 +197,16 @@ TConverted Convert(TInputFile& input, const TCommandLine& command, const TConver
     // A regular file of several pieces on every core; a pipe and a small
     // file as one stream.
     TConverted converted;
-    if (TakesCores(input, command)) {
+    if (cores) {
         TParallelStream stream(options, first.Width, kCrLf, out, Threads(command), PieceBytes(), std::move(readBack),
                                std::move(setAside), form, output);
-        converted.Result = Feed(input, first, stream, mark, out, markBack, setsAside);
+        converted.Result =
+            Feed(input, first, stream, mark, out, markBack, setsAside, mapped ? &mapping : nullptr, whole);
         converted.Replaced = stream.Replaced();
+        if (stream.Shrank()) {
+            converted.InputShrank = true;
+            converted.Result = {TFileStatus::CannotOpen, EIO};
+        }
         return converted;
     }
     const auto feed = [&](auto& stream) {
@@ -296,6 +338,7 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
         Convert(input, command, options, reading, out, encoding, result.Output, TUtf8Start::Text);
     result.Result = converted.Result;
     result.Replaced = converted.Replaced;
+    result.InputShrank = converted.InputShrank;
     return result;
 }
 
@@ -369,6 +412,7 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
     const TConverted converted = Convert(input, command, options, first, out, *encoding, result.Output, start);
     result.Result = converted.Result;
     result.Replaced = converted.Replaced;
+    result.InputShrank = converted.InputShrank;
     return result;
 }
 

@@ -15,10 +15,13 @@
 // mark is taken: a U+FEFF after it, in UTF-8 or UTF-16, is text.
 //
 // A UTF-16 input (its byte-order mark first, or the encoding given) is
-// transcoded into an unnamed temporary file in UTF-8 and converted from there
-// by the UTF-8 rules; a UTF-16 output is made in UTF-8 in another such file
-// and transcoded from there, its byte-order mark first. Both in pieces, so
-// memory stays bounded.
+// converted by the UTF-8 rules, each piece made UTF-8 on its way in; every
+// output in another encoding than the engine's is transcoded on its way out
+// (a UTF-16 one after its byte-order mark). A big regular file is mapped and
+// converted on every core (ParallelStream), the pieces transcoded there too.
+// Only a UTF-16 input read as one stream whose names are measured goes
+// through a temporary file: its UTF-8 form, measured and converted from
+// there, where the converter reads names back.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +39,10 @@ struct [[nodiscard]] TConvertInputResult {
     std::size_t Replaced = 0;             // what the output encoding cannot hold, replaced
     // Detected as UTF-8 though these bytes are not UTF-8: kept as they are.
     std::uint64_t KeptBytes = 0;
+    // A mapped input became shorter while it was converted: the output
+    // stops before the first piece that met its new end, and Result is a
+    // failure to read it.
+    bool InputShrank = false;
 };
 
 // Reads the opened input to its end and writes the whole output into out

@@ -90,6 +90,7 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
         job->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
     }
     job->Text.clear();
+    job->Lasting = {};
     job->Output.Clear();
     job->Result = {};
     job->Replaced = 0;
@@ -128,6 +129,44 @@ void TParallelStream::Take(std::string_view bytes) {
     text.resize(at);
     Send(std::move(gathering_));
     gathering_ = std::move(next);
+}
+
+void TParallelStream::TakeLasting(std::string_view bytes, const TMappedFile* mapping) {
+    if (anyText_ || bytes.empty()) {
+        Take(bytes);
+        return;
+    }
+    anyText_ = true;
+    mapping_ = mapping;
+    // Pieces of about pieceBytes_, each ending at the last cut before that
+    // size; a stretch of four with no cut goes to one stream, as in Take.
+    const std::size_t window = pieceBytes_ + (utf16In_ ? 2 : 1);
+    while (bytes.size() >= 2 * pieceBytes_) {
+        std::size_t cut = LastCut(bytes.substr(0, window));
+        if (cut == 0) cut = LastCut(bytes.substr(0, 4 * pieceBytes_));
+        if (cut == 0) {
+            Drain();
+            if (shrank_) return;
+            StartSequential({});
+            // In slices, each let go of once the stream has taken it.
+            constexpr std::size_t kSlice = std::size_t{256} << 10;
+            while (!bytes.empty() && !(mapping_ != nullptr && mapping_->Shrank())) {
+                const std::string_view slice = bytes.substr(0, kSlice);
+                TakeSequential(slice);
+                if (mapping_ != nullptr) mapping_->Release(slice);
+                bytes.remove_prefix(slice.size());
+            }
+            if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
+            return;
+        }
+        std::shared_ptr<TJob> job = FreshJob();
+        job->Lasting = bytes.substr(0, cut);
+        bytes.remove_prefix(cut);
+        Send(std::move(job));
+    }
+    std::shared_ptr<TJob> last = FreshJob();
+    last->Lasting = bytes;
+    Send(std::move(last));
 }
 
 void TParallelStream::StartSequential(std::string_view text) {
@@ -183,7 +222,7 @@ void TParallelStream::TakeSequentialUtf8() {
 }
 
 void TParallelStream::Send(std::shared_ptr<TJob> job) {
-    sent_ += job->Text.size();
+    sent_ += job->Lasting.empty() ? job->Text.size() : job->Lasting.size();
     std::unique_lock lock(mutex_);
     while (inFlight_.size() >= mostInFlight_) {
         done_.wait(lock, [this] { return inFlight_.front()->Done; });
@@ -205,7 +244,10 @@ void TParallelStream::WriteFront() {
         job = inFlight_.front();
         inFlight_.pop_front();
     }
-    out_.Append(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
+    // Zeros read from a mapping that shrank are never written.
+    if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
+    if (!shrank_) out_.AppendMany(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
+    if (mapping_ != nullptr && !job->Lasting.empty()) mapping_->Release(job->Lasting);
     replaced_ += job->Replaced;
     if (readBackError_ == 0) readBackError_ = job->Result.ReadBackError;
     const std::lock_guard lock(mutex_);
@@ -222,7 +264,7 @@ void TParallelStream::Work() {
             job = toDo_.front();
             toDo_.pop_front();
         }
-        std::string_view text = job->Text;
+        std::string_view text = job->Lasting.empty() ? std::string_view(job->Text) : job->Lasting;
         if (utf16In_) {
             // The piece ends with a line break: nothing waits at its end
             // but a file's last odd byte or surrogate, which Finish writes.
@@ -274,7 +316,7 @@ TStreamResult TParallelStream::Finish() {
     gathering_.reset();
     Drain();
     TStreamResult result;
-    if (sequential_) {
+    if (sequential_ && !shrank_) {
         TSequential& sequential = *sequential_;
         if (utf16In_) {
             sequentialUtf8_.clear();

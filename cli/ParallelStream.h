@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "cli/BlockWriter.h"
+#include "cli/MappedFile.h"
 #include "cli/OutputTranscoder.h"
 #include "cli/TranscodingWriter.h"
 #include "conversion/ConvertLog.h"
@@ -64,6 +65,15 @@ public:
     TParallelStream& operator=(const TParallelStream&) = delete;
 
     void Take(std::string_view bytes);
+    // All the text at once, in bytes that stay where they are until Finish
+    // (a mapped file): cut into pieces where it lies, without a copy. The
+    // mapping's pages are let go of as the pieces are written; once it has
+    // shrunk, nothing more is written (see Shrank). After a Take, the bytes
+    // are taken as Take takes them.
+    void TakeLasting(std::string_view bytes, const TMappedFile* mapping);
+    // The mapped file shrank while it was converted: the output stops
+    // where it did.
+    bool Shrank() const noexcept { return shrank_; }
     // Converts and writes what is left; the result is one stream's.
     TStreamResult Finish();
     // After Finish: what the output encoding could not hold, replaced.
@@ -108,7 +118,8 @@ private:
 
     struct TJob {
         std::string Text;
-        std::string Utf8;  // the text made UTF-8, for a UTF-16 file
+        std::string_view Lasting;  // the text where it lies, instead of Text
+        std::string Utf8;          // the text made UTF-8, for a UTF-16 file
         TOutput Output;
         std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
@@ -161,6 +172,8 @@ private:
     bool utf16In_;
     bool transcodesOut_;
     std::size_t replaced_ = 0;
+    const TMappedFile* mapping_ = nullptr;
+    bool shrank_ = false;
 
     std::mutex mutex_;
     std::condition_variable ready_;               // a job to do, or the end

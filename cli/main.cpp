@@ -333,6 +333,10 @@ int Main(int argc, char** argv) {
 
     if (!command.OutputDir.empty()) return RunFolder(command);
     const TConvertInputResult result = Run(command);
+    if (result.InputShrank)
+        return Fail(Fill(Translate(N_("the file %s became shorter while it was read")),
+                         {command.Input.empty() ? Translate(N_("(standard input)")) : command.Input}),
+                    kExitFailure);
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     if (const std::string notices = Notices(result, ""); !notices.empty()) WriteUserText(stderr, notices);
     return 0;
