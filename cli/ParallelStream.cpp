@@ -94,7 +94,7 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
     job->Output.Clear();
     job->Result = {};
     job->Replaced = 0;
-    job->Done = false;
+    job->Done.store(false);
     return job;
 }
 
@@ -221,19 +221,48 @@ void TParallelStream::TakeSequentialUtf8() {
     sequential.Take(sequentialUtf8_);
 }
 
+// A moment's wait on a flag before sleeping on the lock: a wake-up costs the
+// waker a system call and the machine an interrupt between cores, more
+// than a piece's hand-over is worth when the pieces follow closely.
+template <class Ready>
+bool SpinFor(Ready&& ready) {
+    for (int i = 0; i < 4000; ++i) {
+        if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    return ready();
+}
+
+void TParallelStream::WaitFront(std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<TJob> front = inFlight_.front();
+    if (front->Done.load(std::memory_order_acquire)) return;
+    lock.unlock();
+    SpinFor([&] { return front->Done.load(std::memory_order_acquire); });
+    lock.lock();
+    writerWaits_ = true;
+    done_.wait(lock, [&] { return front->Done.load(std::memory_order_acquire); });
+    writerWaits_ = false;
+}
+
 void TParallelStream::Send(std::shared_ptr<TJob> job) {
     sent_ += job->Lasting.empty() ? job->Text.size() : job->Lasting.size();
     std::unique_lock lock(mutex_);
     while (inFlight_.size() >= mostInFlight_) {
-        done_.wait(lock, [this] { return inFlight_.front()->Done; });
+        WaitFront(lock);
         lock.unlock();
         WriteFront();
         lock.lock();
     }
     inFlight_.push_back(job);
     toDo_.push_back(job);
+    toDoCount_.fetch_add(1, std::memory_order_release);
+    const bool wake = asleep_ > 0;
     lock.unlock();
-    ready_.notify_one();
+    if (wake) ready_.notify_one();
 }
 
 // Writes the first job in flight, which is done; the caller holds no lock.
@@ -247,7 +276,17 @@ void TParallelStream::WriteFront() {
     // Zeros read from a mapping that shrank are never written.
     if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
     if (!shrank_) out_.AppendMany(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
-    if (mapping_ != nullptr && !job->Lasting.empty()) mapping_->Release(job->Lasting);
+    if (mapping_ != nullptr && !job->Lasting.empty()) {
+        // Let go of in large runs: each release stops every core for a
+        // moment to forget the pages (a TLB shootdown).
+        if (released_.empty()) released_ = job->Lasting;
+        released_ = std::string_view(
+            released_.data(), static_cast<std::size_t>(job->Lasting.data() + job->Lasting.size() - released_.data()));
+        if (released_.size() >= kReleaseBytes) {
+            mapping_->Release(released_);
+            released_ = {};
+        }
+    }
     replaced_ += job->Replaced;
     if (readBackError_ == 0) readBackError_ = job->Result.ReadBackError;
     const std::lock_guard lock(mutex_);
@@ -257,12 +296,16 @@ void TParallelStream::WriteFront() {
 void TParallelStream::Work() {
     for (;;) {
         std::shared_ptr<TJob> job;
+        SpinFor([this] { return toDoCount_.load(std::memory_order_acquire) > 0 || stopping_.load(); });
         {
             std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !toDo_.empty(); });
+            ++asleep_;
+            ready_.wait(lock, [this] { return stopping_.load() || !toDo_.empty(); });
+            --asleep_;
             if (toDo_.empty()) return;
             job = toDo_.front();
             toDo_.pop_front();
+            toDoCount_.fetch_sub(1, std::memory_order_relaxed);
         }
         std::string_view text = job->Lasting.empty() ? std::string_view(job->Text) : job->Lasting;
         if (utf16In_) {
@@ -291,11 +334,13 @@ void TParallelStream::Work() {
             transcoder.Finish(job->Transcoded);
             job->Replaced = transcoder.Replaced();
         }
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
-            job->Done = true;
+            job->Done.store(true, std::memory_order_release);
+            wake = writerWaits_;
         }
-        done_.notify_all();
+        if (wake) done_.notify_one();
     }
 }
 
@@ -305,7 +350,7 @@ void TParallelStream::Drain() {
         {
             std::unique_lock lock(mutex_);
             if (inFlight_.empty()) return;
-            done_.wait(lock, [this] { return inFlight_.front()->Done; });
+            WaitFront(lock);
         }
         WriteFront();
     }

@@ -27,6 +27,7 @@
 // UTF-8 text.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -124,7 +125,7 @@ private:
         std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
         std::size_t Replaced = 0;
-        bool Done = false;
+        std::atomic<bool> Done{false};
     };
 
     // The stream that converts the rest of a text with no place to cut, on
@@ -146,6 +147,7 @@ private:
     std::shared_ptr<TJob> FreshJob();
     void Send(std::shared_ptr<TJob> job);
     void Drain();
+    void WaitFront(std::unique_lock<std::mutex>& lock);
     void WriteFront();
     void Work();
     std::size_t LastCut(std::string_view text) const;
@@ -173,6 +175,9 @@ private:
     bool transcodesOut_;
     std::size_t replaced_ = 0;
     const TMappedFile* mapping_ = nullptr;
+    // The mapped text written and not yet let go of; let go of at this size.
+    std::string_view released_;
+    static constexpr std::size_t kReleaseBytes = std::size_t{16} << 20;
     bool shrank_ = false;
 
     std::mutex mutex_;
@@ -183,6 +188,9 @@ private:
     // Jobs written, kept with their buffers' room for the next pieces: a
     // fresh buffer of a MiB would be new pages, faulted in one by one.
     std::vector<std::shared_ptr<TJob>> spare_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> toDoCount_{0};  // toDo_'s size, read without the lock
+    int asleep_ = 0;                 // workers waiting on ready_
+    bool writerWaits_ = false;       // the writing thread waits on done_
     std::vector<std::thread> workers_;
 };
