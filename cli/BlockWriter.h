@@ -62,6 +62,12 @@ public:
     // when every byte so far has been written. After a failure the rest of
     // the output is dropped.
     int Flush();
+    // Forgets what is held and any failure, for an output started again
+    // from nothing (its descriptor put back to its start by its owner).
+    void Discard() noexcept {
+        used_ = 0;
+        failure_ = {};
+    }
     // The first failure with the system's own reason (on Windows, its code).
     const TFileResult& Failure() const noexcept { return failure_; }
 

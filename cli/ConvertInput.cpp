@@ -27,7 +27,8 @@ namespace {
 // when that is the text's first character.
 enum class TUtf8Start : unsigned char { MayBeMark, Text };
 
-TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start);
+TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start,
+                                const TOutputRestart& restart = {});
 
 // What the first reading leaves for the conversion.
 struct TFirstReading {
@@ -147,10 +148,26 @@ struct TConverted {
     bool InputShrank = false;
 };
 
+// A mapped input, when the caller mapped it already.
+struct TMapped {
+    TMappedFile& Mapping;
+    std::string_view Whole;
+};
+
+// What the guess that a log is UTF-8 (see ConvertGuessingUtf8) found.
+struct TGuess {
+    bool Failed = false;
+    std::uint64_t NotUtf8 = 0;
+    std::uint64_t Characters = 0;
+};
+
 // Converts the input, whose bytes are in `form` (options.Encoding, or UTF-16
-// for the UTF-8 rules), into out in the encoding `output`.
+// for the UTF-8 rules), into out in the encoding `output`. given: the input
+// mapped already, converted on every core; guess: the text is checked as
+// UTF-8 as it is converted, and what was found put there.
 TConverted Convert(TInputFile& input, const TCommandLine& command, const TConvertOptions& options,
-                   const TFirstReading& first, TBlockWriter& out, TEncoding form, TEncoding output, TUtf8Start start) {
+                   const TFirstReading& first, TBlockWriter& out, TEncoding form, TEncoding output, TUtf8Start start,
+                   const TMapped* given = nullptr, TGuess* guess = nullptr) {
     const bool utf8 = options.Encoding == TEncoding::Utf8;
     const bool utf16In = IsUtf16(form);
     // A UTF-16 output starts with its mark. A UTF-8 input's mark comes back
@@ -164,10 +181,11 @@ TConverted Convert(TInputFile& input, const TCommandLine& command, const TConver
     // UTF-8 form of a UTF-16 text none either.
     TByteOrderMarkCut mark(utf16In ? form : start == TUtf8Start::MayBeMark ? TEncoding::Utf8 : TEncoding::Cp932);
     // A big regular file is mapped where it can be.
-    const bool cores = TakesCores(input, command);
-    TMappedFile mapping;
-    std::string_view whole;
-    const bool mapped = cores && input.MapWhole(mapping, whole);
+    const bool cores = given != nullptr || TakesCores(input, command);
+    TMappedFile own;
+    TMappedFile& mapping = given != nullptr ? given->Mapping : own;
+    std::string_view whole = given != nullptr ? given->Whole : std::string_view();
+    const bool mapped = given != nullptr || (cores && input.MapWhole(mapping, whole));
     TReadBack readBack;
     // The converter counts offsets from the first byte it is given, which
     // is after the mark. A UTF-16 file cannot be read back as the UTF-8
@@ -200,9 +218,11 @@ TConverted Convert(TInputFile& input, const TCommandLine& command, const TConver
     if (cores) {
         TParallelStream stream(options, first.Width, kCrLf, out, Threads(command), PieceBytes(), std::move(readBack),
                                std::move(setAside), form, output);
+        if (guess != nullptr) stream.CheckUtf8();
         converted.Result =
             Feed(input, first, stream, mark, out, markBack, setsAside, mapped ? &mapping : nullptr, whole);
         converted.Replaced = stream.Replaced();
+        if (guess != nullptr) *guess = {stream.GuessFailed(), stream.NotUtf8(), stream.Utf8Characters()};
         if (stream.Shrank()) {
             converted.InputShrank = true;
             converted.Result = {TFileStatus::CannotOpen, EIO};
@@ -342,7 +362,55 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
     return result;
 }
 
-TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start) {
+// The rule that decides a log without a byte-order mark is UTF-8 by its
+// content (the one TLogEncodingDetector::Finish applies), from its counts.
+bool Utf8ByContent(std::uint64_t notUtf8, std::uint64_t characters) {
+    return characters > 0 &&
+           (notUtf8 == 0 || (notUtf8 <= kDamagedUtf8MaxBytes && characters >= kDamagedUtf8CharactersPerByte * notUtf8));
+}
+
+// A big log whose first piece did not settle its encoding (no mark, and
+// not enough bytes that are not UTF-8 to be code page 932: so far it may be
+// UTF-8), mapped: converted as UTF-8 at once, on every core, each piece
+// checked as UTF-8 as it is converted, so that a UTF-8 log is read once.
+// When the counts of the whole say code page 932 after all (plain ASCII, or
+// more bytes that are not UTF-8 than the rule allows, however late), the
+// output is taken back and the log converted again as code page 932: the
+// bytes are always those the detection of the whole log would give.
+TConvertInputResult ConvertGuessingUtf8(TInputFile& input, const TCommandLine& command, TBlockWriter& out,
+                                        const TMapped& mapped, const TOutputRestart& restart) {
+    TConvertOptions options = command.Options;
+    options.Encoding = TEncoding::Utf8;
+    TConvertInputResult result;
+    result.Output = command.OutputEncoding.value_or(TEncoding::Utf8);
+    TGuess guess;
+    TConverted converted = Convert(input, command, options, {}, out, TEncoding::Utf8, result.Output,
+                                   TUtf8Start::MayBeMark, &mapped, &guess);
+    // Every piece was converted and counted, even when the output then
+    // failed: the counts decide as the detection would have, before
+    // anything else is said.
+    if (converted.InputShrank || (!guess.Failed && Utf8ByContent(guess.NotUtf8, guess.Characters))) {
+        result.Result = converted.Result;
+        result.Replaced = converted.Replaced;
+        result.InputShrank = converted.InputShrank;
+        result.KeptBytes = guess.NotUtf8;
+        return result;
+    }
+    // Code page 932: from nothing again.
+    out.Discard();
+    if (const int error = restart()) return {TFileResult{TFileStatus::WriteFailed, error}};
+    options.Encoding = TEncoding::Cp932;
+    result.Output = command.OutputEncoding.value_or(TEncoding::Cp932);
+    converted =
+        Convert(input, command, options, {}, out, TEncoding::Cp932, result.Output, TUtf8Start::MayBeMark, &mapped);
+    result.Result = converted.Result;
+    result.Replaced = converted.Replaced;
+    result.InputShrank = converted.InputShrank;
+    return result;
+}
+
+TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, TBlockWriter& out, TUtf8Start start,
+                                const TOutputRestart& restart) {
     if (command.Encoding && IsUtf16(*command.Encoding))
         return ConvertFromUtf16(input, command, *command.Encoding, {}, false, out);
     const bool measure = TLogConverter::NeedsMeasure(command.Options);
@@ -389,6 +457,12 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
                     input.StopKeeping();
                 break;
             }
+            if (firstPiece && restart && TakesCores(input, command)) {
+                TMappedFile mapping;
+                std::string_view whole;
+                if (input.MapWhole(mapping, whole))
+                    return ConvertGuessingUtf8(input, command, out, TMapped{mapping, whole}, restart);
+            }
             if (firstPiece) {
                 if (const TFileResult kept = input.Keep(); !kept.Ok()) return {kept};
                 first.Again = true;
@@ -418,6 +492,7 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
 
 }  // namespace
 
-TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out) {
-    return ConvertFrom(input, command, out, TUtf8Start::MayBeMark);
+TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out,
+                                 const TOutputRestart& restart) {
+    return ConvertFrom(input, command, out, TUtf8Start::MayBeMark, restart);
 }

@@ -4,7 +4,9 @@
 //
 // The input is read once where that is enough: the encoding is given, or the
 // first piece settles it (a code page 932 log nearly always does, at its
-// first speaker line), and names are shortened. Otherwise a first reading
+// first speaker line), and names are shortened; or the log is a big file
+// that may be UTF-8, and the output can be started again (see
+// ConvertInput). Otherwise a first reading
 // detects and measures, keeping the input (a file where it is, a pipe in a
 // temporary copy), and the conversion reads it again: all of it when names
 // are measured, else what was read until detection settled, and then goes on
@@ -26,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "cli/Arguments.h"
 #include "cli/BlockWriter.h"
@@ -45,6 +48,13 @@ struct [[nodiscard]] TConvertInputResult {
     bool InputShrank = false;
 };
 
+// Takes back everything written into the output, so that it can be written
+// again from its start: 0 or the errno. Empty where the output cannot be.
+using TOutputRestart = std::function<int()>;
+
 // Reads the opened input to its end and writes the whole output into out
-// (not flushed).
-TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out);
+// (not flushed). restart: given, a big log that may be UTF-8 is converted
+// as UTF-8 as it is read and, should it prove code page 932, again after a
+// restart; without, such a log is read through once to detect it first.
+TConvertInputResult ConvertInput(TInputFile& input, const TCommandLine& command, TBlockWriter& out,
+                                 const TOutputRestart& restart = {});

@@ -94,6 +94,8 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
     job->Output.Clear();
     job->Result = {};
     job->Replaced = 0;
+    job->NotUtf8 = 0;
+    job->Utf8Characters = 0;
     job->Done.store(false);
     return job;
 }
@@ -146,11 +148,11 @@ void TParallelStream::TakeLasting(std::string_view bytes, const TMappedFile* map
         if (cut == 0) cut = LastCut(bytes.substr(0, 4 * pieceBytes_));
         if (cut == 0) {
             Drain();
-            if (shrank_) return;
+            if (shrank_ || guessFailed_) return;
             StartSequential({});
             // In slices, each let go of once the stream has taken it.
             constexpr std::size_t kSlice = std::size_t{256} << 10;
-            while (!bytes.empty() && !(mapping_ != nullptr && mapping_->Shrank())) {
+            while (!bytes.empty() && !(mapping_ != nullptr && mapping_->Shrank()) && !guessFailed_) {
                 const std::string_view slice = bytes.substr(0, kSlice);
                 TakeSequential(slice);
                 if (mapping_ != nullptr) mapping_->Release(slice);
@@ -163,6 +165,7 @@ void TParallelStream::TakeLasting(std::string_view bytes, const TMappedFile* map
         job->Lasting = bytes.substr(0, cut);
         bytes.remove_prefix(cut);
         Send(std::move(job));
+        if (guessFailed_) return;
     }
     std::shared_ptr<TJob> last = FreshJob();
     last->Lasting = bytes;
@@ -204,6 +207,11 @@ void TParallelStream::StartSequential(std::string_view text) {
 
 void TParallelStream::TakeSequential(std::string_view bytes) {
     TSequential& sequential = *sequential_;
+    if (checksUtf8_) {
+        sequential.Check.Take(bytes);
+        if (notUtf8_ + sequential.Check.InvalidSoFar() > kDamagedUtf8MaxBytes) guessFailed_ = true;
+        if (guessFailed_) return;
+    }
     if (!utf16In_) {
         sequential.Take(bytes);
         return;
@@ -273,9 +281,14 @@ void TParallelStream::WriteFront() {
         job = inFlight_.front();
         inFlight_.pop_front();
     }
-    // Zeros read from a mapping that shrank are never written.
+    // Zeros read from a mapping that shrank are never written, nor what a
+    // wrong guess made.
     if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
-    if (!shrank_) out_.AppendMany(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
+    notUtf8_ += job->NotUtf8;
+    utf8Characters_ += job->Utf8Characters;
+    if (checksUtf8_ && notUtf8_ > kDamagedUtf8MaxBytes) guessFailed_ = true;
+    if (!shrank_ && !guessFailed_)
+        out_.AppendMany(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
     if (mapping_ != nullptr && !job->Lasting.empty()) {
         // Let go of in large runs: each release stops every core for a
         // moment to forget the pages (a TLB shootdown).
@@ -308,6 +321,12 @@ void TParallelStream::Work() {
             toDoCount_.fetch_sub(1, std::memory_order_relaxed);
         }
         std::string_view text = job->Lasting.empty() ? std::string_view(job->Text) : job->Lasting;
+        if (checksUtf8_) {
+            TUtf8Validator check;
+            check.Take(text);
+            job->NotUtf8 = check.InvalidAtEnd();
+            job->Utf8Characters = check.MultiByteCharacters();
+        }
         if (utf16In_) {
             // The piece ends with a line break: nothing waits at its end
             // but a file's last odd byte or surrogate, which Finish writes.
@@ -361,8 +380,12 @@ TStreamResult TParallelStream::Finish() {
     gathering_.reset();
     Drain();
     TStreamResult result;
-    if (sequential_ && !shrank_) {
+    if (sequential_ && !shrank_ && !guessFailed_) {
         TSequential& sequential = *sequential_;
+        if (checksUtf8_) {
+            notUtf8_ += sequential.Check.InvalidAtEnd();
+            utf8Characters_ += sequential.Check.MultiByteCharacters();
+        }
         if (utf16In_) {
             sequentialUtf8_.clear();
             sequential.ToUtf8.Finish(sequentialUtf8_);

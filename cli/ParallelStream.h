@@ -46,7 +46,9 @@
 #include "conversion/ConvertLog.h"
 #include "conversion/LogStream.h"
 #include "encoding/Encoding.h"
+#include "encoding/LogEncoding.h"
 #include "encoding/Utf16Bytes.h"
+#include "encoding/Utf8.h"
 #include "files/TemporaryFile.h"
 
 class TParallelStream {
@@ -75,6 +77,19 @@ public:
     // The mapped file shrank while it was converted: the output stops
     // where it did.
     bool Shrank() const noexcept { return shrank_; }
+
+    // Call before the first Take: the text is converted as UTF-8 on a
+    // guess, and each piece is checked as UTF-8 where it is converted (a
+    // piece starts a line, so the counts of its pieces add up to the
+    // counts of the whole). Once more bytes are not UTF-8 than a damaged
+    // UTF-8 log may hold, the guess is wrong: nothing more is written or
+    // converted (GuessFailed), and the caller starts again.
+    void CheckUtf8() noexcept { checksUtf8_ = true; }
+    bool GuessFailed() const noexcept { return guessFailed_; }
+    // After Finish: the bytes that are not UTF-8 (a character cut off at
+    // the end counted) and the valid characters of two bytes or more.
+    std::uint64_t NotUtf8() const noexcept { return notUtf8_; }
+    std::uint64_t Utf8Characters() const noexcept { return utf8Characters_; }
     // Converts and writes what is left; the result is one stream's.
     TStreamResult Finish();
     // After Finish: what the output encoding could not hold, replaced.
@@ -125,6 +140,8 @@ private:
         std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
         std::size_t Replaced = 0;
+        std::uint64_t NotUtf8 = 0;  // as CheckUtf8 counts them
+        std::uint64_t Utf8Characters = 0;
         std::atomic<bool> Done{false};
     };
 
@@ -135,7 +152,8 @@ private:
         std::unique_ptr<TLogStream<TBlockWriter>> Direct;
         std::unique_ptr<TLogStream<TTranscodingWriter>> Through;
         TUtf16ToUtf8 ToUtf8{false};
-        TTemporaryFile Copy;  // its UTF-8 text, read back for names measured
+        TTemporaryFile Copy;   // its UTF-8 text, read back for names measured
+        TUtf8Validator Check;  // see CheckUtf8
         void Take(std::string_view text) {
             if (Direct)
                 Direct->Take(text);
@@ -174,6 +192,10 @@ private:
     bool utf16In_;
     bool transcodesOut_;
     std::size_t replaced_ = 0;
+    bool checksUtf8_ = false;
+    bool guessFailed_ = false;
+    std::uint64_t notUtf8_ = 0;
+    std::uint64_t utf8Characters_ = 0;
     const TMappedFile* mapping_ = nullptr;
     // The mapped text written and not yet let go of; let go of at this size.
     std::string_view released_;

@@ -134,7 +134,8 @@ TConvertInputResult Run(const TCommandLine& command) {
     TBlockWriter writer(output.Descriptor());
     // On a failure the temporary file goes, and an existing output stays
     // as it was.
-    TConvertInputResult converted = ConvertInput(input, command, writer);
+    const TOutputRestart restart = [&output] { return output.Restart(); };
+    TConvertInputResult converted = ConvertInput(input, command, writer, output.CanRestart() ? restart : nullptr);
     if (!converted.Result.Ok()) return converted;
     if (const int error = writer.Flush()) {
         TFileResult failure = output.WriteFailure(error);
