@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cli/ParallelStream.h"
 #include "cli/OutputTranscoder.h"
+#include "cli/ParallelScan.h"
 #include "cli/TranscodingWriter.h"
 #include "conversion/LogStream.h"
 #include "conversion/NameWidth.h"
@@ -122,8 +124,10 @@ TFileResult Feed(TInputFile& input, const TFirstReading& first, Stream& stream, 
 // core in flight stay within about a MiB and a half each. A file of two
 // pieces or more takes the parallel path. MIRELO_PIECE_BYTES sets it, so
 // that tests can take that path with small logs.
-std::size_t PieceBytes() {
-    constexpr std::size_t kPieceBytes = std::size_t{1} << 19;
+std::size_t PieceBytes(bool utf16 = false) {
+    // UTF-16 pieces are made UTF-8 and back on their core: three buffers of
+    // about their size each, so half the text.
+    const std::size_t kPieceBytes = std::size_t{1} << (utf16 ? 18 : 19);
     const char* const set = std::getenv("MIRELO_PIECE_BYTES");
     if (set == nullptr) return kPieceBytes;
     const std::size_t bytes = std::strtoull(set, nullptr, 10);
@@ -216,8 +220,9 @@ TConverted Convert(TInputFile& input, const TCommandLine& command, const TConver
     // file as one stream.
     TConverted converted;
     if (cores) {
-        TParallelStream stream(options, first.Width, kCrLf, out, Threads(command), PieceBytes(), std::move(readBack),
-                               std::move(setAside), form, output);
+        TParallelStream stream(options, first.Width, kCrLf, out, Threads(command),
+                               PieceBytes(utf16In || IsUtf16(output)), std::move(readBack), std::move(setAside), form,
+                               output);
         if (guess != nullptr) stream.CheckUtf8();
         converted.Result =
             Feed(input, first, stream, mark, out, markBack, setsAside, mapped ? &mapping : nullptr, whole);
@@ -313,6 +318,43 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
     if (measure && !TakesCores(input, command))
         return ConvertFromUtf16Copy(input, command, encoding, first, again, out);
     TFirstReading reading;
+    TMappedFile mapping;
+    std::string_view whole;
+    const bool big = encoding == TEncoding::Utf16Be;
+    if (measure && input.MapWhole(mapping, whole)) {
+        // Measured on every core, a part each made UTF-8 slice by slice.
+        std::string_view text = whole;
+        if (text.starts_with(ByteOrderMarkOf(encoding))) text.remove_prefix(2);
+        const std::vector<std::size_t> widths =
+            ScanByLines<std::size_t>(text, mapping, Threads(command), 2, big, [big](const TSlices& slices) {
+                TUtf16ToUtf8 toUtf8(big);
+                TNameWidthMeasure width(TEncoding::Utf8);
+                std::string utf8;
+                slices.ForEach(
+                    [&](std::string_view slice) {
+                        utf8.clear();
+                        toUtf8.Take(slice, utf8);
+                        width.Take(utf8);
+                    },
+                    2);
+                utf8.clear();
+                toUtf8.Finish(utf8);
+                width.Take(utf8);
+                return width.Finish();
+            });
+        reading.Width = *std::max_element(widths.begin(), widths.end());
+        TConvertOptions options = command.Options;
+        options.Encoding = TEncoding::Utf8;
+        TConvertInputResult result;
+        result.Output = command.OutputEncoding.value_or(encoding);
+        const TMapped mapped{mapping, whole};
+        const TConverted converted =
+            Convert(input, command, options, reading, out, encoding, result.Output, TUtf8Start::Text, &mapped);
+        result.Result = converted.Result;
+        result.Replaced = converted.Replaced;
+        result.InputShrank = converted.InputShrank;
+        return result;
+    }
     if (measure) {
         if (!again)
             if (const TFileResult kept = input.Keep(); !kept.Ok()) return {kept};
@@ -367,6 +409,59 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
 bool Utf8ByContent(std::uint64_t notUtf8, std::uint64_t characters) {
     return characters > 0 &&
            (notUtf8 == 0 || (notUtf8 <= kDamagedUtf8MaxBytes && characters >= kDamagedUtf8CharactersPerByte * notUtf8));
+}
+
+// What one part of a log holds, measured on its own core.
+struct TPartMeasure {
+    std::size_t Cp932Width = 0;
+    std::size_t Utf8Width = 0;
+    std::uint64_t NotUtf8 = 0;
+    std::uint64_t Characters = 0;
+};
+
+// A big log whose names are measured, mapped: measured (and, when its first
+// piece did not settle its encoding, checked as UTF-8) on every core, a
+// part each, then converted from the mapping. encoding: as far as it is
+// known.
+TConvertInputResult ConvertMeasuredOnCores(TInputFile& input, const TCommandLine& command, TBlockWriter& out,
+                                           TUtf8Start start, std::optional<TEncoding> encoding, const TMapped& mapped) {
+    std::string_view text = mapped.Whole;
+    // The UTF-8 names are measured after the mark, as they are converted.
+    if (encoding == TEncoding::Utf8 && start == TUtf8Start::MayBeMark && text.starts_with(kUtf8ByteOrderMark))
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    const std::vector<TPartMeasure> parts =
+        ScanByLines<TPartMeasure>(text, mapped.Mapping, Threads(command), 1, false, [encoding](const TSlices& slices) {
+            TNameWidthMeasure cp932(TEncoding::Cp932), utf8(TEncoding::Utf8);
+            TUtf8Validator check;
+            slices.ForEach([&](std::string_view slice) {
+                if (encoding != TEncoding::Utf8) cp932.Take(slice);
+                if (encoding != TEncoding::Cp932) utf8.Take(slice);
+                if (!encoding) check.Take(slice);
+            });
+            return TPartMeasure{cp932.Finish(), utf8.Finish(), check.InvalidAtEnd(), check.MultiByteCharacters()};
+        });
+    TPartMeasure whole;
+    for (const TPartMeasure& part : parts) {
+        whole.Cp932Width = std::max(whole.Cp932Width, part.Cp932Width);
+        whole.Utf8Width = std::max(whole.Utf8Width, part.Utf8Width);
+        whole.NotUtf8 += part.NotUtf8;
+        whole.Characters += part.Characters;
+    }
+    TConvertInputResult result;
+    if (!encoding) {
+        encoding = Utf8ByContent(whole.NotUtf8, whole.Characters) ? TEncoding::Utf8 : TEncoding::Cp932;
+        if (encoding == TEncoding::Utf8) result.KeptBytes = whole.NotUtf8;
+    }
+    TFirstReading first;
+    first.Width = encoding == TEncoding::Utf8 ? whole.Utf8Width : whole.Cp932Width;
+    TConvertOptions options = command.Options;
+    options.Encoding = *encoding;
+    result.Output = command.OutputEncoding.value_or(*encoding);
+    const TConverted converted = Convert(input, command, options, first, out, *encoding, result.Output, start, &mapped);
+    result.Result = converted.Result;
+    result.Replaced = converted.Replaced;
+    result.InputShrank = converted.InputShrank;
+    return result;
 }
 
 // A big log whose first piece did not settle its encoding (no mark, and
@@ -443,6 +538,12 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
             // bytes read so far are then read again.
             if (encoding && IsUtf16(*encoding))
                 return ConvertFromUtf16(input, command, *encoding, piece, first.Again, out);
+            if (firstPiece && measure && TakesCores(input, command)) {
+                TMappedFile mapping;
+                std::string_view whole;
+                if (input.MapWhole(mapping, whole))
+                    return ConvertMeasuredOnCores(input, command, out, start, encoding, TMapped{mapping, whole});
+            }
             if (measure) {
                 if (encoding != TEncoding::Utf8) cp932Width.Take(piece);
                 if (encoding != TEncoding::Cp932) utf8Mark.Take(piece, measureUtf8);
