@@ -185,6 +185,15 @@ TEST(GuessedUtf8, GivesTheBytesOfTheDetectionForEveryEnding) {
                 EXPECT_EQ(expected.Stdout.find(kon) != std::string::npos, c.utf8) << "read as UTF-8";
             }
             EXPECT_TRUE(ReadFile(out) == expected.Stdout) << "the output differs from the detected log's";
+            // To /dev/null, which keeps nothing to take back: the same
+            // notices, of the encoding detected only.
+            std::vector<std::string> toNull(cores.begin(), cores.end());
+            toNull.erase(toNull.begin() + 2, toNull.begin() + 4);
+            TRunOptions null;
+            null.StdoutPath = "/dev/null";
+            const TRunResult discarded = RunProgram(toNull, null);
+            EXPECT_EQ(discarded.ExitCode, 0);
+            EXPECT_EQ(discarded.Stderr, expected.Stderr);
         }
     }
     ::unsetenv("MIRELO_PIECE_BYTES");
