@@ -40,6 +40,19 @@ struct TFirstReading {
     std::size_t Width = 0;   // the measured name width
 };
 
+// The detector's answer after piece, given it in small parts: a code page
+// 932 log settles in its first line, and the rest of the piece is then
+// not looked at (the answer is the same whatever the parts).
+std::optional<TLogEncoding> Detect(TLogEncodingDetector& detector, std::string_view piece) {
+    constexpr std::size_t kPart = std::size_t{4} << 10;
+    std::optional<TLogEncoding> found;
+    do {
+        found = detector.Take(piece.substr(0, kPart));
+        piece.remove_prefix(std::min(kPart, piece.size()));
+    } while (!found && !piece.empty());
+    return found;
+}
+
 // A UTF-16 text made UTF-8 on its way into a stream: for a stream on one
 // thread (a parallel stream takes the UTF-16 bytes itself).
 template <class Stream>
@@ -120,8 +133,8 @@ TFileResult Feed(TInputFile& input, const TFirstReading& first, Stream& stream, 
 }
 
 // How much text a piece of the parallel conversion holds: enough that a
-// piece's work outweighs handing it over, small enough that two pieces per
-// core in flight stay within about a MiB and a half each. A file of two
+// piece's work outweighs handing it over, small enough that a piece per
+// core in flight stays within about a MiB and a half with its output. A file of two
 // pieces or more takes the parallel path. MIRELO_PIECE_BYTES sets it, so
 // that tests can take that path with small logs.
 std::size_t PieceBytes(bool utf16 = false) {
@@ -531,7 +544,7 @@ TConvertInputResult ConvertFrom(TInputFile& input, const TCommandLine& command, 
                 break;
             }
             if (!encoding) {
-                found = detector.Take(piece);
+                found = Detect(detector, piece);
                 if (found) encoding = found->Encoding;
             }
             // UTF-16 by its mark, which may have come in two reads: the

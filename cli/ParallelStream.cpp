@@ -48,7 +48,7 @@ TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t wid
       lineEnd_(lineEnd),
       out_(out),
       pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
-      mostInFlight_(2 * static_cast<std::size_t>(std::max(threads, 1U))),
+      mostInFlight_(static_cast<std::size_t>(std::max(threads, 1U)) + 2),
       readBack_(std::move(readBack)),
       setAside_(std::move(setAside)),
       input_(input),
@@ -85,10 +85,7 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
             spare_.pop_back();
         }
     }
-    if (!job) {
-        job = std::make_shared<TJob>();
-        job->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
-    }
+    if (!job) job = std::make_shared<TJob>();
     job->Text.clear();
     job->Lasting = {};
     job->Output.Clear();
@@ -107,7 +104,10 @@ void TParallelStream::Take(std::string_view bytes) {
         TakeSequential(bytes);
         return;
     }
-    if (!gathering_) gathering_ = FreshJob();
+    if (!gathering_) {
+        gathering_ = FreshJob();
+        gathering_->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
+    }
     std::string& text = gathering_->Text;
     const std::size_t before = text.size();
     text.append(bytes);
@@ -127,6 +127,7 @@ void TParallelStream::Take(std::string_view bytes) {
     }
     const std::size_t at = from + cut;
     std::shared_ptr<TJob> next = FreshJob();
+    next->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
     next->Text.assign(text, at);
     text.resize(at);
     Send(std::move(gathering_));

@@ -18,8 +18,10 @@
 // cut, in or out, and the pieces transcoded apart give the bytes of one
 // transcoding of the whole.
 //
-// Memory: the piece being gathered, and at most two pieces per worker in
-// flight with their outputs. A text with no speaker line start for four
+// Memory: the piece being gathered, and at most one piece per worker and
+// two more in flight with their outputs (more in flight only made more
+// fresh buffers for the pages to be faulted in and given back, and was
+// slower). A text with no speaker line start for four
 // pieces (one endless line, or message lines only) is converted from there
 // on by one TLogStream, as it would be without the cores, since nothing in
 // it can be cut off to convert apart; for a UTF-16 file whose names are
