@@ -235,7 +235,7 @@ void TParallelStream::TakeSequentialUtf8() {
 // than a piece's hand-over is worth when the pieces follow closely.
 template <class Ready>
 bool SpinFor(Ready&& ready) {
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (ready()) return true;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
