@@ -7,7 +7,10 @@
 # runs each, from the page cache. Goals: code page 932 at most 2.5x cat;
 # UTF-8 at most 1.3x and UTF-16 at most 2x the code page 932 run; 200 logs
 # in one call at most half the time of 200 runs; peak within 64 MiB plus a
-# bounded buffer per core.
+# bounded buffer per core. Also shown: names not shortened (measured on
+# every core first), and the UTF-8 log saved with -o, whose output can be
+# started again as /dev/null's can (so it too is read once), against the
+# code page 932 log saved with -o.
 #
 # Usage: bench/cores.sh [BUILD_DIR] [BYTES]   (defaults: build, 100000000)
 set -euo pipefail
@@ -35,6 +38,9 @@ for cores in 2 "$all"; do
   utf8_time=$(best_of_3 "$convert" -j "$cores" "$utf8" 2>/dev/null)
   utf16_cat=$(best_of_3 cat "$utf16" 2>/dev/null)
   utf16_time=$(best_of_3 "$convert" -j "$cores" "$utf16" 2>/dev/null)
+  no_shorten_time=$(best_of_3 "$convert" -j "$cores" --no-shorten "$log" 2>/dev/null)
+  saved_time=$(best_of_3 "$convert" -j "$cores" -o "$tmp/saved.txt" "$log" 2>/dev/null)
+  utf8_saved_time=$(best_of_3 "$convert" -j "$cores" -o "$tmp/saved.txt" "$utf8" 2>/dev/null)
   separate_time=$(best_of_3 separate -j 1 2>/dev/null)
   one_call_time=$(best_of_3 "$convert" -j "$cores" --output-dir="$tmp/out" "$tmp"/logs/*.txt 2>/dev/null)
   printf '%s cores:\n' "$cores"
@@ -43,8 +49,14 @@ for cores in 2 "$all"; do
     "$(ratio "$utf8_time" "$utf8_cat")" "$(ratio "$utf8_time" "$cp932_time")"
   printf '  %-36s %8s s  %6s x cat  %6s x cp932 (goal 2)\n' "UTF-16" "$utf16_time" \
     "$(ratio "$utf16_time" "$utf16_cat")" "$(ratio "$utf16_time" "$cp932_time")"
+  printf '  %-36s %8s s  %6s x cat\n' "code page 932, --no-shorten" "$no_shorten_time" \
+    "$(ratio "$no_shorten_time" "$cat_time")"
+  printf '  %-36s %8s s  %6s x cp932 -o (%s s)\n' "UTF-8, -o FILE" "$utf8_saved_time" \
+    "$(ratio "$utf8_saved_time" "$saved_time")" "$saved_time"
   printf '  %-36s %8s s  %6s x 200 runs (%s s; goal 0.5)\n' "200 logs, --output-dir" "$one_call_time" \
     "$(ratio "$one_call_time" "$separate_time")" "$separate_time"
 done
-peak=$(/usr/bin/time -f %M "$convert" "$log" 2>&1 >/dev/null | tail -n 1)
-printf 'peak memory, code page 932 log on %s cores: %s KiB (64 MiB is 65536 KiB)\n' "$all" "$peak"
+for input in "$log" "$utf8" "$utf16"; do
+  peak=$(/usr/bin/time -f %M "$convert" "$input" 2>&1 >/dev/null | tail -n 1)
+  printf 'peak memory, %s on %s cores: %s KiB (64 MiB is 65536 KiB)\n' "${input##*/}" "$all" "$peak"
+done

@@ -13,6 +13,7 @@ class TBlockWriter {
 public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
     static constexpr std::size_t kQuickCopy = 64;
+    static constexpr std::size_t kDirect = std::size_t{64} << 10;  // see AppendMany
 
     explicit TBlockWriter(int fd, std::size_t capacity = kDefaultCapacity);
     TBlockWriter(const TBlockWriter&) = delete;
@@ -41,6 +42,17 @@ public:
         }
     }
 
+    // Appends bytes that are many: held ones are written first, then these
+    // as they are, without a copy into the block.
+    void AppendMany(std::string_view bytes) {
+        if (bytes.size() < kDirect) {
+            Append(bytes);
+            return;
+        }
+        Drain();
+        WriteOut(bytes);
+    }
+
     void Append(char byte) {
         if (used_ == capacity_) Drain();
         block_[used_++] = byte;
@@ -50,6 +62,12 @@ public:
     // when every byte so far has been written. After a failure the rest of
     // the output is dropped.
     int Flush();
+    // Forgets what is held and any failure, for an output started again
+    // from nothing (its descriptor put back to its start by its owner).
+    void Discard() noexcept {
+        used_ = 0;
+        failure_ = {};
+    }
     // The first failure with the system's own reason (on Windows, its code).
     const TFileResult& Failure() const noexcept { return failure_; }
 

@@ -84,6 +84,16 @@ TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& o
     return {};
 }
 
+bool TInputFile::MapWhole(TMappedFile& mapping, std::string_view& text) {
+    const std::int64_t at = RegularFilePosition(fd_);
+    if (at < 0 || own_.IsOpen()) return false;
+    const auto start = static_cast<std::uint64_t>(at) - size_;
+    const std::uint64_t size = SizeHint();
+    if (size <= start || !mapping.Map(fd_, size)) return false;
+    text = mapping.Bytes().substr(static_cast<std::size_t>(start));
+    return true;
+}
+
 int TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
     return ::ReadAt(againFd_, againAt_ + offset, into, size);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/MappedFile.h"
 #include "conversion/ConvertLog.h"
 #include "files/FileAccess.h"
 #include "files/TemporaryFile.h"
@@ -62,6 +63,12 @@ public:
     // A failure to make, write or read a temporary file: the temporary
     // folder's, named in the result (not the input's).
     static TFileResult TemporaryFailure(int error, std::uint32_t systemError = 0);
+
+    // A regular file mapped whole (see TMappedFile): `text` is the input
+    // from where it started (a standard input may start inside its file),
+    // to the file's size when it was opened. False where it cannot be
+    // mapped; nothing is read then.
+    bool MapWhole(TMappedFile& mapping, std::string_view& text);
 
     // The size of a regular file when opened; 0 for anything else.
     std::uint64_t SizeHint() const noexcept { return input_.SizeHint(); }

@@ -26,6 +26,14 @@ public:
         return toFile_ ? saver_.WriteFailure(error) : TFileResult{TFileStatus::WriteFailed, error};
     }
 
+    // Whether what was written so far can be taken back: the new bytes of
+    // a file saved (a file of this program's own until Commit), or a
+    // standard output that keeps nothing (/dev/null). Not a pipe, a
+    // terminal, or a file the caller opened, which may hold other bytes.
+    bool CanRestart() const noexcept { return restartAt_ >= 0 || discards_; }
+    // Takes back every byte written: 0 or the errno.
+    int Restart() const noexcept;
+
     // Once every byte has gone through Descriptor(): puts the new content in
     // place. Without it, an existing file stays as it was.
     TFileResult Commit();
@@ -33,4 +41,6 @@ public:
 private:
     TFileSaver saver_;
     bool toFile_ = false;
+    long long restartAt_ = -1;  // where the saved file's new bytes start
+    bool discards_ = false;     // standard output is /dev/null
 };

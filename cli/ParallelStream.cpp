@@ -6,11 +6,31 @@
 
 namespace {
 
+// A UTF-16 unit of the file at unit index i.
+char16_t UnitAt(std::string_view text, std::size_t i, bool big) noexcept {
+    const auto a = static_cast<unsigned char>(text[2 * i]);
+    const auto b = static_cast<unsigned char>(text[2 * i + 1]);
+    return static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a));
+}
+
+}  // namespace
+
 // Where the last piece of `text` that can be converted on its own ends: just
 // after the last line break that a speaker line follows (its first byte is
 // not a space, and a CR is not the first half of a CR LF). 0: none. The byte
-// after the break must be at hand, so the text's last byte is never a cut.
-std::size_t LastCut(std::string_view text) {
+// (for UTF-16, the unit) after the break must be at hand, so the text's last
+// one is never a cut. A UTF-16 text starts at a unit.
+std::size_t TParallelStream::LastCut(std::string_view text) const {
+    if (utf16In_) {
+        const bool big = input_ == TEncoding::Utf16Be;
+        for (std::size_t at = text.size() / 2; at-- > 1;) {
+            const char16_t next = UnitAt(text, at, big);
+            const char16_t before = UnitAt(text, at - 1, big);
+            if (next == u' ') continue;
+            if (before == u'\n' || (before == u'\r' && next != u'\n')) return 2 * at;
+        }
+        return 0;
+    }
     for (std::size_t at = text.size() - 1; at > 0; --at) {
         const char next = text[at];
         const char before = text[at - 1];
@@ -20,19 +40,21 @@ std::size_t LastCut(std::string_view text) {
     return 0;
 }
 
-}  // namespace
-
 TParallelStream::TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd,
                                  TBlockWriter& out, unsigned threads, std::size_t pieceBytes, TReadBack readBack,
-                                 TSetAsideMaker setAside)
+                                 TSetAsideMaker setAside, TEncoding input, TEncoding output)
     : options_(options),
       width_(width),
       lineEnd_(lineEnd),
       out_(out),
       pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
-      mostInFlight_(2 * static_cast<std::size_t>(std::max(threads, 1U))),
+      mostInFlight_(static_cast<std::size_t>(std::max(threads, 1U)) + 2),
       readBack_(std::move(readBack)),
-      setAside_(std::move(setAside)) {
+      setAside_(std::move(setAside)),
+      input_(input),
+      output_(output),
+      utf16In_(IsUtf16(input)),
+      transcodesOut_(!TOutputTranscoder::Passes(options.Encoding, output)) {
     for (unsigned t = 0; t < std::max(threads, 1U); ++t) workers_.emplace_back([this] { Work(); });
 }
 
@@ -63,14 +85,15 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
             spare_.pop_back();
         }
     }
-    if (!job) {
-        job = std::make_shared<TJob>();
-        job->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
-    }
+    if (!job) job = std::make_shared<TJob>();
     job->Text.clear();
+    job->Lasting = {};
     job->Output.Clear();
     job->Result = {};
-    job->Done = false;
+    job->Replaced = 0;
+    job->NotUtf8 = 0;
+    job->Utf8Characters = 0;
+    job->Done.store(false);
     return job;
 }
 
@@ -78,52 +101,177 @@ void TParallelStream::Take(std::string_view bytes) {
     if (bytes.empty()) return;
     anyText_ = true;
     if (sequential_) {
-        sequential_->Take(bytes);
+        TakeSequential(bytes);
         return;
     }
-    if (!gathering_) gathering_ = FreshJob();
+    if (!gathering_) {
+        gathering_ = FreshJob();
+        gathering_->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
+    }
     std::string& text = gathering_->Text;
     const std::size_t before = text.size();
     text.append(bytes);
     if (text.size() < pieceBytes_) return;
-    // A cut in what came before was looked for already.
-    const std::size_t cut = LastCut(std::string_view(text).substr(before > 0 ? before - 1 : 0));
+    // A cut in what came before was looked for already; a UTF-16 text is
+    // looked at from a unit's start.
+    const std::size_t back = utf16In_ ? 2 + (before & 1) : 1;
+    const std::size_t from = before >= back ? before - back : 0;
+    const std::size_t cut = LastCut(std::string_view(text).substr(from));
     if (cut == 0) {
         if (text.size() < 4 * pieceBytes_) return;
         // Nowhere to cut: one stream from here, after what went before.
         Drain();
-        TReadBack readBack;
-        if (readBack_)
-            readBack = [this, from = sent_](std::uint64_t offset, char* into, std::size_t size) {
-                return readBack_(from + offset, into, size);
-            };
-        sequential_ = std::make_unique<TLogStream<TBlockWriter>>(options_, width_, lineEnd_, out_, std::move(readBack),
-                                                                 readBack_ ? TSetAsideMaker() : setAside_);
-        sequential_->Take(text);
+        StartSequential(text);
         gathering_.reset();
         return;
     }
-    const std::size_t at = (before > 0 ? before - 1 : 0) + cut;
+    const std::size_t at = from + cut;
     std::shared_ptr<TJob> next = FreshJob();
+    next->Text.reserve(pieceBytes_ + pieceBytes_ / 4);
     next->Text.assign(text, at);
     text.resize(at);
     Send(std::move(gathering_));
     gathering_ = std::move(next);
 }
 
+void TParallelStream::TakeLasting(std::string_view bytes, const TMappedFile* mapping) {
+    if (anyText_ || bytes.empty()) {
+        Take(bytes);
+        return;
+    }
+    anyText_ = true;
+    mapping_ = mapping;
+    // Pieces of about pieceBytes_, each ending at the last cut before that
+    // size; a stretch of four with no cut goes to one stream, as in Take.
+    const std::size_t window = pieceBytes_ + (utf16In_ ? 2 : 1);
+    while (bytes.size() >= 2 * pieceBytes_) {
+        std::size_t cut = LastCut(bytes.substr(0, window));
+        if (cut == 0) cut = LastCut(bytes.substr(0, 4 * pieceBytes_));
+        if (cut == 0) {
+            Drain();
+            if (shrank_ || guessFailed_) return;
+            StartSequential({});
+            // In slices, each let go of once the stream has taken it.
+            constexpr std::size_t kSlice = std::size_t{256} << 10;
+            while (!bytes.empty() && !(mapping_ != nullptr && mapping_->Shrank()) && !guessFailed_) {
+                const std::string_view slice = bytes.substr(0, kSlice);
+                TakeSequential(slice);
+                if (mapping_ != nullptr) mapping_->Release(slice);
+                bytes.remove_prefix(slice.size());
+            }
+            if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
+            return;
+        }
+        std::shared_ptr<TJob> job = FreshJob();
+        job->Lasting = bytes.substr(0, cut);
+        bytes.remove_prefix(cut);
+        Send(std::move(job));
+        if (guessFailed_) return;
+    }
+    std::shared_ptr<TJob> last = FreshJob();
+    last->Lasting = bytes;
+    Send(std::move(last));
+}
+
+void TParallelStream::StartSequential(std::string_view text) {
+    sequential_ = std::make_unique<TSequential>();
+    TSequential& sequential = *sequential_;
+    TReadBack readBack;
+    if (readBack_) {
+        readBack = [this, from = sent_](std::uint64_t offset, char* into, std::size_t size) {
+            return readBack_(from + offset, into, size);
+        };
+    } else if (utf16In_ && TLogConverter::NeedsMeasure(options_)) {
+        // Its names are read back from its UTF-8 text, kept as it goes.
+        TMadeTemporaryFile made = MakeTemporaryFile();
+        if (made.File.IsOpen())
+            sequential.Copy = std::move(made.File);
+        else
+            readBackError_ = made.Errno != 0 ? made.Errno : EIO;
+        readBack = [this](std::uint64_t offset, char* into, std::size_t size) {
+            if (!sequential_->Copy.IsOpen()) return readBackError_ != 0 ? readBackError_ : EIO;
+            return ::ReadAt(sequential_->Copy.Descriptor(), offset, into, size);
+        };
+    }
+    TSetAsideMaker setAside = readBack ? TSetAsideMaker() : setAside_;
+    if (transcodesOut_) {
+        sequential.Transcoding = std::make_unique<TTranscodingWriter>(out_, options_.Encoding, output_);
+        sequential.Through = std::make_unique<TLogStream<TTranscodingWriter>>(
+            options_, width_, lineEnd_, *sequential.Transcoding, std::move(readBack), std::move(setAside));
+    } else {
+        sequential.Direct = std::make_unique<TLogStream<TBlockWriter>>(options_, width_, lineEnd_, out_,
+                                                                       std::move(readBack), std::move(setAside));
+    }
+    sequential.ToUtf8 = TUtf16ToUtf8(input_ == TEncoding::Utf16Be);
+    TakeSequential(text);
+}
+
+void TParallelStream::TakeSequential(std::string_view bytes) {
+    TSequential& sequential = *sequential_;
+    if (checksUtf8_) {
+        sequential.Check.Take(bytes);
+        if (notUtf8_ + sequential.Check.InvalidSoFar() > kDamagedUtf8MaxBytes) guessFailed_ = true;
+        if (guessFailed_) return;
+    }
+    if (!utf16In_) {
+        sequential.Take(bytes);
+        return;
+    }
+    sequentialUtf8_.clear();
+    sequential.ToUtf8.Take(bytes, sequentialUtf8_);
+    TakeSequentialUtf8();
+}
+
+void TParallelStream::TakeSequentialUtf8() {
+    TSequential& sequential = *sequential_;
+    if (sequential.Copy.IsOpen() && readBackError_ == 0)
+        if (const TFileResult written = WriteAllBytes(sequential.Copy.Descriptor(), sequentialUtf8_); !written.Ok())
+            readBackError_ = written.Errno != 0 ? written.Errno : EIO;
+    sequential.Take(sequentialUtf8_);
+}
+
+// A moment's wait on a flag before sleeping on the lock: a wake-up costs the
+// waker a system call and the machine an interrupt between cores, more
+// than a piece's hand-over is worth when the pieces follow closely.
+template <class Ready>
+bool SpinFor(Ready&& ready) {
+    for (int i = 0; i < 1000; ++i) {
+        if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    return ready();
+}
+
+void TParallelStream::WaitFront(std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<TJob> front = inFlight_.front();
+    if (front->Done.load(std::memory_order_acquire)) return;
+    lock.unlock();
+    SpinFor([&] { return front->Done.load(std::memory_order_acquire); });
+    lock.lock();
+    writerWaits_ = true;
+    done_.wait(lock, [&] { return front->Done.load(std::memory_order_acquire); });
+    writerWaits_ = false;
+}
+
 void TParallelStream::Send(std::shared_ptr<TJob> job) {
-    sent_ += job->Text.size();
+    sent_ += job->Lasting.empty() ? job->Text.size() : job->Lasting.size();
     std::unique_lock lock(mutex_);
     while (inFlight_.size() >= mostInFlight_) {
-        done_.wait(lock, [this] { return inFlight_.front()->Done; });
+        WaitFront(lock);
         lock.unlock();
         WriteFront();
         lock.lock();
     }
     inFlight_.push_back(job);
     toDo_.push_back(job);
+    toDoCount_.fetch_add(1, std::memory_order_release);
+    const bool wake = asleep_ > 0;
     lock.unlock();
-    ready_.notify_one();
+    if (wake) ready_.notify_one();
 }
 
 // Writes the first job in flight, which is done; the caller holds no lock.
@@ -134,7 +282,26 @@ void TParallelStream::WriteFront() {
         job = inFlight_.front();
         inFlight_.pop_front();
     }
-    out_.Append(job->Output.Bytes());
+    // Zeros read from a mapping that shrank are never written, nor what a
+    // wrong guess made.
+    if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
+    notUtf8_ += job->NotUtf8;
+    utf8Characters_ += job->Utf8Characters;
+    if (checksUtf8_ && notUtf8_ > kDamagedUtf8MaxBytes) guessFailed_ = true;
+    if (!shrank_ && !guessFailed_)
+        out_.AppendMany(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
+    if (mapping_ != nullptr && !job->Lasting.empty()) {
+        // Let go of in large runs: each release stops every core for a
+        // moment to forget the pages (a TLB shootdown).
+        if (released_.empty()) released_ = job->Lasting;
+        released_ = std::string_view(
+            released_.data(), static_cast<std::size_t>(job->Lasting.data() + job->Lasting.size() - released_.data()));
+        if (released_.size() >= kReleaseBytes) {
+            mapping_->Release(released_);
+            released_ = {};
+        }
+    }
+    replaced_ += job->Replaced;
     if (readBackError_ == 0) readBackError_ = job->Result.ReadBackError;
     const std::lock_guard lock(mutex_);
     spare_.push_back(std::move(job));
@@ -143,15 +310,34 @@ void TParallelStream::WriteFront() {
 void TParallelStream::Work() {
     for (;;) {
         std::shared_ptr<TJob> job;
+        SpinFor([this] { return toDoCount_.load(std::memory_order_acquire) > 0 || stopping_.load(); });
         {
             std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !toDo_.empty(); });
+            ++asleep_;
+            ready_.wait(lock, [this] { return stopping_.load() || !toDo_.empty(); });
+            --asleep_;
             if (toDo_.empty()) return;
             job = toDo_.front();
             toDo_.pop_front();
+            toDoCount_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        std::string_view text = job->Lasting.empty() ? std::string_view(job->Text) : job->Lasting;
+        if (checksUtf8_) {
+            TUtf8Validator check;
+            check.Take(text);
+            job->NotUtf8 = check.InvalidAtEnd();
+            job->Utf8Characters = check.MultiByteCharacters();
+        }
+        if (utf16In_) {
+            // The piece ends with a line break: nothing waits at its end
+            // but a file's last odd byte or surrogate, which Finish writes.
+            job->Utf8.clear();
+            TUtf16ToUtf8 toUtf8(input_ == TEncoding::Utf16Be);
+            toUtf8.Take(text, job->Utf8);
+            toUtf8.Finish(job->Utf8);
+            text = job->Utf8;
         }
         // The piece is all here: a name field is read back from it.
-        const std::string_view text = job->Text;
         TReadBack readBack = [text](std::uint64_t offset, char* into, std::size_t size) {
             if (offset > text.size() || size > text.size() - offset) return EIO;
             std::memcpy(into, text.data() + offset, size);
@@ -161,11 +347,20 @@ void TParallelStream::Work() {
         TLogStream<TOutput> stream(options_, width_, lineEnd_, job->Output, std::move(readBack));
         stream.Take(text);
         job->Result = stream.Finish();
+        if (transcodesOut_) {
+            job->Transcoded.clear();
+            TOutputTranscoder transcoder(options_.Encoding, output_);
+            transcoder.Take(job->Output.Bytes(), job->Transcoded);
+            transcoder.Finish(job->Transcoded);
+            job->Replaced = transcoder.Replaced();
+        }
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
-            job->Done = true;
+            job->Done.store(true, std::memory_order_release);
+            wake = writerWaits_;
         }
-        done_.notify_all();
+        if (wake) done_.notify_one();
     }
 }
 
@@ -175,7 +370,7 @@ void TParallelStream::Drain() {
         {
             std::unique_lock lock(mutex_);
             if (inFlight_.empty()) return;
-            done_.wait(lock, [this] { return inFlight_.front()->Done; });
+            WaitFront(lock);
         }
         WriteFront();
     }
@@ -186,12 +381,36 @@ TStreamResult TParallelStream::Finish() {
     gathering_.reset();
     Drain();
     TStreamResult result;
-    if (sequential_) {
-        result = sequential_->Finish();
+    if (sequential_ && !shrank_ && !guessFailed_) {
+        TSequential& sequential = *sequential_;
+        if (checksUtf8_) {
+            notUtf8_ += sequential.Check.InvalidAtEnd();
+            utf8Characters_ += sequential.Check.MultiByteCharacters();
+        }
+        if (utf16In_) {
+            sequentialUtf8_.clear();
+            sequential.ToUtf8.Finish(sequentialUtf8_);
+            TakeSequentialUtf8();
+        }
+        if (sequential.Direct) {
+            result = sequential.Direct->Finish();
+        } else {
+            result = sequential.Through->Finish();
+            sequential.Transcoding->Finish();
+            replaced_ += sequential.Transcoding->Replaced();
+        }
     } else if (!anyText_) {
         // No text: the notice, as one stream gives it.
-        TLogStream<TBlockWriter> stream(options_, width_, lineEnd_, out_);
-        result = stream.Finish();
+        if (transcodesOut_) {
+            TTranscodingWriter transcoding(out_, options_.Encoding, output_);
+            TLogStream<TTranscodingWriter> stream(options_, width_, lineEnd_, transcoding);
+            result = stream.Finish();
+            transcoding.Finish();
+            replaced_ += transcoding.Replaced();
+        } else {
+            TLogStream<TBlockWriter> stream(options_, width_, lineEnd_, out_);
+            result = stream.Finish();
+        }
     }
     if (readBackError_ != 0) result.ReadBackError = readBackError_;
     return result;

@@ -9,13 +9,27 @@
 // a character in code page 932 or UTF-8), and each piece's stream reads the
 // name fields it does not hold from the piece itself.
 //
-// Memory: the piece being gathered, and at most two pieces per worker in
-// flight with their outputs. A text with no speaker line start for four
+// The file may be in another encoding than the engine's: a UTF-16 file is
+// cut at its own line starts (a unit U+000A, or a U+000D that no U+000A
+// follows, before a unit that is not a space), and each worker makes its
+// piece UTF-8 before converting it; and the output may be wanted in another
+// encoding, which each worker transcodes its piece's output into. A piece
+// ends with a line break, so no character and no surrogate pair crosses a
+// cut, in or out, and the pieces transcoded apart give the bytes of one
+// transcoding of the whole.
+//
+// Memory: the piece being gathered, and at most one piece per worker and
+// two more in flight with their outputs (more in flight only made more
+// fresh buffers for the pages to be faulted in and given back, and was
+// slower). A text with no speaker line start for four
 // pieces (one endless line, or message lines only) is converted from there
 // on by one TLogStream, as it would be without the cores, since nothing in
-// it can be cut off to convert apart.
+// it can be cut off to convert apart; for a UTF-16 file whose names are
+// measured, that stream reads its names back from a temporary copy of its
+// UTF-8 text.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -28,8 +42,16 @@
 #include <vector>
 
 #include "cli/BlockWriter.h"
+#include "cli/MappedFile.h"
+#include "cli/OutputTranscoder.h"
+#include "cli/TranscodingWriter.h"
 #include "conversion/ConvertLog.h"
 #include "conversion/LogStream.h"
+#include "encoding/Encoding.h"
+#include "encoding/LogEncoding.h"
+#include "encoding/Utf16Bytes.h"
+#include "encoding/Utf8.h"
+#include "files/TemporaryFile.h"
 
 class TParallelStream {
 public:
@@ -37,16 +59,43 @@ public:
     // piece holds at least (but for the last). readBack and setAside: what a
     // sequential TLogStream over the whole text would be given, for the
     // rest of a text that has no place to cut (offsets from the first byte
-    // given to Take).
+    // given to Take; none for a UTF-16 file). input: the encoding of the
+    // bytes given to Take, the engine's (options.Encoding) or, when that is
+    // UTF-8, UTF-16; output: the encoding of what is written into out.
     TParallelStream(const TConvertOptions& options, std::size_t width, std::string_view lineEnd, TBlockWriter& out,
-                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSetAsideMaker setAside);
+                    unsigned threads, std::size_t pieceBytes, TReadBack readBack, TSetAsideMaker setAside,
+                    TEncoding input, TEncoding output);
     ~TParallelStream();
     TParallelStream(const TParallelStream&) = delete;
     TParallelStream& operator=(const TParallelStream&) = delete;
 
     void Take(std::string_view bytes);
+    // All the text at once, in bytes that stay where they are until Finish
+    // (a mapped file): cut into pieces where it lies, without a copy. The
+    // mapping's pages are let go of as the pieces are written; once it has
+    // shrunk, nothing more is written (see Shrank). After a Take, the bytes
+    // are taken as Take takes them.
+    void TakeLasting(std::string_view bytes, const TMappedFile* mapping);
+    // The mapped file shrank while it was converted: the output stops
+    // where it did.
+    bool Shrank() const noexcept { return shrank_; }
+
+    // Call before the first Take: the text is converted as UTF-8 on a
+    // guess, and each piece is checked as UTF-8 where it is converted (a
+    // piece starts a line, so the counts of its pieces add up to the
+    // counts of the whole). Once more bytes are not UTF-8 than a damaged
+    // UTF-8 log may hold, the guess is wrong: nothing more is written or
+    // converted (GuessFailed), and the caller starts again.
+    void CheckUtf8() noexcept { checksUtf8_ = true; }
+    bool GuessFailed() const noexcept { return guessFailed_; }
+    // After Finish: the bytes that are not UTF-8 (a character cut off at
+    // the end counted) and the valid characters of two bytes or more.
+    std::uint64_t NotUtf8() const noexcept { return notUtf8_; }
+    std::uint64_t Utf8Characters() const noexcept { return utf8Characters_; }
     // Converts and writes what is left; the result is one stream's.
     TStreamResult Finish();
+    // After Finish: what the output encoding could not hold, replaced.
+    std::size_t Replaced() const noexcept { return replaced_; }
 
 private:
     // A piece's output, grown as needed and kept for the next piece. Lines
@@ -87,16 +136,44 @@ private:
 
     struct TJob {
         std::string Text;
+        std::string_view Lasting;  // the text where it lies, instead of Text
+        std::string Utf8;          // the text made UTF-8, for a UTF-16 file
         TOutput Output;
+        std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
-        bool Done = false;
+        std::size_t Replaced = 0;
+        std::uint64_t NotUtf8 = 0;  // as CheckUtf8 counts them
+        std::uint64_t Utf8Characters = 0;
+        std::atomic<bool> Done{false};
+    };
+
+    // The stream that converts the rest of a text with no place to cut, on
+    // the calling thread, into out_ or through a transcoding writer.
+    struct TSequential {
+        std::unique_ptr<TTranscodingWriter> Transcoding;
+        std::unique_ptr<TLogStream<TBlockWriter>> Direct;
+        std::unique_ptr<TLogStream<TTranscodingWriter>> Through;
+        TUtf16ToUtf8 ToUtf8{false};
+        TTemporaryFile Copy;   // its UTF-8 text, read back for names measured
+        TUtf8Validator Check;  // see CheckUtf8
+        void Take(std::string_view text) {
+            if (Direct)
+                Direct->Take(text);
+            else
+                Through->Take(text);
+        }
     };
 
     std::shared_ptr<TJob> FreshJob();
     void Send(std::shared_ptr<TJob> job);
     void Drain();
+    void WaitFront(std::unique_lock<std::mutex>& lock);
     void WriteFront();
     void Work();
+    std::size_t LastCut(std::string_view text) const;
+    void StartSequential(std::string_view text);
+    void TakeSequential(std::string_view bytes);
+    void TakeSequentialUtf8();
 
     TConvertOptions options_;
     std::size_t width_;
@@ -109,8 +186,23 @@ private:
     TReadBack readBack_;
     TSetAsideMaker setAside_;
     std::uint64_t sent_ = 0;  // bytes of text handed to the workers
-    std::unique_ptr<TLogStream<TBlockWriter>> sequential_;
+    std::unique_ptr<TSequential> sequential_;
+    std::string sequentialUtf8_;  // a UTF-16 file's text made UTF-8 for it
     int readBackError_ = 0;
+    TEncoding input_;
+    TEncoding output_;
+    bool utf16In_;
+    bool transcodesOut_;
+    std::size_t replaced_ = 0;
+    bool checksUtf8_ = false;
+    bool guessFailed_ = false;
+    std::uint64_t notUtf8_ = 0;
+    std::uint64_t utf8Characters_ = 0;
+    const TMappedFile* mapping_ = nullptr;
+    // The mapped text written and not yet let go of; let go of at this size.
+    std::string_view released_;
+    static constexpr std::size_t kReleaseBytes = std::size_t{16} << 20;
+    bool shrank_ = false;
 
     std::mutex mutex_;
     std::condition_variable ready_;               // a job to do, or the end
@@ -120,6 +212,9 @@ private:
     // Jobs written, kept with their buffers' room for the next pieces: a
     // fresh buffer of a MiB would be new pages, faulted in one by one.
     std::vector<std::shared_ptr<TJob>> spare_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> toDoCount_{0};  // toDo_'s size, read without the lock
+    int asleep_ = 0;                 // workers waiting on ready_
+    bool writerWaits_ = false;       // the writing thread waits on done_
     std::vector<std::thread> workers_;
 };

@@ -1,14 +1,12 @@
 #include "cli/TranscodingWriter.h"
 
-TTranscodingWriter::TTranscodingWriter(TBlockWriter& out, TEncoding from) : out_(out), from_(from) {
+TTranscodingWriter::TTranscodingWriter(TBlockWriter& out, TEncoding from, TEncoding to)
+    : out_(out), transcoder_(from, to) {
     pending_.reserve(kBlock);
 }
 
 void TTranscodingWriter::Transcode(std::string_view bytes) {
-    if (from_ == TEncoding::Cp932)
-        toUtf8_.Take(bytes, transcoded_);
-    else
-        toCp932_.Take(bytes, transcoded_);
+    transcoder_.Take(bytes, transcoded_);
     out_.Append(transcoded_);
     transcoded_.clear();
 }
@@ -26,14 +24,7 @@ void TTranscodingWriter::AppendLarge(std::string_view bytes) {
 
 void TTranscodingWriter::Finish() {
     Drain();
-    if (from_ == TEncoding::Cp932)
-        toUtf8_.Finish(transcoded_);
-    else
-        toCp932_.Finish(transcoded_);
+    transcoder_.Finish(transcoded_);
     out_.Append(transcoded_);
     transcoded_.clear();
-}
-
-std::size_t TTranscodingWriter::Replaced() const noexcept {
-    return from_ == TEncoding::Cp932 ? toUtf8_.Replaced() : toCp932_.Replaced();
 }

@@ -1,8 +1,9 @@
-// Writes the converted output in the other encoding: gathers it in a small
-// block, transcodes the block (TCp932ToUtf8 or TUtf8ToCp932, which complete
-// a character cut between blocks) and hands the result to the block writer,
-// so an output of any size is transcoded in bounded memory. What the output
-// encoding cannot hold becomes its replacement and is counted.
+// Writes the converted output in another encoding: gathers it in a small
+// block, transcodes the block (TOutputTranscoder, which completes a
+// character cut between blocks) and hands the result to the block writer,
+// so an output of any size is transcoded in bounded memory, as a stream:
+// nothing goes through a temporary file. What the output encoding cannot
+// hold becomes its replacement and is counted.
 #pragma once
 
 #include <cstddef>
@@ -10,15 +11,16 @@
 #include <string_view>
 
 #include "cli/BlockWriter.h"
+#include "cli/OutputTranscoder.h"
 #include "encoding/Encoding.h"
-#include "encoding/Transcode.h"
 
 class TTranscodingWriter {
 public:
     static constexpr std::size_t kBlock = std::size_t{64} << 10;
 
-    // from: the encoding of what is appended; the output is in the other one.
-    TTranscodingWriter(TBlockWriter& out, TEncoding from);
+    // from: the encoding of what is appended (the engine's); to: the
+    // output's.
+    TTranscodingWriter(TBlockWriter& out, TEncoding from, TEncoding to);
     TTranscodingWriter(const TTranscodingWriter&) = delete;
     TTranscodingWriter& operator=(const TTranscodingWriter&) = delete;
 
@@ -38,7 +40,7 @@ public:
     void Finish();
 
     // Bytes or characters replaced so far.
-    std::size_t Replaced() const noexcept;
+    std::size_t Replaced() const noexcept { return transcoder_.Replaced(); }
 
 private:
     void AppendLarge(std::string_view bytes);
@@ -49,9 +51,7 @@ private:
     void Transcode(std::string_view bytes);
 
     TBlockWriter& out_;
-    TEncoding from_;
-    TCp932ToUtf8 toUtf8_;
-    TUtf8ToCp932 toCp932_;
+    TOutputTranscoder transcoder_;
     std::string pending_;     // appended, not yet transcoded
     std::string transcoded_;  // one block's result, on its way to out_
 };

@@ -134,7 +134,8 @@ TConvertInputResult Run(const TCommandLine& command) {
     TBlockWriter writer(output.Descriptor());
     // On a failure the temporary file goes, and an existing output stays
     // as it was.
-    TConvertInputResult converted = ConvertInput(input, command, writer);
+    const TOutputRestart restart = [&output] { return output.Restart(); };
+    TConvertInputResult converted = ConvertInput(input, command, writer, output.CanRestart() ? restart : nullptr);
     if (!converted.Result.Ok()) return converted;
     if (const int error = writer.Flush()) {
         TFileResult failure = output.WriteFailure(error);
@@ -333,6 +334,10 @@ int Main(int argc, char** argv) {
 
     if (!command.OutputDir.empty()) return RunFolder(command);
     const TConvertInputResult result = Run(command);
+    if (result.InputShrank)
+        return Fail(Fill(Translate(N_("the file %s became shorter while it was read")),
+                         {command.Input.empty() ? Translate(N_("(standard input)")) : command.Input}),
+                    kExitFailure);
     if (!result.Result.Ok()) return Fail(Message(result.Result, command.Input, command.Output), kExitFailure);
     if (const std::string notices = Notices(result, ""); !notices.empty()) WriteUserText(stderr, notices);
     return 0;

@@ -117,3 +117,84 @@ TEST_F(ParallelConversion, EveryShapeAndEncodingGivesTheSequentialBytes) {
 }
 
 }  // namespace
+
+// A big log that its first piece does not settle is converted as UTF-8 at
+// once into an output that can be started again (-o), and again as code
+// page 932 when the whole log says so. Each case is a log far longer than
+// that first piece, damaged only after it, against the same log converted
+// by one stream after its detection (-j1 to standard output): the same
+// bytes, the same notices.
+TEST(GuessedUtf8, GivesTheBytesOfTheDetectionForEveryEnding) {
+    TTempDir temp;
+    const fs::path log = temp.Path() / "log.txt", out = temp.Path() / "out.txt";
+    const std::string speaker =
+        "\xE5\xA4\xAA\xE9\x83\x8E\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80:(12:34:56)\r\n";  // 太郎の発言:(
+    std::string valid;                                                                  // 600 kB of UTF-8
+    while (valid.size() < 1'500'000)
+        valid += speaker + " \xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\r\n";
+    std::string ascii;  // as long, and not one byte of two or more
+    while (ascii.size() < 1'500'000) ascii += "taro\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80:(12:34:56)\r\n hello\r\n";
+    ascii.erase(0, ascii.find('\n') + 1);
+    for (char& c : ascii)
+        if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
+    // One byte 0xFF after the space of each of the last message lines but
+    // one: each exactly one byte that is not UTF-8, all after the first
+    // piece.
+    const auto damaged = [&](std::size_t bytes) {
+        std::string text = valid;
+        std::size_t at = text.size() - 1;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            at = text.rfind("\n ", at - 1);
+            text.insert(at + 2, "\xFF");
+        }
+        return text;
+    };
+    struct TCase {
+        const char* name;
+        std::string text;
+        bool utf8;  // what the detection of the whole log says
+    };
+    const TCase cases[] = {
+        {"valid UTF-8", valid, true},
+        {"one late byte that is not UTF-8", damaged(1), true},
+        {"sixteen late bytes", damaged(16), true},
+        {"seventeen late bytes", damaged(17), false},
+        {"a character cut off at the end", valid + "\xE3\x81", true},
+        {"plain ASCII", ascii, false},
+        {"few characters for the bytes that are not UTF-8", ascii + "\xE3\x81\x82\xE3\x81\x82 \xFF\xFF\r\n", false},
+    };
+    ::setenv("MIRELO_PIECE_BYTES", "4096", 1);
+    for (const TCase& c : cases) {
+        WriteFile(log, c.text);
+        for (const std::vector<std::string>& extra :
+             std::vector<std::vector<std::string>>{{}, {"--output-encoding=utf-16le"}, {"--keep-time", "--space"}}) {
+            SCOPED_TRACE(std::string(c.name) + (extra.empty() ? "" : " " + extra.front()));
+            std::vector<std::string> one{kProgram, "-j1"}, cores{kProgram, "-j4", "-o", out.string()};
+            one.insert(one.end(), extra.begin(), extra.end());
+            cores.insert(cores.end(), extra.begin(), extra.end());
+            one.push_back(log.string());
+            cores.push_back(log.string());
+            // Old bytes, more of them than the output: none may be left.
+            WriteFile(out, std::string(4'000'000, 'o'));
+            const TRunResult expected = RunProgram(one);
+            const TRunResult got = RunProgram(cores);
+            EXPECT_EQ(got.ExitCode, 0) << got.Stderr;
+            EXPECT_EQ(got.Stderr, expected.Stderr);
+            if (!extra.empty() && extra.front() == "--output-encoding=utf-16le") {
+                const std::string kon("\x53\x30\x93\x30", 4);  // こん in UTF-16LE
+                EXPECT_EQ(expected.Stdout.find(kon) != std::string::npos, c.utf8) << "read as UTF-8";
+            }
+            EXPECT_TRUE(ReadFile(out) == expected.Stdout) << "the output differs from the detected log's";
+            // To /dev/null, which keeps nothing to take back: the same
+            // notices, of the encoding detected only.
+            std::vector<std::string> toNull(cores.begin(), cores.end());
+            toNull.erase(toNull.begin() + 2, toNull.begin() + 4);
+            TRunOptions null;
+            null.StdoutPath = "/dev/null";
+            const TRunResult discarded = RunProgram(toNull, null);
+            EXPECT_EQ(discarded.ExitCode, 0);
+            EXPECT_EQ(discarded.Stderr, expected.Stderr);
+        }
+    }
+    ::unsetenv("MIRELO_PIECE_BYTES");
+}

@@ -1,10 +1,11 @@
 // The built mirelo-log-convert when its temporary folder fails: every kind
-// of temporary file it makes (a UTF-16 log's UTF-8 copy, a UTF-16 output
-// made in UTF-8 first, a piped log read twice, the parts of a UTF-8 name put
+// of temporary file it makes (the UTF-8 copy of a UTF-16 log whose names are
+// measured in one stream, a piped log read twice, the parts of a UTF-8 name put
 // aside, the new bytes gathered for a rewrite in place, the old bytes' copy)
 // with TMPDIR missing, full or not writable names that folder, never the
 // input or the output; and a rewrite in place that is refused gives back
-// the room it reserved.
+// the room it reserved. UTF-16 in and out is a stream and needs no
+// temporary folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -73,8 +74,7 @@ struct TKind {
 };
 
 const TKind kKinds[] = {
-    {"Utf16LogsUtf8Copy", {}, [] { return Utf16Le(Utf8Log(64 * 1024)); }, false, false},
-    {"Utf16OutputMadeInUtf8", {"--output-encoding", "utf-16le"}, [] { return Utf8Log(64 * 1024); }, false, false},
+    {"Utf16LogsUtf8Copy", {"--no-shorten"}, [] { return Utf16Le(Utf8Log(64 * 1024)); }, false, false},
     {"PipedLogReadTwice", {"--no-shorten"}, [] { return Sjis(Utf8Log(64 * 1024)); }, true, false},
     {"Utf8NamePutAside", {"--encoding", "utf-8"}, ZeroWidthNameLog, true, false},
     {"NewBytesForARewriteInPlace", {}, [] { return Sjis(Utf8Log(64 * 1024)); }, false, true},
@@ -145,6 +145,47 @@ TEST_P(TemporaryFolderFails, AndTheMessageNamesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, TemporaryFolderFails, testing::ValuesIn(TmpRows()), CaseName());
+
+// UTF-16 is transcoded on its way in and out, one stream or a piece per
+// core: with the temporary folder missing, every such conversion still
+// gives the bytes it gives with one.
+TEST(TemporaryFolderMissing, Utf16InAndOutStreamWithoutIt) {
+    TTempDir root;
+    const fs::path in16 = root.Path() / "log16.txt", in8 = root.Path() / "log8.txt";
+    WriteFile(in16, Utf16Le(Utf8Log(64 * 1024)));
+    WriteFile(in8, Utf8Log(64 * 1024));
+    struct TCase {
+        const char* name;
+        std::vector<std::string> args;
+        bool pieces;  // small pieces on four cores
+    };
+    const TCase cases[] = {
+        {"UTF-16 log, one stream", {in16.string()}, false},
+        {"UTF-16 log to UTF-8", {"--output-encoding=utf-8", in16.string()}, false},
+        {"UTF-16 output", {"--output-encoding=utf-16be", in8.string()}, false},
+        {"UTF-16 log on cores", {"-j4", in16.string()}, true},
+        {"UTF-16 log on cores, names measured", {"-j4", "--no-shorten", in16.string()}, true},
+        {"UTF-16 output on cores", {"-j4", "--output-encoding=utf-16le", in8.string()}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pieces) ::setenv("MIRELO_PIECE_BYTES", "4096", 1);
+        std::vector<std::string> args{kProgram};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TRunResult with = RunProgram(args);
+        TRunResult without;
+        {
+            const TTmpDir env((root.Path() / "missing").string());
+            without = RunProgram(args);
+        }
+        ::unsetenv("MIRELO_PIECE_BYTES");
+        EXPECT_EQ(with.ExitCode, 0) << with.Stderr;
+        EXPECT_EQ(without.ExitCode, 0) << without.Stderr;
+        EXPECT_EQ(without.Stderr, "");
+        EXPECT_TRUE(without.Stdout == with.Stdout);
+        EXPECT_GT(with.Stdout.size(), 32U * 1024);
+    }
+}
 
 // The old bytes of a file rewritten in place can be copied neither beside it
 // (its disk is full) nor into the temporary folder (room for the new bytes
