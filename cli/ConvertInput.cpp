@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/ParallelStream.h"
 #include "cli/OutputTranscoder.h"
 #include "cli/ParallelScan.h"
+#include "cli/ParallelStream.h"
 #include "cli/TranscodingWriter.h"
 #include "conversion/LogStream.h"
 #include "conversion/NameWidth.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/MappedFile.h"
 #include "conversion/ConvertLog.h"
 #include "files/FileAccess.h"
+#include "files/MappedFile.h"
 #include "files/TemporaryFile.h"
 
 class TInputFile {

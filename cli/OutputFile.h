@@ -4,6 +4,7 @@
 // the name is written into, as a shell redirection would).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "files/FileAccess.h"
@@ -41,6 +42,6 @@ public:
 private:
     TFileSaver saver_;
     bool toFile_ = false;
-    long long restartAt_ = -1;  // where the saved file's new bytes start
+    std::int64_t restartAt_ = -1;  // where the saved file's new bytes start
     bool discards_ = false;     // standard output is /dev/null
 };

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/MappedFile.h"
+#include "files/MappedFile.h"
 
 // The first line start in [at, to): after a LF, or a CR that no LF
 // follows (found in [at, to), it may end past `to`); the text's size when

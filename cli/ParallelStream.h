@@ -42,7 +42,6 @@
 #include <vector>
 
 #include "cli/BlockWriter.h"
-#include "cli/MappedFile.h"
 #include "cli/OutputTranscoder.h"
 #include "cli/TranscodingWriter.h"
 #include "conversion/ConvertLog.h"
@@ -51,6 +50,7 @@
 #include "encoding/LogEncoding.h"
 #include "encoding/Utf16Bytes.h"
 #include "encoding/Utf8.h"
+#include "files/MappedFile.h"
 #include "files/TemporaryFile.h"
 
 class TParallelStream {

@@ -196,6 +196,12 @@ int ReadAt(int descriptor, std::uint64_t at, char* into, std::size_t size);
 // Where the descriptor of a regular file stands; -1 for anything that
 // cannot be read again where it is (a pipe, a terminal).
 std::int64_t RegularFilePosition(int descriptor);
+// Cuts the regular file open at descriptor back to its first `size` bytes
+// and writes on from there: 0 or the errno. For output a run may take back
+// (its own new file), never for a file it was handed.
+int CutBackTo(int descriptor, std::int64_t size);
+// Whether the descriptor is the null device, which keeps nothing it is given.
+bool IsNullDevice(int descriptor);
 
 // The identity of standard output when it is a regular file, else unknown:
 // output to the very file being read is refused before anything is written.

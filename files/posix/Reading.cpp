@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,4 +141,15 @@ std::int64_t RegularFilePosition(int descriptor) {
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     return ::lseek(descriptor, 0, SEEK_CUR);
+}
+
+int CutBackTo(int descriptor, std::int64_t size) {
+    if (::ftruncate(descriptor, size) != 0) return errno;
+    if (::lseek(descriptor, size, SEEK_SET) < 0) return errno;
+    return 0;
+}
+
+bool IsNullDevice(int descriptor) {
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3);
 }

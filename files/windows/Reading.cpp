@@ -127,3 +127,13 @@ std::int64_t RegularFilePosition(int descriptor) {
     if (::GetFileType(HandleOf(descriptor)) != FILE_TYPE_DISK) return -1;
     return ::_lseeki64(descriptor, 0, SEEK_CUR);
 }
+
+int CutBackTo(int descriptor, std::int64_t size) {
+    if (const errno_t error = ::_chsize_s(descriptor, size); error != 0) return error;
+    if (::_lseeki64(descriptor, size, SEEK_SET) < 0) return errno;
+    return 0;
+}
+
+// NUL is a character device like the console; the console alone has a mode.
+// Taken as not null, so a run never counts on what it wrote being dropped.
+bool IsNullDevice(int) { return false; }

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "files/WideNames.h"
 #include "files/windows/TemporaryFile.h"
+#include "files/WideNames.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/MappedFile.h"
 #include "cli/ParallelScan.h"
+#include "files/MappedFile.h"
 
 namespace {
 

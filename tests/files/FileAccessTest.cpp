@@ -25,9 +25,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/files/TemporaryFileChecks.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/DiskState.h"
-#include "tests/files/TemporaryFileChecks.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TmpDir.h"
 

@@ -22,9 +22,9 @@
 
 #include "conversion/ConvertLog.h"
 #include "document/ClipboardForms.h"
+#include "tests/support/Cp932Codes.h"
 #include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
-#include "tests/support/Cp932Codes.h"
 #include "tests/support/TestFilesQt.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/BusyWork.h"

@@ -1,6 +1,4 @@
-#include "cli/MappedFile.h"
-
-#ifndef _WIN32
+#include "files/MappedFile.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -115,11 +113,3 @@ void TMappedFile::Release(std::string_view done) const noexcept {
 
 bool TMappedFile::Shrank() const noexcept { return slot_ >= 0 && mappings[slot_].Shrank.load(); }
 
-#else
-
-TMappedFile::~TMappedFile() = default;
-bool TMappedFile::Map(int, std::uint64_t) { return false; }
-void TMappedFile::Release(std::string_view) const noexcept {}
-bool TMappedFile::Shrank() const noexcept { return false; }
-
-#endif
