@@ -43,5 +43,5 @@ private:
     TFileSaver saver_;
     bool toFile_ = false;
     std::int64_t restartAt_ = -1;  // where the saved file's new bytes start
-    bool discards_ = false;     // standard output is /dev/null
+    bool discards_ = false;        // standard output is /dev/null
 };

@@ -112,4 +112,3 @@ void TMappedFile::Release(std::string_view done) const noexcept {
 }
 
 bool TMappedFile::Shrank() const noexcept { return slot_ >= 0 && mappings[slot_].Shrank.load(); }
-
