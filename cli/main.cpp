@@ -34,10 +34,10 @@
 #include "cli/ConvertInput.h"
 #include "cli/InputFile.h"
 #include "cli/OutputFile.h"
-#include "cli/OutputFolder.h"
 #include "cli/Translate.h"
 #include "cli/Usage.h"
 #include "cli/UserText.h"
+#include "document/FolderPlan.h"
 #ifdef _WIN32
 #include "files/SystemWords.h"
 #include "files/WideNames.h"

@@ -203,6 +203,12 @@ int CutBackTo(int descriptor, std::int64_t size);
 // Whether the descriptor is the null device, which keeps nothing it is given.
 bool IsNullDevice(int descriptor);
 
+// Which file a name is now, when it names a regular file (symlinks
+// followed); unknown otherwise (absent, a folder, a FIFO), found without
+// opening anything that could block. For telling, before anything is
+// written, that an output's name is one of the inputs.
+TFileIdentity IdentityOfFile(const std::string& path);
+
 // The identity of standard output when it is a regular file, else unknown:
 // output to the very file being read is refused before anything is written.
 TFileIdentity StandardOutputFile();

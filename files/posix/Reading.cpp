@@ -107,6 +107,12 @@ TOpenResult OpenInput(const std::string& path) {
     return result;
 }
 
+TFileIdentity IdentityOfFile(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return IdentityOf(info);
+}
+
 TFileIdentity StandardOutputFile() {
     struct stat info {};
     if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return {};

@@ -88,6 +88,18 @@ TOpenResult OpenInput(const std::string& path) {
     return result;
 }
 
+TFileIdentity IdentityOfFile(const std::string& path) {
+    HANDLE handle;
+    TFileIdentity identity;
+    std::uint64_t size = 0;
+    // Shared every way: a file open elsewhere, even for writing, is still
+    // told apart.
+    if (!OpenRegular(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, handle, identity, size).Ok())
+        return {};
+    CloseHandleOnce(handle);
+    return identity;
+}
+
 TFileIdentity StandardOutputFile() {
     const HANDLE out = HandleOf(1);
     TFileIdentity identity;
