@@ -3,6 +3,7 @@
 // shows only the busy cursor, so that quick commands do not flash a line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,10 @@ inline constexpr std::u16string_view kFindingWords = u"検索しています";
 
 // The progress line for that work, with how to stop it.
 inline std::u16string ProgressLineText(std::u16string_view what) { return std::u16string(what) + u"… (Esc で中止)"; }
+
+// The progress line of many logs converted into a folder, counting them:
+// 「変換しています 37/200… (Esc で中止)」.
+inline std::u16string FolderProgressLineText(std::size_t done, std::size_t total) {
+    const std::string count = std::to_string(done) + "/" + std::to_string(total);
+    return ProgressLineText(std::u16string(kConvertingWords) + u" " + std::u16string(count.begin(), count.end()));
+}

@@ -8,6 +8,10 @@ void SetUnnamedTemporaryFilesForTesting(bool allowed);
 // rewrite fail, as it does when the filesystem runs out of room part way,
 // so that keeping them in a file of their own can be tested anywhere.
 void SetRestoreFailsForTesting(bool fails);
+// For tests only: every read of the whole-file read loop (the window's Load)
+// waits this long first, so that a Load lasts past the busy state's progress
+// delay on any machine, however fast, with a small file; 0 lifts it.
+void SetReadPauseForTesting(unsigned milliseconds);
 #ifdef _WIN32
 // For tests only, on Windows (where no file-size limit can be set from
 // outside): every write of the file unit that would take a file past

@@ -13,6 +13,10 @@
 
 #include "files/FileAccess.h"
 
+// Waits as long as SetReadPauseForTesting asked (FileAccessTesting.h);
+// nothing unless a test asked.
+void PauseBeforeReadForTesting();
+
 // read(buffer, room, got) reads at most room bytes, sets got (0 at the end)
 // and returns what failed, retrying what the system asks to retry.
 template <class ReadSome>
@@ -28,6 +32,7 @@ TReadResult ReadToEnd(std::uint64_t measured, std::size_t maxBytes, ReadSome rea
                 result.Bytes.resize(filled + 1 + std::min(filled / 2 + 4095, maxBytes - filled));
             }
             std::size_t got = 0;
+            PauseBeforeReadForTesting();
             if (const TFileResult failed = read(result.Bytes.data() + filled, result.Bytes.size() - filled, got);
                 !failed.Ok())
                 return {failed, {}};

@@ -1,5 +1,6 @@
 #include "platform/FileDialog.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -213,13 +214,52 @@ QString TOpenDialog::StartFolder() const {
 }
 
 std::optional<QString> TOpenDialog::Ask(TMode mode, const QString& startName) {
-    std::optional<QString> chosen = chooser_ ? chooser_(startName) : AskPerson(mode, startName);
+    std::optional<QString> chosen;
+    if (chooser_) {
+        chosen = chooser_(startName);
+    } else if (const std::optional<QStringList> files = AskPerson(mode, startName); files && !files->isEmpty()) {
+        chosen = files->first();
+    }
     if (chosen && !chosen->isEmpty()) fileName_ = *chosen;
     if (chosen && chosen->isEmpty()) chosen.reset();
     return chosen;
 }
 
-std::optional<QString> TOpenDialog::AskPerson(TMode mode, const QString& startName) const {
+std::optional<QStringList> TOpenDialog::ExecuteMany() {
+    if (!manyChooser_ && chooser_) {
+        const std::optional<QString> one = Ask(TMode::Open, fileName_);
+        if (!one) return std::nullopt;
+        return QStringList{*one};
+    }
+    std::optional<QStringList> chosen = manyChooser_ ? manyChooser_(fileName_) : AskPerson(TMode::OpenMany, fileName_);
+    if (chosen) chosen->removeAll(QString());
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    fileName_ = chosen->first();
+    return chosen;
+}
+
+std::optional<QString> TOpenDialog::ExecuteFolder(const QString& title) {
+    if (folderChooser_) {
+        std::optional<QString> folder = folderChooser_(title);
+        if (folder && folder->isEmpty()) folder.reset();
+        return folder;
+    }
+    QFileDialog dialog(parent_, title, StartFolder());
+    // Qt's own dialog, in Japanese on every desktop, as Load's and Save's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setSizeGripEnabled(true);
+    dialog.setProxyModel(new TJapaneseFileList(&dialog));
+    WidenColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList folders = dialog.selectedFiles();
+    if (folders.isEmpty() || folders.first().isEmpty()) return std::nullopt;
+    return folders.first();
+}
+
+std::optional<QStringList> TOpenDialog::AskPerson(TMode mode, const QString& startName) const {
     QFileDialog dialog(parent_);
     // Qt's own dialog, so that its Japanese translation applies on every
     // desktop (a native one would follow the desktop's language).
@@ -242,9 +282,17 @@ std::optional<QString> TOpenDialog::AskPerson(TMode mode, const QString& startNa
     bytesNames.Fill();
     // A name that is not UTF-8 is shown as it reads (Qt would draw boxes).
     if (!startName.isEmpty()) dialog.selectFile(ReadableFileName(QFileInfo(startName).fileName()));
+    // Load takes several files at once (they go into a folder); the file
+    // mode stays AnyFile, so that a typed name need not exist, and only the
+    // lists select more than one.
+    if (mode == TMode::OpenMany)
+        for (QAbstractItemView* list : dialog.findChildren<QAbstractItemView*>())
+            if (list->objectName() == QStringLiteral("listView") || list->objectName() == QStringLiteral("treeView"))
+                list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
+    if (files.size() > 1) return files;
     const QString chosen = bytesNames.Chosen(files.isEmpty() ? QString() : files.first(), startName);
     if (chosen.isEmpty()) return std::nullopt;
-    return chosen;
+    return QStringList{chosen};
 }

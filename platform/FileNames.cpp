@@ -82,6 +82,13 @@ std::optional<QString> LocalFileOfUrl(const QUrl& url) {
 }
 
 std::optional<QString> LocalFileOfUriList(QByteArrayView list) {
+    const QStringList files = LocalFilesOfUriList(list);
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
+}
+
+QStringList LocalFilesOfUriList(QByteArrayView list) {
+    QStringList files;
     for (QByteArrayView line : QByteArray(list.data(), list.size()).split('\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#')) continue;
@@ -95,7 +102,7 @@ std::optional<QString> LocalFileOfUriList(QByteArrayView list) {
             rest = rest.sliced(slash);
         }
         if (!rest.startsWith('/')) continue;
-        return PathOfBytes(QByteArray::fromPercentEncoding(QByteArray(rest.data(), rest.size())));
+        files << PathOfBytes(QByteArray::fromPercentEncoding(QByteArray(rest.data(), rest.size())));
     }
-    return std::nullopt;
+    return files;
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <filesystem>
@@ -46,3 +47,5 @@ std::optional<QString> LocalFileOfUrl(const QUrl& url);
 // lines are comments), its percent-encoded bytes decoded to the path's own
 // bytes and raw bytes kept as they are.
 std::optional<QString> LocalFileOfUriList(QByteArrayView list);
+// Every local file of such a list, in its order.
+QStringList LocalFilesOfUriList(QByteArrayView list);

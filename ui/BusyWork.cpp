@@ -178,6 +178,20 @@ void TBusySpan::ShowNow() {
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
+std::function<void(std::u16string)> TBusySpan::LineSetter() {
+    // Posted to the span's own object: a call still queued when the span
+    // goes is dropped with it.
+    return [state = state_.get()](std::u16string line) {
+        QMetaObject::invokeMethod(
+            state,
+            [state, text = QStringOf(line)] {
+                state->What->setText(text);
+                if (state->Progress->isVisible()) state->ShowProgress();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 bool AbandonedWorkRunning() { return abandonedRunning.load() > 0; }
 
 void RunOffGuiThread(std::function<void()> work, std::shared_ptr<TStopFlag> stop) {

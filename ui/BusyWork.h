@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -47,6 +48,12 @@ public:
     // the progress line and the busy cursor are drawn now, since no event
     // is handled until the work is over. Esc cannot stop such work.
     void ShowNow();
+
+    // For work that counts what it has done: sets the progress line's text
+    // (a line made by ProgressLineText or FolderProgressLineText). Callable
+    // from the worker thread while the span waits for it; the line changes
+    // on the GUI thread.
+    std::function<void(std::u16string)> LineSetter();
 
     struct TState;
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "document/FolderCommand.h"
 #include "document/WindowRules.h"
 #include "platform/Application.h"
 #include "platform/Utf16Text.h"
@@ -16,4 +17,15 @@ bool AskKeepAsUtf8(QWidget* parent, std::size_t count) {
     box.setDefaultButton(keep);
     box.exec();
     return box.clickedButton() == keep;
+}
+
+bool AskReplaceInFolder(QWidget* parent, std::size_t count, const QString& folder) {
+    QMessageBox box(QMessageBox::Warning, TApplication::Title(),
+                    QStringOf(ReplaceInFolderQuestion(count, Utf16View(folder))), QMessageBox::NoButton, parent);
+    QPushButton* stop = box.addButton(QStringOf(kReplaceStopButton), QMessageBox::RejectRole);
+    QPushButton* replace = box.addButton(QStringOf(kReplaceButton), QMessageBox::AcceptRole);
+    // Enter, like Esc, leaves the files as they are.
+    box.setDefaultButton(stop);
+    box.exec();
+    return box.clickedButton() == replace;
 }

@@ -242,9 +242,10 @@ TPaneSizes TForm1::PaneSizes() const {
 }
 
 void TForm1::Button1Click() {
-    const std::optional<QString> path = OpenDialog1.Execute();
-    if (!path) return;
-    LoadFile(*path);
+    const std::optional<QStringList> paths = OpenDialog1.ExecuteMany();
+    if (!paths) return;
+    if (paths->size() > 1) return ConvertFilesIntoFolder(*paths);
+    LoadFile(paths->first());
 }
 
 void TForm1::LoadFile(const QString& path) {
@@ -281,6 +282,11 @@ void TForm1::LoadFileLater(const QString& path) {
         this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
 }
 
+void TForm1::ConvertFilesLater(const QStringList& paths) {
+    QMetaObject::invokeMethod(
+        this, [this, paths] { ConvertFilesIntoFolder(paths); }, Qt::QueuedConnection);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -291,11 +297,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
         auto& drop = static_cast<QDropEvent&>(*event);
-        const std::optional<QString> path = DraggedFile(drop.mimeData());
-        if (path && AcceptAsCopy(drop)) {
+        const QStringList paths = DraggedFiles(drop.mimeData());
+        if (!paths.isEmpty() && AcceptAsCopy(drop)) {
             // After the drop has ended: the source is not kept waiting while
-            // the file loads, and an error reaches the error box.
-            LoadFileLater(*path);
+            // the file loads, and an error reaches the error box. Several
+            // files go into a folder instead.
+            if (paths.size() > 1)
+                ConvertFilesLater(paths);
+            else
+                LoadFileLater(paths.first());
             return true;
         }
         break;
@@ -306,7 +316,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::Button3Click() {
+TConvertOptions TForm1::OptionsOfControls() const {
     TConvertOptions options;
     options.DropTime = CheckBox1->isChecked();
     options.ShortenNames = CheckBox2->isChecked();
@@ -314,6 +324,11 @@ void TForm1::Button3Click() {
     if (!width) throw TError(WidthRefusal(ComboBox1->currentText()));
     options.WidthIndex = *width;
     options.TabSeparator = CheckBox3->isChecked();
+    return options;
+}
+
+void TForm1::Button3Click() {
+    const TConvertOptions options = OptionsOfControls();
     // The bytes Load read, while the pane is as Load left it; else its text.
     const QString typed = document_.InputTextNeeded() ? Memo1->toPlainText() : QString();
     // Typed or pasted characters code page 932 lacks are kept as UTF-8, or

@@ -52,10 +52,17 @@ public:
     void Button4Click();  // Select all of Memo2, for Ctrl+C
     void Button6Click();  // Clear input: Memo1
 
+    // Several logs chosen in Load's dialog or dropped at once: converted
+    // with the window's options into a folder the person chooses
+    // (Unit1Folder.cpp). The panes and the document stay as they are.
+    void ConvertFilesIntoFolder(const QStringList& paths);
+
     // Loads a file given on the command line or dropped on the window as Load
     // does, from the event loop, so that an error reaches the error box as a
     // command's does and the window goes on.
     void LoadFileLater(const QString& path);
+    // The same for several files dropped at once (ConvertFilesIntoFolder).
+    void ConvertFilesLater(const QStringList& paths);
 
     // What the panes hold now, for the memory model of the commands.
     TPaneSizes PaneSizes() const;
@@ -81,6 +88,10 @@ protected:
 
 private:
     TDocument document_;
+
+    // The options as the controls set them; a width the box cannot mean
+    // is refused (TError).
+    TConvertOptions OptionsOfControls() const;
 
     void ShowSaveNotice(const QString& path);
     // A line in the notice's place for a while, the file's full name as its tip.

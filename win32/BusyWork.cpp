@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,21 @@ struct TBusySpan::TState {
     std::optional<WPARAM> Quit;       // a WM_QUIT seen meanwhile, posted again at the end
     std::shared_ptr<TStopFlag> Stop;  // of the work running now
     TBusySpan* Outer = nullptr;
+    // A line the worker set (LineSetter), taken on the window's thread when
+    // the line is shown or stepped.
+    struct TNewLine {
+        std::mutex Lock;
+        std::wstring Text;
+        bool Fresh = false;
+    };
+    std::shared_ptr<TNewLine> NewLine = std::make_shared<TNewLine>();
+
+    void TakeNewLine() {
+        const std::lock_guard lock(NewLine->Lock);
+        if (!NewLine->Fresh) return;
+        NewLine->Fresh = false;
+        Line = NewLine->Text;
+    }
 
     void Place() const {
         if (Progress == nullptr) return;
@@ -123,6 +139,7 @@ struct TBusySpan::TState {
         if (state.ShowTimer != 0) ::KillTimer(nullptr, state.ShowTimer);
         state.ShowTimer = 0;
         if (state.Progress != nullptr || !::IsWindow(state.Window)) return;
+        state.TakeNewLine();
         static const bool registered = [] {
             WNDCLASSEXW windowClass{};
             windowClass.cbSize = sizeof(windowClass);
@@ -143,7 +160,9 @@ struct TBusySpan::TState {
 
     static void CALLBACK Step(HWND, UINT, UINT_PTR, DWORD) {
         if (current == nullptr || current->state_->Progress == nullptr) return;
-        // Kept in the middle of the window as it is sized.
+        // Kept in the middle of the window as it is sized, and as wide as
+        // its line, which the work may have changed.
+        current->state_->TakeNewLine();
         current->state_->Place();
         ::InvalidateRect(current->state_->Progress, nullptr, FALSE);
     }
@@ -209,6 +228,14 @@ void TBusySpan::ShowProgressNow() {
     if (current != this) return;
     TState::ShowProgress(nullptr, 0, 0, 0);
     if (state_->Progress != nullptr) ::RedrawWindow(state_->Progress, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+std::function<void(std::u16string)> TBusySpan::LineSetter() {
+    return [line = state_->NewLine](std::u16string text) {
+        const std::lock_guard lock(line->Lock);
+        line->Text.assign(text.begin(), text.end());
+        line->Fresh = true;
+    };
 }
 
 void TBusySpan::Abandon(bool closing) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -56,6 +57,12 @@ public:
     // one long call (an EDIT control taking a big text): the line stays on
     // the screen meanwhile, though nothing else can be drawn or done then.
     void ShowProgressNow();
+
+    // For work that counts what it has done: sets the progress line's text
+    // (a line made by ProgressLineText or FolderProgressLineText). Callable
+    // from the worker thread while the span waits for it; the line is
+    // redrawn on the window's thread.
+    std::function<void(std::u16string)> LineSetter();
 
     struct TState;
 

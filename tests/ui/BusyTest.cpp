@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "files/FileAccessTesting.h"
 #include "tests/support/PaneBytes.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFilesQt.h"
@@ -46,6 +47,10 @@ TEST_F(FileWindowTest, ClearClickedDuringALongLoadIsDroppedAndTheLoadedTextStays
     while (log.size() < (std::size_t{7} << 18)) log += speaker + remark;
     WriteFile(Path("big.txt"), log);
     form->Memo1->setPlainText(QStringLiteral("前の入力"));
+    // The read lasts past the first click on any machine: read in less,
+    // the click came once the window was idle again and cleared the pane.
+    SetReadPauseForTesting(300);
+    const std::shared_ptr<void> fastReadsAgain(nullptr, [](void*) { SetReadPauseForTesting(0); });
 
     // Clicked while the file is read, off the GUI thread...
     bool busyCursorWhileReading = false;

@@ -29,6 +29,7 @@
 #include "document/ClipboardForms.h"
 #include "document/WindowRules.h"
 #include "encoding/Utf16Bytes.h"
+#include "files/FileAccessTesting.h"
 #include "files/SystemWords.h"
 #include "tests/support/Cp932Codes.h"
 #include "tests/support/SampleLog.h"
@@ -1461,22 +1462,31 @@ std::vector<RECT> ChildRects(HWND window) {
     return rects;
 }
 
-// A log of 200 MB in short lines, made once for the suite: Load keeps it in
-// the big pane, and its reading and Convert's converting take seconds off
-// the window's thread.
-const fs::path& HugeLog() {
+// A log of 12 MB in short lines, made once for the suite: more than the
+// EDIT pane takes, so Load keeps it in the big pane.
+const fs::path& BigPaneLog() {
     static const TTempDir folder;
     static const fs::path path = [] {
         std::string bytes;
-        bytes.reserve((std::size_t{200} << 20) + 128);
+        bytes.reserve((std::size_t{12} << 20) + 128);
         const std::string speaker = Sjis("太郎の発言:(12:34:56)\r\n こんにちは、今日の予定です ");
-        for (int i = 0; bytes.size() < (std::size_t{200} << 20); ++i) bytes += speaker + std::to_string(i) + "\r\n";
+        for (int i = 0; bytes.size() < (std::size_t{12} << 20); ++i) bytes += speaker + std::to_string(i) + "\r\n";
         const fs::path made = folder.Path() / L"huge.txt";
         WriteFile(made, bytes);
         return made;
     }();
     return path;
 }
+
+// Every read of Load waits this long while the object lives: a Load that
+// lasts well past the progress line's delay on any machine, however fast
+// or idle (a big log alone was read in less on some).
+struct TSlowReads {
+    explicit TSlowReads(unsigned milliseconds) { SetReadPauseForTesting(milliseconds); }
+    ~TSlowReads() { SetReadPauseForTesting(0); }
+    TSlowReads(const TSlowReads&) = delete;
+    TSlowReads& operator=(const TSlowReads&) = delete;
+};
 
 // A step that waits (runs again next tick) until the progress line shows,
 // then does `then` once.
@@ -1531,7 +1541,10 @@ TEST_F(Win32Busy, InputDuringALongLoadIsDiscardedUnderTheProgressLineAndTheBusyC
                               shownAfter = ProgressShown() && WindowBusy();
                           }},
                          50);
-    Load(HugeLog());
+    {
+        const TSlowReads slow(1500);
+        Load(BigPaneLog());
+    }
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_TRUE(shownBefore) << "the load ended too soon for the test";
     EXPECT_TRUE(shownAfter);
@@ -1542,7 +1555,7 @@ TEST_F(Win32Busy, InputDuringALongLoadIsDiscardedUnderTheProgressLineAndTheBusyC
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(form->ShowsKept(TControl::Memo1));
     ASSERT_NE(form->Document().InputBytes(), nullptr);
-    EXPECT_EQ(form->Document().InputBytes()->size(), fs::file_size(HugeLog()));
+    EXPECT_EQ(form->Document().InputBytes()->size(), fs::file_size(BigPaneLog()));
     EXPECT_FALSE(form->Document().InputTextNeeded());
     EXPECT_FALSE(form->ShowsKept(TControl::Memo2));
     EXPECT_EQ(Text(TControl::Memo2), L"前の出力");
@@ -1576,8 +1589,12 @@ TEST_F(Win32Busy, EscAbandonsALongLoadWithThePanesAndTheDocumentAsBefore) {
                              PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
                          }},
                          40);
-    Load(HugeLog());
-    const ULONGLONG returned = ::GetTickCount64();
+    ULONGLONG returned = 0;
+    {
+        const TSlowReads slow(1500);
+        Load(BigPaneLog());
+        returned = ::GetTickCount64();
+    }
     ASSERT_TRUE(shown) << "the load ended too soon for the test";
     std::printf("load abandoned %llu ms after Esc\n", returned - escAt);
     EXPECT_TRUE(errors.empty());

@@ -1,0 +1,80 @@
+// TForm1's conversion of several logs into a folder: the folder dialog, the
+// plan's refusals, the question before files are replaced, then the run as a
+// busy command whose progress line counts the logs and whose Esc stops it
+// (the logs in hand end first: a save that has begun runs to its end), and
+// at the end one notice or one error box. The steps and their words are the
+// document's (FolderCommand.h), shared with the Win32 window.
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "document/BusyWords.h"
+#include "document/FolderCommand.h"
+#include "platform/Application.h"
+#include "platform/FileNames.h"
+#include "platform/Utf16Text.h"
+#include "ui/BusyWork.h"
+#include "ui/CommandMessage.h"
+#include "ui/Questions.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+QString PathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return FileNameFromBytes(path.native());
+#endif
+}
+
+}  // namespace
+
+void TForm1::ConvertFilesIntoFolder(const QStringList& paths) {
+    // The options are read first: a width the box cannot mean is refused
+    // before anything is asked.
+    const TConvertOptions options = OptionsOfControls();
+    const std::optional<QString> folder = OpenDialog1.ExecuteFolder(QStringOf(kChooseFolderTitle));
+    if (!folder) return;
+    const QString folderName = ReadableFullName(*folder);
+    std::vector<std::filesystem::path> inputs;
+    inputs.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) inputs.push_back(FileSystemPath(path));
+    const TFolderRun run = PlanFolderRun(FileSystemPath(*folder), inputs);
+    if (!run.Ok())
+        throw TError(QStringOf(
+            FolderRefusalText(run.Problem, Utf16View(ReadableFullName(PathText(run.Input))), Utf16View(folderName))));
+    if (run.Existing > 0 && !AskReplaceInFolder(this, run.Existing, folderName)) return;
+
+    TBusySpan busy(*this, kConvertingWords);
+    const auto setLine = busy.LineSetter();
+    setLine(FolderProgressLineText(0, run.Jobs.size()));
+    auto results = std::make_shared<std::vector<TFolderJobResult>>();
+    // Stopped, the run ends the logs in hand and returns: its results stand.
+    RunBusyStoppable([jobs = run.Jobs, options, results, setLine](const TStopFlag& stop) {
+        *results = ConvertIntoFolder(jobs, options, stop, [&setLine](const TFolderProgress& progress) {
+            setLine(FolderProgressLineText(progress.Done, progress.Total));
+        });
+    });
+
+    const TFolderOutcome outcome = OutcomeOf(*results);
+    if (outcome.Failed > 0) {
+        std::vector<std::u16string> failures;
+        for (std::size_t i = 0; i < results->size(); ++i) {
+            const TFolderJobResult& result = (*results)[i];
+            if (result.Stopped || result.Ok()) continue;
+            const TFolderFailure failure = FailureOf(run.Jobs[i], result);
+            const QString words =
+                CommandMessage(failure.Saving ? TCommandStatus::WriteFailed : TCommandStatus::CannotOpen,
+                               failure.Result, PathText(*failure.File));
+            failures.push_back(Utf16String(words));
+        }
+        throw TError(QStringOf(FolderFailuresText(outcome, failures)));
+    }
+    ShowNotice(QStringOf(outcome.Stopped ? FolderStoppedNoticeText(outcome.Saved, outcome.Total, Utf16View(folderName))
+                                         : FolderSavedNoticeText(outcome.Saved, Utf16View(folderName))),
+               *folder);
+}
