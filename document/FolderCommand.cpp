@@ -59,15 +59,14 @@ TFolderRun PlanFolderRun(const std::filesystem::path& folder, const std::vector<
     return run;
 }
 
-std::u16string FolderRefusalText(TFolderPlan::TProblem problem, std::u16string_view input,
-                                 std::u16string_view folder) {
+std::u16string FolderRefusalText(TFolderPlan::TProblem problem, std::u16string_view input, std::u16string_view folder) {
     switch (problem) {
     case TFolderPlan::TProblem::OverInput:
         return u"ファイル " + Quoted(input) + u" の変換結果がフォルダ " + Quoted(folder) +
                u" で変換するファイルの一つを置き換えてしまうため、変換しません\n別のフォルダを選んでください";
     case TFolderPlan::TProblem::SameName:
-        return u"ファイル " + Quoted(input) + u" と同じ名前のファイルがほかにも選ばれていて、フォルダ " + Quoted(folder) +
-               u" では変換結果が一つのファイルになるため、変換しません";
+        return u"ファイル " + Quoted(input) + u" と同じ名前のファイルがほかにも選ばれていて、フォルダ " +
+               Quoted(folder) + u" では変換結果が一つのファイルになるため、変換しません";
     case TFolderPlan::TProblem::None:
         break;
     }

@@ -33,8 +33,7 @@ TFolderRun PlanFolderRun(const std::filesystem::path& folder, const std::vector<
 
 // The refusal of a plan, naming the input (`input`, the window's full
 // name of it) and the folder.
-std::u16string FolderRefusalText(TFolderPlan::TProblem problem, std::u16string_view input,
-                                 std::u16string_view folder);
+std::u16string FolderRefusalText(TFolderPlan::TProblem problem, std::u16string_view input, std::u16string_view folder);
 
 // The question before `count` files already in `folder` are replaced, and
 // its answers: the first (the default, as Enter and closing the box take
@@ -62,7 +61,8 @@ struct TFolderFailure {
 TFolderFailure FailureOf(const TFolderJob& job, const TFolderJobResult& result);
 
 // The notices of a run that ended without a failure: all saved, or stopped
-// with some saved.
+// with some saved. `folder` is the folder's own name, without the folders
+// it is in, as the save's notice names the file: the line is short.
 std::u16string FolderSavedNoticeText(std::size_t saved, std::u16string_view folder);
 std::u16string FolderStoppedNoticeText(std::size_t saved, std::size_t total, std::u16string_view folder);
 

@@ -4,6 +4,7 @@
 // (the logs in hand end first: a save that has begun runs to its end), and
 // at the end one notice or one error box. The steps and their words are the
 // document's (FolderCommand.h), shared with the Win32 window.
+#include <QFileInfo>
 #include <QStringList>
 
 #include <filesystem>
@@ -74,7 +75,8 @@ void TForm1::ConvertFilesIntoFolder(const QStringList& paths) {
         }
         throw TError(QStringOf(FolderFailuresText(outcome, failures)));
     }
-    ShowNotice(QStringOf(outcome.Stopped ? FolderStoppedNoticeText(outcome.Saved, outcome.Total, Utf16View(folderName))
-                                         : FolderSavedNoticeText(outcome.Saved, Utf16View(folderName))),
+    const QString shortName = ReadableFileName(QFileInfo(*folder).fileName());
+    ShowNotice(QStringOf(outcome.Stopped ? FolderStoppedNoticeText(outcome.Saved, outcome.Total, Utf16View(shortName))
+                                         : FolderSavedNoticeText(outcome.Saved, Utf16View(shortName))),
                *folder);
 }

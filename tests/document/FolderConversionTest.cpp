@@ -13,27 +13,13 @@
 #include "document/Document.h"
 #include "document/DocumentText.h"
 #include "document/FolderConversion.h"
-#include "encoding/Transcode.h"
+#include "tests/document/LogsInEncodings.h"
 #include "tests/support/ReferenceConversion.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The same log in the three encodings a log comes in, by the log's number.
-std::string InEncoding(const std::string& cp932, std::size_t i) {
-    switch (i % 4) {
-    case 1:
-        return "\xEF\xBB\xBF" + TranscodeCp932ToUtf8(cp932).Bytes;
-    case 2:
-        return "\xFF\xFE" + FileBytesOfEngineBytes(TranscodeCp932ToUtf8(cp932).Bytes, TEncoding::Utf16Le);
-    case 3:
-        return "\xFE\xFF" + FileBytesOfEngineBytes(TranscodeCp932ToUtf8(cp932).Bytes, TEncoding::Utf16Be);
-    default:
-        return cp932;
-    }
-}
 
 // What the window saves for one log after Load and Convert.
 std::string SavedByTheWindow(const fs::path& input, const fs::path& output, const TConvertOptions& options) {
@@ -61,7 +47,7 @@ protected:
         std::vector<TFolderJob> jobs;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string name = "log" + std::to_string(i) + ".txt";
-            WriteFile(dir.Path() / "in" / name, InEncoding(random.Make(12), i));
+            WriteFile(dir.Path() / "in" / name, LogInEncoding(random.Make(12), i));
             jobs.push_back({dir.Path() / "in" / name, dir.Path() / "out" / name});
         }
         return jobs;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@ public:
     QString Title;
     QString Text;
     QStringList Buttons;
+    QString Default;  // the button Enter presses
 
 private:
     void Meet() {
@@ -48,6 +50,7 @@ private:
         Met = true;
         Title = box->windowTitle();
         Text = box->text();
+        if (box->defaultButton() != nullptr) Default = box->defaultButton()->text();
         QAbstractButton* chosen = nullptr;
         for (QAbstractButton* button : box->buttons()) {
             Buttons << button->text();
