@@ -75,7 +75,9 @@ void TForm1::ConvertFilesIntoFolder(const QStringList& paths) {
         }
         throw TError(QStringOf(FolderFailuresText(outcome, failures)));
     }
-    const QString shortName = ReadableFileName(QFileInfo(*folder).fileName());
+    // The root has no name of its own: it is named whole.
+    const QString ownName = QFileInfo(*folder).fileName();
+    const QString shortName = ownName.isEmpty() ? folderName : ReadableFileName(ownName);
     ShowNotice(QStringOf(outcome.Stopped ? FolderStoppedNoticeText(outcome.Saved, outcome.Total, Utf16View(shortName))
                                          : FolderSavedNoticeText(outcome.Saved, Utf16View(shortName))),
                *folder);

@@ -71,6 +71,9 @@ struct TBusySpan::TState {
         if (!NewLine->Fresh) return;
         NewLine->Fresh = false;
         Line = NewLine->Text;
+        // The line's window carries its text too, as a static control
+        // would, for whoever reads the window (a screen reader, a test).
+        if (Progress != nullptr) ::SetWindowTextW(Progress, Line.c_str());
     }
 
     void Place() const {

@@ -7,6 +7,8 @@
 #include <shobjidl.h>
 
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "win32/ComPtr.h"
@@ -52,6 +54,55 @@ std::optional<std::wstring> Run(IFileDialog& dialog, HWND owner, const std::wstr
     return result;
 }
 
+std::optional<std::wstring> PathOf(IShellItem& item) {
+    wchar_t* path = nullptr;
+    if (FAILED(item.GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+    std::wstring result(path);
+    ::CoTaskMemFree(path);
+    return result;
+}
+
+// The open dialog with several files allowed: every file chosen.
+std::optional<std::vector<std::wstring>> RunMany(IFileOpenDialog& dialog, HWND owner, const std::wstring& start) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog.GetOptions(&options);
+    dialog.SetOptions(options | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog.SetFileTypes(static_cast<UINT>(std::size(kTextFiles)), kTextFiles);
+    StartAt(dialog, start);
+    if (FAILED(dialog.Show(owner))) return std::nullopt;  // cancelled
+    TComPtr<IShellItemArray> chosen;
+    if (FAILED(dialog.GetResults(chosen.Out()))) return std::nullopt;
+    DWORD count = 0;
+    if (FAILED(chosen->GetCount(&count))) return std::nullopt;
+    std::vector<std::wstring> paths;
+    for (DWORD i = 0; i < count; ++i) {
+        TComPtr<IShellItem> item;
+        if (FAILED(chosen->GetItemAt(i, item.Out()))) continue;
+        if (std::optional<std::wstring> path = PathOf(*item.Get())) paths.push_back(std::move(*path));
+    }
+    if (paths.empty()) return std::nullopt;
+    return paths;
+}
+
+// The folder dialog: folders only, titled, opening in the folder of `start`.
+std::optional<std::wstring> RunFolder(IFileOpenDialog& dialog, HWND owner, const std::wstring& title,
+                                      const std::wstring& start) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog.GetOptions(&options);
+    dialog.SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog.SetTitle(title.c_str());
+    if (const std::size_t slash = start.find_last_of(L"\\/"); slash != std::wstring::npos) {
+        TComPtr<IShellItem> folder;
+        if (SUCCEEDED(::SHCreateItemFromParsingName(start.substr(0, slash).c_str(), nullptr, IID_IShellItem,
+                                                    reinterpret_cast<void**>(folder.Out()))))
+            dialog.SetFolder(folder.Get());
+    }
+    if (FAILED(dialog.Show(owner))) return std::nullopt;  // cancelled
+    TComPtr<IShellItem> chosen;
+    if (FAILED(dialog.GetResult(chosen.Out()))) return std::nullopt;
+    return PathOf(*chosen.Get());
+}
+
 }  // namespace
 
 TWindowSeams SystemSeams() {
@@ -60,6 +111,17 @@ TWindowSeams SystemSeams() {
         const auto dialog = CreateComObject<IFileOpenDialog>(CLSID_FileOpenDialog, IID_IFileOpenDialog);
         if (!dialog) throw TUserError(L"ファイルを選ぶ画面を開けません");
         return Run(*dialog.Get(), owner, start, FOS_FILEMUSTEXIST);
+    };
+    seams.ChooseOpenFiles = [](HWND owner, const std::wstring& start) -> std::optional<std::vector<std::wstring>> {
+        const auto dialog = CreateComObject<IFileOpenDialog>(CLSID_FileOpenDialog, IID_IFileOpenDialog);
+        if (!dialog) throw TUserError(L"ファイルを選ぶ画面を開けません");
+        return RunMany(*dialog.Get(), owner, start);
+    };
+    seams.ChooseFolder = [](HWND owner, const std::wstring& title,
+                            const std::wstring& start) -> std::optional<std::wstring> {
+        const auto dialog = CreateComObject<IFileOpenDialog>(CLSID_FileOpenDialog, IID_IFileOpenDialog);
+        if (!dialog) throw TUserError(L"フォルダを選ぶ画面を開けません");
+        return RunFolder(*dialog.Get(), owner, title, start);
     };
     seams.ChooseSave = [](HWND owner, const std::wstring& suggested) -> std::optional<std::wstring> {
         const auto dialog = CreateComObject<IFileSaveDialog>(CLSID_FileSaveDialog, IID_IFileSaveDialog);

@@ -20,6 +20,8 @@ constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr int kFirstControlId = 100;
 // Posted to load a file from the message loop (command line, drop).
 constexpr UINT kLoadLater = WM_APP + 1;
+// Posted to convert several dropped files into a folder from the message loop.
+constexpr UINT kConvertFilesLater = WM_APP + 2;
 // The timer that takes the save confirmation away.
 constexpr UINT_PTR kSaveNoticeTimer = 1;
 // The id of the paste check among Memo1's subclasses.

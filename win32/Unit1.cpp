@@ -224,6 +224,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         RunCommand([&] { LoadFile(*path); });
         return 0;
     }
+    case kConvertFilesLater: {
+        std::unique_ptr<std::vector<std::wstring>> paths(reinterpret_cast<std::vector<std::wstring>*>(lParam));
+        if (WindowBusy()) return 0;  // one command at a time; nothing is kept for later
+        ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RunCommand([&] { ConvertFilesIntoFolder(*paths); });
+        return 0;
+    }
     case WM_ACTIVATE:
         // As a dialog does: the focus goes back to the control that had it
         // when the window was left (Load at first), not to the form, from

@@ -66,6 +66,13 @@ struct TWindowSeams {
     // The open dialog: starts at `start` (the name chosen last), returns the
     // chosen name or nothing (cancel).
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& start)> ChooseOpen;
+    // The open dialog of Load where several files may be chosen: the chosen
+    // names, one or more, or nothing. Unset, Load asks ChooseOpen for one.
+    std::function<std::optional<std::vector<std::wstring>>(HWND owner, const std::wstring& start)> ChooseOpenFiles;
+    // The folder dialog: titled `title`, opening in the folder of `start`;
+    // the chosen folder or nothing.
+    std::function<std::optional<std::wstring>(HWND owner, const std::wstring& title, const std::wstring& start)>
+        ChooseFolder;
     // The save dialog: suggests `suggested`, asks before replacing a file.
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& suggested)> ChooseSave;
     // The error box: caption and text.
@@ -103,6 +110,11 @@ public:
     void Button4Click();  // Select all of Memo2, for Ctrl+C
     void Button6Click();  // Clear input: Memo1, undoable
 
+    // Several logs chosen in Load's dialog or dropped at once: converted
+    // with the window's options into a folder the person chooses
+    // (Unit1Folder.cpp). The panes and the document stay as they are.
+    void ConvertFilesIntoFolder(const std::vector<std::wstring>& paths);
+
     // Ctrl+O presses Load, Ctrl+S Save and Ctrl+Enter Convert, wherever the
     // focus is in the window; true when the message was such a key. The
     // message loop asks before anything else sees the key.
@@ -117,6 +129,8 @@ public:
     // Loads a file from the message loop, as Load does once it is chosen: a
     // file given on the command line or dropped on the window.
     void LoadFileLater(const std::wstring& path);
+    // The same for several files dropped at once (ConvertFilesIntoFolder).
+    void ConvertFilesLater(const std::vector<std::wstring>& paths);
 
     // The name the save dialog suggests: beside the loaded file, never the
     // loaded file itself; with none loaded, 変換結果.txt in the folder used
@@ -174,6 +188,9 @@ private:
     void SetPaneText(TControl pane, const std::u16string& text);
     std::u16string PaneText(TControl pane) const;
     void DropFiles(HDROP drop);
+    // The options as the controls set them; a width the box cannot mean is
+    // refused (TUserError).
+    TConvertOptions OptionsOfControls() const;
     // Before text is written in code page 932: whether it loses nothing,
     // is to be kept as UTF-8 (the person's answer), or the command stops.
     enum class TUnencodable { NoneLost, KeepAsUtf8, Stop };

@@ -69,10 +69,16 @@ std::wstring TForm1::SuggestedSaveName() const {
 }
 
 void TForm1::Button1Click() {
-    const std::optional<std::wstring> path = seams_.ChooseOpen(hwnd_, lastName_);
-    if (!path) return;
-    lastName_ = *path;
-    LoadFile(*path);
+    std::optional<std::vector<std::wstring>> paths;
+    if (seams_.ChooseOpenFiles) {
+        paths = seams_.ChooseOpenFiles(hwnd_, lastName_);
+    } else if (std::optional<std::wstring> one = seams_.ChooseOpen(hwnd_, lastName_)) {
+        paths = std::vector<std::wstring>{std::move(*one)};
+    }
+    if (!paths || paths->empty()) return;
+    lastName_ = paths->front();
+    if (paths->size() > 1) return ConvertFilesIntoFolder(*paths);
+    LoadFile(paths->front());
 }
 
 void TForm1::LoadFile(const std::wstring& path) {
@@ -112,7 +118,11 @@ void TForm1::LoadFileLater(const std::wstring& path) {
     ::PostMessageW(hwnd_, kLoadLater, 0, reinterpret_cast<LPARAM>(new std::wstring(path)));
 }
 
-void TForm1::Button3Click() {
+void TForm1::ConvertFilesLater(const std::vector<std::wstring>& paths) {
+    ::PostMessageW(hwnd_, kConvertFilesLater, 0, reinterpret_cast<LPARAM>(new std::vector<std::wstring>(paths)));
+}
+
+TConvertOptions TForm1::OptionsOfControls() const {
     TConvertOptions options;
     options.DropTime = ::SendMessageW(Control(TControl::CheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
     options.ShortenNames = ::SendMessageW(Control(TControl::CheckBox2), BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -121,6 +131,11 @@ void TForm1::Button3Click() {
     if (!width) throw TUserError(Wide(WidthRefusalText(Utf16(field))));
     options.WidthIndex = *width;
     options.TabSeparator = ::SendMessageW(Control(TControl::CheckBox3), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return options;
+}
+
+void TForm1::Button3Click() {
+    const TConvertOptions options = OptionsOfControls();
     // A big pane's text cannot be edited: its kept bytes are converted and
     // no pane is read back.
     const std::u16string typed = ShowsKept(TControl::Memo1) ? std::u16string() : CurrentPaneText(TControl::Memo1);
@@ -316,13 +331,19 @@ void TForm1::Command(int id, int code) {
 }
 
 void TForm1::DropFiles(HDROP drop) {
-    // The first file dropped is loaded, as Load loads it.
-    const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
-    std::wstring path;
-    if (length != 0 && length != 0xFFFFFFFF) {
-        path.resize(length + 1);
-        path.resize(::DragQueryFileW(drop, 0, path.data(), length + 1));
+    // One file dropped is loaded, as Load loads it; several go into a folder.
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::wstring> paths;
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0 || length == 0xFFFFFFFF) continue;
+        std::wstring path(length + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), length + 1));
+        if (!path.empty()) paths.push_back(std::move(path));
     }
     ::DragFinish(drop);
-    if (!path.empty()) LoadFileLater(path);
+    if (paths.size() > 1)
+        ConvertFilesLater(paths);
+    else if (!paths.empty())
+        LoadFileLater(paths.front());
 }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +27,16 @@
 
 #include "conversion/ConvertLog.h"
 #include "document/BusyWords.h"
+#include "document/DocumentText.h"
+#include "document/Document.h"
 #include "document/ClipboardForms.h"
 #include "document/WindowRules.h"
 #include "encoding/Utf16Bytes.h"
 #include "files/FileAccessTesting.h"
 #include "files/SystemWords.h"
+#include "tests/document/LogsInEncodings.h"
 #include "tests/support/Cp932Codes.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/support/SampleLog.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
@@ -107,6 +112,21 @@ protected:
             saveSuggestions.push_back(suggested);
             return Next();
         };
+        seams.ChooseOpenFiles = [this](HWND, const std::wstring& start) -> std::optional<std::vector<std::wstring>> {
+            openStarts.push_back(start);
+            if (!manyChoices.empty()) {
+                std::vector<std::wstring> chosen = std::move(manyChoices.front());
+                manyChoices.pop_front();
+                return chosen;
+            }
+            std::optional<std::wstring> one = Next();
+            if (!one) return std::nullopt;
+            return std::vector<std::wstring>{*one};
+        };
+        seams.ChooseFolder = [this](HWND, const std::wstring& title, const std::wstring&) {
+            folderTitles.push_back(title);
+            return folderChoice;
+        };
         seams.ShowError = [this](HWND, const std::wstring& caption, const std::wstring& text) {
             errors.push_back(text);
             captions.push_back(caption);
@@ -179,6 +199,9 @@ protected:
     std::vector<std::wstring> openStarts, saveSuggestions, errors, captions;
     std::deque<int> answers;  // the index of the button pressed, per question
     std::vector<TQuestion> questions;
+    std::deque<std::vector<std::wstring>> manyChoices;  // several files chosen in Load's dialog
+    std::optional<std::wstring> folderChoice;           // what the folder dialog answers
+    std::vector<std::wstring> folderTitles;
 };
 
 TEST_F(Win32Window, StartsWithTheStoredLayoutAndTheStartUpState) {
@@ -2230,6 +2253,217 @@ TEST_F(Win32Find, TheBigPaneIsSearchedOffTheWindowsThreadAndGoesToALine) {
     Press(VK_HOME, {VK_SHIFT});
     Press('C', {VK_CONTROL});
     EXPECT_EQ(ClipboardText(form->Handle()), L"the last line");
+}
+
+// Several logs chosen in Load's dialog or dropped at once go into a folder,
+// converted with the window's options, as in the Qt window.
+class Win32Folder : public Win32Busy {
+protected:
+    void SetUp() override {
+        Win32Busy::SetUp();
+        for (const fs::path& folder : {in_, out_, alone_}) fs::create_directory(folder);
+        folderChoice = out_.wstring();
+        // The window's options as a person sets them: no time, names cut to 6.
+        Check(TControl::CheckBox1, false);
+        ChooseWidth(5);
+    }
+
+    // `count` random logs in every encoding, in in/.
+    std::vector<std::wstring> Logs(std::size_t count) {
+        RandomLog random(5);
+        std::vector<std::wstring> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            const fs::path path = in_ / ("log" + std::to_string(i) + ".txt");
+            WriteFile(path, LogInEncoding(random.Make(12), i));
+            paths.push_back(path.wstring());
+        }
+        return paths;
+    }
+    // What the window's Load, Convert and Save give for that log alone.
+    std::string Expected(const fs::path& input) const {
+        TDocument document;
+        std::u16string text;
+        TStringSink sink(text);
+        EXPECT_TRUE(document.Load(input, {}, sink).Ok());
+        std::u16string converted;
+        TStringSink outputSink(converted);
+        EXPECT_TRUE(document.Convert(options_, text, {}, outputSink).Ok());
+        const fs::path output = alone_ / input.filename();
+        EXPECT_TRUE(document.Save(output, converted).Ok());
+        return ReadFile(output);
+    }
+    void Choose(const std::vector<std::wstring>& paths) {
+        manyChoices.push_back(paths);
+        Click(TControl::Button1);
+    }
+    // Dropped as Explorer drops files: one DROPFILES with every name.
+    void Drop(const std::vector<std::wstring>& paths) {
+        std::wstring names;
+        for (const std::wstring& path : paths) names += path + L'\0';
+        const std::size_t size = sizeof(DROPFILES) + (names.size() + 1) * sizeof(wchar_t);
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+        drop->pFiles = sizeof(DROPFILES);
+        drop->fWide = TRUE;
+        std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
+        ::GlobalUnlock(memory);
+        ::SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+        Pump();
+    }
+    std::map<std::wstring, std::string> Contents(const fs::path& folder) const {
+        std::map<std::wstring, std::string> contents;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file()) contents[entry.path().filename().wstring()] = ReadFile(entry.path());
+        return contents;
+    }
+    // The progress line's text, empty while none shows.
+    std::wstring ProgressLine() const {
+        HWND line = ::FindWindowExW(form->Handle(), nullptr, L"MireloBusyLine", nullptr);
+        return line != nullptr && ::IsWindowVisible(line) ? WindowText(line) : std::wstring();
+    }
+
+    const fs::path in_ = dir.Path() / L"in";
+    const fs::path out_ = dir.Path() / L"out";
+    const fs::path alone_ = dir.Path() / L"alone";
+    TConvertOptions options_{.DropTime = false, .WidthIndex = 5};
+};
+
+TEST_F(Win32Folder, ChosenLogsGoIntoTheFolderEachWithItsOwnBytesAfterOneQuestion) {
+    Type(TControl::Memo1, L"前の入力");
+    const std::vector<std::wstring> logs = Logs(200);
+    WriteFile(out_ / L"log3.txt", "old");
+    WriteFile(out_ / L"log150.txt", "old");
+    answers.push_back(1);
+    Choose(logs);
+
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(folderTitles, std::vector<std::wstring>{L"変換したログを保存するフォルダ"});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].Caption, TForm1::Title());
+    EXPECT_EQ(questions[0].Text, L"フォルダ 「" + FullPathName(out_.wstring()) +
+                                     L"」 には同じ名前のファイルがすでに 2 個あります。\n変換結果で置き換えますか?");
+    EXPECT_EQ(questions[0].Buttons, (std::vector<std::wstring>{L"やめる", L"置き換える"}))
+        << "the first, which Enter takes, replaces nothing";
+    ASSERT_EQ(Contents(out_).size(), logs.size());
+    for (const std::wstring& log : logs)
+        ASSERT_EQ(ReadFile(out_ / fs::path(log).filename()), Expected(log)) << fs::path(log).filename();
+    EXPECT_EQ(form->SaveNotice(), L"200 個のログを 「out」 に保存しました");
+    EXPECT_EQ(Text(TControl::Memo1), L"前の入力");
+    EXPECT_EQ(form->Document().InputBytes(), nullptr);
+    EXPECT_FALSE(Enabled(TControl::Button2));
+}
+
+TEST_F(Win32Folder, RefusalsAndADeclinedQuestionLeaveTheDiskAsItWas) {
+    const std::vector<std::wstring> logs = Logs(3);
+    fs::create_directory(in_ / L"other");
+    WriteFile(in_ / L"other" / L"LOG1.TXT", "another log1");  // one name with log1.txt here
+    WriteFile(out_ / L"log2.txt", "old");
+    const std::wstring other = (in_ / L"other" / L"LOG1.TXT").wstring();
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> chosen;
+        std::wstring folder;
+        std::wstring error;  // empty: the question is declined instead
+    };
+    std::vector<std::wstring> withOther = logs;
+    withOther.push_back(other);
+    const std::vector<Case> cases = {
+        {"an output over an input", logs, in_.wstring(),
+         L"ファイル 「" + FullPathName(logs[0]) + L"」 の変換結果がフォルダ 「" + FullPathName(in_.wstring()) +
+             L"」 で変換するファイルの一つを置き換えてしまうため、変換しません\n別のフォルダを選んでください."},
+        {"two inputs of one name but for case", withOther, out_.wstring(),
+         L"ファイル 「" + FullPathName(other) + L"」 と同じ名前のファイルがほかにも選ばれていて、フォルダ 「" +
+             FullPathName(out_.wstring()) + L"」 では変換結果が一つのファイルになるため、変換しません."},
+        {"replacing declined", logs, out_.wstring(), L""},
+    };
+    const auto before = Contents(in_);
+    const auto outBefore = Contents(out_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        questions.clear();
+        folderChoice = c.folder;
+        answers.push_back(0);
+        Choose(c.chosen);
+        if (c.error.empty()) {
+            EXPECT_EQ(questions.size(), 1u);
+            EXPECT_TRUE(errors.empty());
+        } else {
+            EXPECT_TRUE(questions.empty()) << "asked before the plan was refused";
+            answers.clear();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(captions.back(), TForm1::Title());
+            EXPECT_EQ(errors[0], c.error);
+        }
+        EXPECT_EQ(Contents(in_), before);
+        EXPECT_EQ(Contents(out_), outBefore);
+        EXPECT_EQ(form->SaveNotice(), L"");
+    }
+}
+
+TEST_F(Win32Folder, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) {
+    std::vector<std::wstring> logs = Logs(4);
+    std::vector<std::wstring> dropped(logs.begin(), logs.begin() + 2);
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path folder = in_ / ("bad" + std::to_string(i) + ".txt");
+        fs::create_directory(folder);
+        folders.push_back(folder.wstring());
+        dropped.push_back(folder.wstring());
+    }
+    dropped.insert(dropped.end(), logs.begin() + 2, logs.end());
+    Drop(dropped);
+
+    ASSERT_EQ(errors.size(), 1u);
+    const std::wstring text = errors[0];
+    EXPECT_EQ(text.rfind(L"16 個のうち 12 個のログを変換できませんでした (4 個は保存しました)\n", 0), 0u) << text;
+    // Load's own words for a folder, as a Load of it gives them.
+    errors.clear();
+    Load(folders[0]);
+    ASSERT_EQ(errors.size(), 1u);
+    std::wstring loadWords = errors[0];
+    if (!loadWords.empty() && loadWords.back() == L'.') loadWords.pop_back();
+    EXPECT_NE(text.find(L"\n" + loadWords + L"\n"), std::wstring::npos) << text << L"\n" << loadWords;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(text.find(FullPathName(folders[static_cast<std::size_t>(i)]) + L"\n") != std::wstring::npos ||
+                      text.find(FullPathName(folders[static_cast<std::size_t>(i)]) + L" ") != std::wstring::npos,
+                  i < 10)
+            << i;
+    EXPECT_TRUE(text.ends_with(L"\nほか 2 個のログも変換できませんでした.")) << text;
+    EXPECT_EQ(Contents(out_).size(), 4u);
+    for (const std::wstring& log : logs) EXPECT_EQ(ReadFile(out_ / fs::path(log).filename()), Expected(log));
+}
+
+TEST_F(Win32Folder, EscLeavesOnlyWholeFilesAndTheNoticeCountsThem) {
+    const std::vector<std::wstring> logs = Logs(200);
+    std::wstring lineSeen;
+    TWhileBusy whileBusy({[&] {
+                             const std::wstring line = ProgressLine();
+                             const std::wstring start = L"変換しています ";
+                             const std::wstring end = L"/200… (Esc で中止)";
+                             const bool counted = line.starts_with(start) && line.ends_with(end) &&
+                                                  std::stoi(line.substr(start.size())) >= 3;
+                             if (!counted) {
+                                 --TWhileBusy::running->Next;
+                                 return;
+                             }
+                             lineSeen = line;
+                             PostKey(::GetFocus(), VK_ESCAPE, 0x1B);
+                         }},
+                         20);
+    {
+        const TSlowReads slow(40);
+        Choose(logs);
+    }
+    ASSERT_FALSE(lineSeen.empty()) << "the run ended before Esc";
+    EXPECT_TRUE(errors.empty());
+    const auto saved = Contents(out_);
+    EXPECT_GE(saved.size(), 3u);
+    EXPECT_LT(saved.size(), logs.size());
+    for (const auto& [name, bytes] : saved) EXPECT_EQ(bytes, Expected(in_ / name)) << name;
+    EXPECT_EQ(form->SaveNotice(),
+              L"中止しました: 200 個のうち " + std::to_wstring(saved.size()) + L" 個のログを 「out」 に保存しました");
+    EXPECT_FALSE(WindowBusy());
 }
 
 }  // namespace
