@@ -205,24 +205,30 @@ TEST_F(FolderCommand, RefusalsAndADeclinedQuestionLeaveTheDiskAsItWas) {
     EXPECT_NE(form->Document().InputBytes(), nullptr);
 }
 
-// Dropped logs, twelve of which are folders: the error box names the first
-// ten with Load's words for them and counts the rest; the other logs are
-// whole in the folder.
+// Dropped logs, twelve of which are folders, and one whose output's name is
+// a folder: the error box names the first ten failures with Load's and
+// Save's words for them and counts the rest; the other logs are whole in
+// the folder.
 TEST_F(FolderCommand, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) {
     SetOptions(options_);
-    QStringList dropped = Logs(4);
+    const QStringList logs = Logs(4);
     QStringList folders;
     for (int i = 0; i < 12; ++i) {
         const fs::path folder = in_ / ("bad" + std::to_string(i) + ".txt");
         fs::create_directory(folder);
         folders << QString::fromStdString(folder.string());
     }
-    dropped = dropped.mid(0, 2) + folders + dropped.mid(2);
-    Drop(dropped);
+    fs::create_directory(out_ / "log1.txt");
+    MessageBoxAnswer answer(QStringLiteral("置き換える"));
+    Drop(logs.mid(0, 2) + folders + logs.mid(2));
 
+    EXPECT_TRUE(answer.Met);
     ASSERT_EQ(errors.size(), 1u);
     const QString text = errors[0].Text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("16 個のうち 12 個のログを変換できませんでした (4 個は保存しました)\n")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("16 個のうち 13 個のログを変換できませんでした (3 個は保存しました)\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nファイル %1 を作成できません")
+                                  .arg(ReadableFullName(QString::fromStdString((out_ / "log1.txt").string())))))
         << text.toStdString();
     // Load's own words for each folder named, in the order dropped.
     errors.clear();
@@ -231,10 +237,10 @@ TEST_F(FolderCommand, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) 
     QString loadWords = errors[0].Text;
     loadWords.chop(1);  // the box's full stop
     EXPECT_TRUE(text.contains(u'\n' + loadWords + u'\n')) << text.toStdString() << "\n" << loadWords.toStdString();
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(text.contains(ReadableFullName(folders[i])), i < 10) << i;
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\nほか 2 個のログも変換できませんでした."))) << text.toStdString();
-    EXPECT_EQ(FilesIn(out_).size(), 4u);
-    for (const QString& log : dropped.mid(0, 2) + dropped.mid(14))
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(text.contains(ReadableFullName(folders[i]) + u' '), i < 9) << i;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nほか 3 個のログも変換できませんでした."))) << text.toStdString();
+    EXPECT_EQ(FilesIn(out_).size(), 4u);  // three logs and the folder
+    for (const QString& log : {logs[0], logs[2], logs[3]})
         EXPECT_EQ(ReadFile(out_ / fs::path(log.toStdString()).filename()), Expected(log)) << log.toStdString();
 }
 

@@ -2401,6 +2401,7 @@ TEST_F(Win32Folder, RefusalsAndADeclinedQuestionLeaveTheDiskAsItWas) {
     }
 }
 
+// Twelve folders among the dropped logs and a folder in one output's place.
 TEST_F(Win32Folder, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) {
     std::vector<std::wstring> logs = Logs(4);
     std::vector<std::wstring> dropped(logs.begin(), logs.begin() + 2);
@@ -2412,11 +2413,17 @@ TEST_F(Win32Folder, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) {
         dropped.push_back(folder.wstring());
     }
     dropped.insert(dropped.end(), logs.begin() + 2, logs.end());
+    fs::create_directory(out_ / L"log1.txt");
+    answers.push_back(1);
     Drop(dropped);
 
+    EXPECT_EQ(questions.size(), 1u);
     ASSERT_EQ(errors.size(), 1u);
     const std::wstring text = errors[0];
-    EXPECT_EQ(text.rfind(L"16 個のうち 12 個のログを変換できませんでした (4 個は保存しました)\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(L"16 個のうち 13 個のログを変換できませんでした (3 個は保存しました)\n", 0), 0u) << text;
+    EXPECT_NE(text.find(L"\nファイル " + FullPathName((out_ / L"log1.txt").wstring()) + L" を作成できません\n"),
+              std::wstring::npos)
+        << text;
     // Load's own words for a folder, as a Load of it gives them.
     errors.clear();
     Load(folders[0]);
@@ -2424,14 +2431,12 @@ TEST_F(Win32Folder, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) {
     std::wstring loadWords = errors[0];
     if (!loadWords.empty() && loadWords.back() == L'.') loadWords.pop_back();
     EXPECT_NE(text.find(L"\n" + loadWords + L"\n"), std::wstring::npos) << text << L"\n" << loadWords;
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(text.find(FullPathName(folders[static_cast<std::size_t>(i)]) + L"\n") != std::wstring::npos ||
-                      text.find(FullPathName(folders[static_cast<std::size_t>(i)]) + L" ") != std::wstring::npos,
-                  i < 10)
-            << i;
-    EXPECT_TRUE(text.ends_with(L"\nほか 2 個のログも変換できませんでした.")) << text;
-    EXPECT_EQ(Contents(out_).size(), 4u);
-    for (const std::wstring& log : logs) EXPECT_EQ(ReadFile(out_ / fs::path(log).filename()), Expected(log));
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(text.find(FullPathName(folders[i]) + L" ") != std::wstring::npos, i < 9) << i;
+    EXPECT_TRUE(text.ends_with(L"\nほか 3 個のログも変換できませんでした.")) << text;
+    EXPECT_EQ(Contents(out_).size(), 3u);
+    for (const std::size_t i : {0u, 2u, 3u})
+        EXPECT_EQ(ReadFile(out_ / fs::path(logs[i]).filename()), Expected(logs[i]));
 }
 
 TEST_F(Win32Folder, EscLeavesOnlyWholeFilesAndTheNoticeCountsThem) {
