@@ -249,8 +249,10 @@ TEST_F(FolderCommand, DroppedLogsWithFailingOnesNameThemAndLeaveTheOthersWhole) 
 TEST_F(FolderCommand, EscLeavesOnlyWholeFilesAndTheNoticeCountsThem) {
     SetOptions(options_);
     const QStringList logs = Logs(200);
+    // Every log's reads take a while: the run lasts past the progress
+    // line's delay on any machine.
     SetReadPauseForTesting(40);
-    const std::shared_ptr<void> fastReadsAgain(nullptr, [](void*) { SetReadPauseForTesting(0); });
+    std::shared_ptr<void> fastReadsAgain(nullptr, [](void*) { SetReadPauseForTesting(0); });
     QString lineSeen;
     QTimer poll;
     poll.setInterval(20);
@@ -267,6 +269,7 @@ TEST_F(FolderCommand, EscLeavesOnlyWholeFilesAndTheNoticeCountsThem) {
     });
     poll.start();
     Choose(logs);
+    fastReadsAgain.reset();
 
     ASSERT_FALSE(lineSeen.isEmpty()) << "the run ended before Esc";
     EXPECT_TRUE(errors.empty());
