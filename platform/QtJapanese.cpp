@@ -33,6 +33,9 @@ constexpr TQtText kTexts[] = {
     {"QFileDialog", "Open", "開く"},
     {"QFileDialog", "&Open", "開く(&O)"},
     {"QFileDialog", "&Save", "保存(&S)"},
+    // The folder dialog of several logs converted at once.
+    {"QFileDialog", "&Choose", "選択(&C)"},
+    {"QFileDialog", "Directory:", "ディレクトリ:"},
     {"QFileDialog", "Save As", "名前を付けて保存"},
     {"QFileDialog", "Back", "戻る"},
     {"QFileDialog", "Go back", "前の場所に戻る"},

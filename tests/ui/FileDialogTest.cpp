@@ -510,9 +510,12 @@ std::function<std::string(QFileDialog&)> CollectTexts(QStringList& texts) {
 TEST_P(JapaneseDialogs, NoTextOfTheDialogsOrContextMenusIsEnglish) {
     QStringList texts;
     TOpenDialog dialog;
-    for (const bool save : {false, true}) {
+    // Load's, Save's and the folder dialog of several logs.
+    for (const int which : {0, 1, 2}) {
         DialogAnswer answer(CollectTexts(texts));
-        const std::optional<QString> chosen = save ? dialog.ExecuteSave(QStringLiteral("a.txt")) : dialog.Execute();
+        const std::optional<QString> chosen = which == 0   ? dialog.Execute()
+                                              : which == 1 ? dialog.ExecuteSave(QStringLiteral("a.txt"))
+                                                           : dialog.ExecuteFolder(QStringLiteral("フォルダ"));
         ASSERT_EQ(answer.Finish(), "");
         EXPECT_EQ(chosen, std::nullopt);
     }
