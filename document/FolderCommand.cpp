@@ -1,5 +1,6 @@
 #include "document/FolderCommand.h"
 
+#include <cerrno>
 #include <system_error>
 
 #ifdef _WIN32
@@ -98,8 +99,7 @@ TFolderFailure FailureOf(const TFolderJob& job, const TFolderJobResult& result) 
     case TCommandStatus::WriteFailed:
         return {true, &job.Output, result.File};
     case TCommandStatus::CannotOpen:
-        // A name that names no file in the folder: read as Load reads it.
-        return {false, &job.Input, job.Output.empty() ? TFileResult{TFileStatus::NotRegularFile, EISDIR} : result.File};
+        return {false, &job.Input, result.File};
     case TCommandStatus::TooLargeForPane:
     case TCommandStatus::OutputTooLarge:
     case TCommandStatus::Done:
