@@ -283,15 +283,17 @@ std::size_t TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool
             }
             if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
                 (b != 0xE0 || in[at + 1] >= 0xA0)) {
-                PutUnit<Big>(o, static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
+                PutUnit<Big>(o,
+                             static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
                 at += 3;
                 continue;
             }
             if (b >= 0xF0 && b <= 0xF4 && left >= 4 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
                 IsContinuation(in[at + 3]) && (b != 0xF0 || in[at + 1] >= 0x90) && (b != 0xF4 || in[at + 1] <= 0x8F)) {
-                const char32_t c = (static_cast<char32_t>(b & 0x07) << 18 | static_cast<char32_t>(in[at + 1] & 0x3F) << 12 |
-                                    static_cast<char32_t>(in[at + 2] & 0x3F) << 6 | (in[at + 3] & 0x3Fu)) -
-                                   0x10000;
+                const char32_t c =
+                    (static_cast<char32_t>(b & 0x07) << 18 | static_cast<char32_t>(in[at + 1] & 0x3F) << 12 |
+                     static_cast<char32_t>(in[at + 2] & 0x3F) << 6 | (in[at + 3] & 0x3Fu)) -
+                    0x10000;
                 PutUnit<Big>(o, static_cast<char16_t>(0xD800 + (c >> 10)));
                 PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
                 at += 4;
