@@ -118,6 +118,68 @@ void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end, char*& 
     }
 }
 
+#if MIRELO_ENCODING_SSE2
+// Four units of the Basic Multilingual Plane that are not surrogates (in the
+// low halves of the 32-bit lanes of u), each as its one to three bytes of
+// UTF-8 in the low bytes of its lane, first byte lowest; and, in lanes of
+// size, how many bytes each takes. No branch: mixed text changes from one to
+// three bytes and back too often for a branch to guess.
+inline __m128i BmpUtf8Words(__m128i u, __m128i& size) noexcept {
+    const __m128i low6 = _mm_set1_epi32(0x3F);
+    const __m128i two = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7F));     // all ones where two bytes or more
+    const __m128i three = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7FF));  // where three
+    const __m128i last = _mm_slli_epi32(_mm_and_si128(u, low6), 8);
+    const __m128i w2 = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(u, 6)), last);
+    const __m128i w3 = _mm_or_si128(
+        _mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(u, 12)),
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 6), low6), 8), _mm_slli_epi32(last, 8)));
+    size = _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(1), two), three);
+    return _mm_or_si128(_mm_andnot_si128(two, u),
+                        _mm_or_si128(_mm_and_si128(_mm_andnot_si128(three, two), w2), _mm_and_si128(three, w3)));
+}
+
+// Blocks of eight units with no surrogate among them, from p on; p and o are
+// moved past them.
+template <bool Big>
+void BmpBlocksToUtf8(const unsigned char*& from, const unsigned char* end, char*& out) noexcept {
+    // In locals, so that they stay in registers.
+    const unsigned char* p = from;
+    char* o = out;
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    while (end - p >= 16) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (Big) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+            o += 8;
+            p += 16;
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate)) != 0) break;
+        alignas(16) std::uint32_t word[8];
+        alignas(16) std::uint32_t size[8];
+        __m128i firstSize, secondSize;
+        _mm_store_si128(reinterpret_cast<__m128i*>(word),
+                        BmpUtf8Words(_mm_unpacklo_epi16(units, _mm_setzero_si128()), firstSize));
+        _mm_store_si128(reinterpret_cast<__m128i*>(word + 4),
+                        BmpUtf8Words(_mm_unpackhi_epi16(units, _mm_setzero_si128()), secondSize));
+        _mm_store_si128(reinterpret_cast<__m128i*>(size), firstSize);
+        _mm_store_si128(reinterpret_cast<__m128i*>(size + 4), secondSize);
+        // Four bytes written for each; the ones past its character are
+        // overwritten by the next (SSE2 is x86: the first byte is the lowest).
+        for (int i = 0; i < 8; ++i) {
+            std::memcpy(o, &word[i], 4);
+            o += size[i];
+        }
+        p += 16;
+    }
+    from = p;
+    out = o;
+}
+#endif
+
 // The units of [p, end) (whole units) as UTF-8 into o, which has room for
 // three bytes a unit and three more; high: a high surrogate waiting for its
 // low one, from before and for after. Returns the end of what was written.
@@ -130,6 +192,12 @@ char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* 
         o += 3;
     };
     while (p < end) {
+#if MIRELO_ENCODING_SSE2
+        if (high == 0) {
+            BmpBlocksToUtf8<Big>(p, end, o);
+            if (p == end) break;
+        }
+#endif
         const char16_t unit = UnitAt<Big>(p);
         p += 2;
         if (high != 0) {
