@@ -318,6 +318,81 @@ void AsciiBytesToUtf16(const unsigned char* in, std::size_t size, std::size_t un
     while (at < size && at < until && in[at] < 0x80) PutUnit<Big>(o, in[at++]);
 }
 
+#if MIRELO_ENCODING_SSE2
+// The sixteen bytes at in+at, which start a character, when they are ASCII
+// and valid characters of two and three bytes: the characters that start in
+// their first fourteen bytes (the last of which ends within the sixteen)
+// made into units at once, each without a branch on its size, since mixed
+// text changes size too often for a branch to guess. at and o are moved past
+// them; false, with nothing done, for anything else, which the general path
+// takes.
+template <bool Big>
+[[gnu::always_inline]] inline bool WindowToUtf16(const unsigned char* in, std::size_t& at, char*& o) noexcept {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(block) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         Big ? _mm_unpacklo_epi8(zero, block) : _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                         Big ? _mm_unpackhi_epi8(zero, block) : _mm_unpackhi_epi8(block, zero));
+        at += 16;
+        o += 32;
+        return true;
+    }
+    // SSE2 compares signed bytes: with the top bit flipped, ASCII is below
+    // 0, continuations 00..3F, C0..DF 40..5F, E0..EF 60..6F, F0..FF 70..7F.
+    const __m128i x = _mm_xor_si128(block, _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i cont = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-1)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x40)));
+    const __m128i lead2 = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x41)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x60)));
+    const __m128i lead3 = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x5F)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x70)));
+    // C0, C1 and F0..FF, which this does not take.
+    const __m128i other = _mm_andnot_si128(_mm_or_si128(lead2, lead3), _mm_cmpgt_epi8(x, _mm_set1_epi8(0x3F)));
+    // Where continuations must be: one after each lead, two after E0..EF.
+    const __m128i expected = _mm_or_si128(_mm_slli_si128(_mm_or_si128(lead2, lead3), 1), _mm_slli_si128(lead3, 2));
+    // E0 has no shortest forms below A0.
+    const __m128i overlong =
+        _mm_and_si128(_mm_slli_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE0))), 1),
+                      _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_xor_si128(cont, expected), other), overlong)) != 0)
+        return false;
+    // The unit each byte would start, from it and the two after it; ED
+    // A0..BF, a surrogate kept as its three bytes, gives it back by the same
+    // sum.
+    const __m128i next = _mm_srli_si128(block, 1);
+    const __m128i afterNext = _mm_srli_si128(block, 2);
+    alignas(16) std::uint16_t unit[16];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i b0 = half == 0 ? _mm_unpacklo_epi8(block, zero) : _mm_unpackhi_epi8(block, zero);
+        const __m128i b1 = half == 0 ? _mm_unpacklo_epi8(next, zero) : _mm_unpackhi_epi8(next, zero);
+        const __m128i b2 = half == 0 ? _mm_unpacklo_epi8(afterNext, zero) : _mm_unpackhi_epi8(afterNext, zero);
+        const __m128i low6 = _mm_set1_epi16(0x3F);
+        const __m128i middle = _mm_slli_epi16(_mm_and_si128(b1, low6), 6);
+        const __m128i u2 =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), _mm_and_si128(b1, low6));
+        const __m128i u3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), middle), _mm_and_si128(b2, low6));
+        const __m128i ascii = _mm_cmplt_epi16(b0, _mm_set1_epi16(0x80));
+        const __m128i three = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF));
+        __m128i u =
+            _mm_or_si128(_mm_and_si128(ascii, b0),
+                         _mm_or_si128(_mm_andnot_si128(_mm_or_si128(ascii, three), u2), _mm_and_si128(three, u3)));
+        if constexpr (Big) u = _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(unit + 8 * half), u);
+    }
+    const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(cont));
+    const unsigned starts = ~continuations;
+    // Each unit written, and kept where a character starts.
+    for (unsigned i = 0; i < 14; ++i) {
+        std::memcpy(o, &unit[i], 2);
+        o += 2 * ((starts >> i) & 1);
+    }
+    // Past the characters that start in the first fourteen bytes: the last
+    // two bytes are theirs when they are continuations.
+    const unsigned tail = continuations >> 14;
+    at += 14 + (tail & 1) + (tail & 1 & (tail >> 1));
+    return true;
+}
+#endif
+
 }  // namespace
 
 template <bool Big>
@@ -334,6 +409,9 @@ std::size_t TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool
         const std::size_t stretchEnd = std::min(until, at + kBytesPerStretch);
         char* o = room;
         while (at < stretchEnd) {
+#if MIRELO_ENCODING_SSE2
+            if (size - at >= 16 && WindowToUtf16<Big>(in, at, o)) continue;
+#endif
             const unsigned char b = in[at];
             if (b < 0x80) {
                 AsciiBytesToUtf16<Big>(in, size, stretchEnd, at, o);
