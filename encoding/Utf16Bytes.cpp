@@ -330,13 +330,18 @@ template <bool Big>
 [[gnu::always_inline]] inline bool WindowToUtf16(const unsigned char* in, std::size_t& at, char*& o) noexcept {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
     const __m128i zero = _mm_setzero_si128();
-    if (_mm_movemask_epi8(block) == 0) {
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    // A run of ASCII, long enough to be worth it, is taken by itself as the
+    // sixteen bytes widened (only its own kept): mostly-ASCII text comes to
+    // the characters that are not as quickly as it would one block at a time.
+    if (high == 0 || (high & 0xFF) == 0) {
+        const std::size_t kept = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
                          Big ? _mm_unpacklo_epi8(zero, block) : _mm_unpacklo_epi8(block, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
                          Big ? _mm_unpackhi_epi8(zero, block) : _mm_unpackhi_epi8(block, zero));
-        at += 16;
-        o += 32;
+        at += kept;
+        o += 2 * kept;
         return true;
     }
     // SSE2 compares signed bytes: with the top bit flipped, ASCII is below
