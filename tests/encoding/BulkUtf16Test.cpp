@@ -273,6 +273,35 @@ TEST(BulkUtf16, RandomHostileBytes) {
         ExpectSame(text, cuts, "long text " + std::to_string(i));
         if (HasFatalFailure()) return;
     }
+    // Mostly valid text of every size of character, the edges of each among
+    // them, with a hostile byte now and then, as the blocks meet it.
+    const std::vector<std::string_view> kCharacters = {"a",
+                                                       " ",
+                                                       "\r\n",
+                                                       "\xC2\x80",
+                                                       "\xDF\xBF",
+                                                       "\xC3\xA9",
+                                                       "\xE0\xA0\x80",
+                                                       "\xE3\x81\x82",
+                                                       "\xED\x9F\xBF",
+                                                       "\xED\xA0\x80",
+                                                       "\xED\xBF\xBF",
+                                                       "\xEF\xBF\xBF",
+                                                       "\xEF\xBD\xB1",
+                                                       "\xF0\x9F\x98\x80"};
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        while (text.size() < 20000) {
+            if (rng() % 50 == 0)
+                text += static_cast<char>(kBytes[rng() % std::size(kBytes)]);
+            else
+                text += kCharacters[rng() % kCharacters.size()];
+        }
+        ExpectSame(text, {}, "mostly valid text " + std::to_string(i));
+        ExpectSame(text, {1 + rng() % 7, rng() % 3, 1 + rng() % 5000},
+                   "mostly valid text in pieces " + std::to_string(i));
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace
