@@ -4,6 +4,8 @@
 // the whole text (far more than a conversion asks: it measures only names).
 // Transcoding is also measured on a mostly-ASCII log and through the
 // streaming transcoders in 64 KiB pieces (as --output-encoding feeds them),
+// and UTF-16 files (both byte orders) to UTF-8 and back, whole (as a core
+// converts a piece of a big log) and in 64 KiB pieces, over both logs,
 // and the columns on 16 MB runs of characters of no width (U+200B, and a
 // combining mark, and marks that differ from one to the next), the
 // degenerate names. Each reports bytes/s and, as
@@ -24,6 +26,7 @@
 #include "encoding/Cp932Utf16.h"
 #include "encoding/LogEncoding.h"
 #include "encoding/Transcode.h"
+#include "encoding/Utf16Bytes.h"
 #include "encoding/Utf8.h"
 #include "encoding/Utf8Utf16.h"
 
@@ -71,6 +74,30 @@ const std::string& AsciiCp932Log() {
 
 const std::string& AsciiUtf8Log() {
     static const std::string log = TranscodeCp932ToUtf8(AsciiCp932Log()).Bytes;
+    return log;
+}
+
+// A UTF-8 log as a UTF-16 file of either byte order.
+std::string Utf16Of(const std::string& utf8, bool big) {
+    TUtf8ToUtf16 to(big);
+    std::string out;
+    to.Take(utf8, out);
+    to.Finish(out);
+    return out;
+}
+
+const std::string& Utf16LeLog() {
+    static const std::string log = Utf16Of(Utf8Log(), false);
+    return log;
+}
+
+const std::string& Utf16BeLog() {
+    static const std::string log = Utf16Of(Utf8Log(), true);
+    return log;
+}
+
+const std::string& AsciiUtf16LeLog() {
+    static const std::string log = Utf16Of(AsciiUtf8Log(), false);
     return log;
 }
 
@@ -180,6 +207,48 @@ void InPieces(benchmark::State& state, const std::string& input) {
 void Cp932ToUtf8Pieces(benchmark::State& state) { InPieces<TCp932ToUtf8>(state, Cp932Log()); }
 void Utf8ToCp932Pieces(benchmark::State& state) { InPieces<TUtf8ToCp932>(state, Utf8Log()); }
 
+// A UTF-16 file to UTF-8 in one call, into an output string kept from one
+// pass to the next as a core keeps its piece's.
+void FromUtf16(benchmark::State& state, const std::string& input, bool big) {
+    std::string out;
+    Measure(state, input, [&] {
+        out.clear();
+        TUtf16ToUtf8 to(big);
+        to.Take(input, out);
+        to.Finish(out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+void ToUtf16(benchmark::State& state, const std::string& input, bool big) {
+    std::string out;
+    Measure(state, input, [&] {
+        out.clear();
+        TUtf8ToUtf16 to(big);
+        to.Take(input, out);
+        to.Finish(out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+void Utf16LeToUtf8(benchmark::State& state) { FromUtf16(state, Utf16LeLog(), false); }
+void Utf16BeToUtf8(benchmark::State& state) { FromUtf16(state, Utf16BeLog(), true); }
+void Utf16LeToUtf8Ascii(benchmark::State& state) { FromUtf16(state, AsciiUtf16LeLog(), false); }
+void Utf8ToUtf16Le(benchmark::State& state) { ToUtf16(state, Utf8Log(), false); }
+void Utf8ToUtf16Be(benchmark::State& state) { ToUtf16(state, Utf8Log(), true); }
+void Utf8ToUtf16LeAscii(benchmark::State& state) { ToUtf16(state, AsciiUtf8Log(), false); }
+
+// The UTF-16 transcoders take a byte order.
+struct TUtf16LeToUtf8 : TUtf16ToUtf8 {
+    TUtf16LeToUtf8() : TUtf16ToUtf8(false) {}
+};
+struct TUtf8ToUtf16Le : TUtf8ToUtf16 {
+    TUtf8ToUtf16Le() : TUtf8ToUtf16(false) {}
+};
+
+void Utf16LeToUtf8Pieces(benchmark::State& state) { InPieces<TUtf16LeToUtf8>(state, Utf16LeLog()); }
+void Utf8ToUtf16LePieces(benchmark::State& state) { InPieces<TUtf8ToUtf16Le>(state, Utf8Log()); }
+
 void PaneFromCp932(benchmark::State& state) {
     std::u16string pane(MaxDecodedUnits(Cp932Log().size()), u' ');
     Measure(state, Cp932Log(),
@@ -250,6 +319,14 @@ BENCHMARK(Cp932ToUtf8Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToCp932Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cp932ToUtf8Pieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToCp932Pieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16BeToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16Le)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16Be)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16LeAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8Pieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16LePieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromCp932)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnsOfUtf8Log)->Unit(benchmark::kMillisecond);

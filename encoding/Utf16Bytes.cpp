@@ -1,7 +1,9 @@
 #include "encoding/Utf16Bytes.h"
 
+#include "encoding/ByteBlocks.h"
 #include "encoding/Utf8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -48,29 +50,141 @@ void TUtf16ToUtf8::Unit(char16_t unit, std::string& out) {
         AppendUtf8(out, unit);
 }
 
-void TUtf16ToUtf8::Take(std::string_view bytes, std::string& out) {
-    std::size_t at = 0;
-    const auto unitOf = [this](unsigned char a, unsigned char b) {
-        return static_cast<char16_t>(big_ ? (a << 8 | b) : (b << 8 | a));
-    };
-    if (hasOdd_ && !bytes.empty()) {
-        Unit(unitOf(odd_, static_cast<unsigned char>(bytes[0])), out);
-        hasOdd_ = false;
-        at = 1;
+namespace {
+
+// The transcoders write a stretch of their input at a time into a buffer on
+// the stack, then append it to the output, whose room is reserved once for
+// the whole call: std::string cannot grow without writing zeros over what
+// is about to be overwritten (resize_and_overwrite is C++23), and a small
+// buffer stays in the first-level cache, so its copy costs less than a
+// zero-fill of the whole room would.
+constexpr std::size_t kUnitsPerStretch = 4096;
+// A unit gives at most three bytes, and a high surrogate left waiting three
+// more; the ASCII block writes eight bytes past the last it keeps.
+constexpr std::size_t kUtf8Room = 3 * kUnitsPerStretch + 3 + 16;
+
+template <bool Big>
+char16_t UnitAt(const unsigned char* p) noexcept {
+    return static_cast<char16_t>(Big ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
+}
+
+// The ASCII units that start [p, end), written as their bytes to o; p and
+// o are moved past them.
+template <bool Big>
+void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end, char*& o) noexcept {
+#if MIRELO_ENCODING_SSE2
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (end - p >= 16) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (Big) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        // Two bits a unit, set where the unit is ASCII; the eight bytes are
+        // written whatever they are, and only the ASCII ones kept.
+        const auto ascii = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128())));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+        if (ascii != 0xFFFF) {
+            const auto kept = static_cast<std::size_t>(std::countr_one(ascii)) / 2;
+            o += kept;
+            p += 2 * kept;
+            return;
+        }
+        o += 8;
+        p += 16;
     }
-    // In bulk, into room made at once: a unit takes at most three bytes, a
-    // surrogate pair four for its two units, and a high surrogate left
-    // waiting by the last call three more.
-    const std::size_t units = (bytes.size() - at) / 2;
-    const std::size_t start = out.size();
-    out.resize(start + 3 * units + 3);
-    char* o = out.data() + start;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    const unsigned char* const end = p + 2 * units;
-    // Four ASCII units at once, on a little-endian machine: the low byte of
-    // each is the character, every other bit is zero.
-    const std::uint64_t notAscii = big_ ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
-    const std::size_t low = big_ ? 1 : 0;
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four ASCII units at once: the low byte of each is the character,
+        // every other bit is zero.
+        const std::uint64_t notAscii = Big ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
+        constexpr std::size_t low = Big ? 1 : 0;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & notAscii) != 0) break;
+            o[0] = static_cast<char>(p[low]);
+            o[1] = static_cast<char>(p[low + 2]);
+            o[2] = static_cast<char>(p[low + 4]);
+            o[3] = static_cast<char>(p[low + 6]);
+            o += 4;
+            p += 8;
+        }
+    }
+#endif
+    while (p < end) {
+        const char16_t unit = UnitAt<Big>(p);
+        if (unit >= 0x80) return;
+        *o++ = static_cast<char>(unit);
+        p += 2;
+    }
+}
+
+#if MIRELO_ENCODING_SSE2
+// Four units of the Basic Multilingual Plane that are not surrogates (in the
+// low halves of the 32-bit lanes of u), each as its one to three bytes of
+// UTF-8 in the low bytes of its lane, first byte lowest; and, in lanes of
+// size, how many bytes each takes. No branch: mixed text changes from one to
+// three bytes and back too often for a branch to guess.
+inline __m128i BmpUtf8Words(__m128i u, __m128i& size) noexcept {
+    const __m128i low6 = _mm_set1_epi32(0x3F);
+    const __m128i two = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7F));     // all ones where two bytes or more
+    const __m128i three = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7FF));  // where three
+    const __m128i last = _mm_slli_epi32(_mm_and_si128(u, low6), 8);
+    const __m128i w2 = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(u, 6)), last);
+    const __m128i w3 = _mm_or_si128(
+        _mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(u, 12)),
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 6), low6), 8), _mm_slli_epi32(last, 8)));
+    size = _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(1), two), three);
+    return _mm_or_si128(_mm_andnot_si128(two, u),
+                        _mm_or_si128(_mm_and_si128(_mm_andnot_si128(three, two), w2), _mm_and_si128(three, w3)));
+}
+
+// Blocks of eight units with no surrogate among them, from p on; p and o are
+// moved past them.
+template <bool Big>
+void BmpBlocksToUtf8(const unsigned char*& from, const unsigned char* end, char*& out) noexcept {
+    // In locals, so that they stay in registers.
+    const unsigned char* p = from;
+    char* o = out;
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    while (end - p >= 16) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (Big) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+            o += 8;
+            p += 16;
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate)) != 0) break;
+        alignas(16) std::uint32_t word[8];
+        alignas(16) std::uint32_t size[8];
+        __m128i firstSize, secondSize;
+        _mm_store_si128(reinterpret_cast<__m128i*>(word),
+                        BmpUtf8Words(_mm_unpacklo_epi16(units, _mm_setzero_si128()), firstSize));
+        _mm_store_si128(reinterpret_cast<__m128i*>(word + 4),
+                        BmpUtf8Words(_mm_unpackhi_epi16(units, _mm_setzero_si128()), secondSize));
+        _mm_store_si128(reinterpret_cast<__m128i*>(size), firstSize);
+        _mm_store_si128(reinterpret_cast<__m128i*>(size + 4), secondSize);
+        // Four bytes written for each; the ones past its character are
+        // overwritten by the next (SSE2 is x86: the first byte is the lowest).
+        for (int i = 0; i < 8; ++i) {
+            std::memcpy(o, &word[i], 4);
+            o += size[i];
+        }
+        p += 16;
+    }
+    from = p;
+    out = o;
+}
+#endif
+
+// The units of [p, end) (whole units) as UTF-8 into o, which has room for
+// three bytes a unit and three more; high: a high surrogate waiting for its
+// low one, from before and for after. Returns the end of what was written.
+template <bool Big>
+char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* o, char16_t& high) noexcept {
     const auto put3 = [&o](char16_t unit) {
         o[0] = static_cast<char>(0xE0 | (unit >> 12));
         o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
@@ -78,51 +192,67 @@ void TUtf16ToUtf8::Take(std::string_view bytes, std::string& out) {
         o += 3;
     };
     while (p < end) {
-        if constexpr (std::endian::native == std::endian::little) {
-            if (high_ == 0) {
-                while (end - p >= 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p, 8);
-                    if ((word & notAscii) != 0) break;
-                    o[0] = static_cast<char>(p[low]);
-                    o[1] = static_cast<char>(p[low + 2]);
-                    o[2] = static_cast<char>(p[low + 4]);
-                    o[3] = static_cast<char>(p[low + 6]);
-                    o += 4;
-                    p += 8;
-                }
-                if (p == end) break;
-            }
+#if MIRELO_ENCODING_SSE2
+        if (high == 0) {
+            BmpBlocksToUtf8<Big>(p, end, o);
+            if (p == end) break;
         }
-        const char16_t unit = unitOf(p[0], p[1]);
+#endif
+        const char16_t unit = UnitAt<Big>(p);
         p += 2;
-        if (high_ != 0) {
+        if (high != 0) {
             if (IsLow(unit)) {
-                const char32_t c = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00u);
+                const char32_t c = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00u);
                 o[0] = static_cast<char>(0xF0 | (c >> 18));
                 o[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
                 o[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
                 o[3] = static_cast<char>(0x80 | (c & 0x3F));
                 o += 4;
-                high_ = 0;
+                high = 0;
                 continue;
             }
-            put3(high_);  // alone, as its three bytes
-            high_ = 0;
+            put3(high);  // alone, as its three bytes
+            high = 0;
         }
-        if (IsHigh(unit)) {
-            high_ = unit;
-        } else if (unit < 0x80) {
+        if (unit < 0x80) {
             *o++ = static_cast<char>(unit);
+            AsciiUnitsToUtf8<Big>(p, end, o);
         } else if (unit < 0x800) {
             o[0] = static_cast<char>(0xC0 | (unit >> 6));
             o[1] = static_cast<char>(0x80 | (unit & 0x3F));
             o += 2;
+        } else if (IsHigh(unit)) {
+            high = unit;
         } else {
             put3(unit);  // a lone low surrogate too, as UTF-8 would write it
         }
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return o;
+}
+
+}  // namespace
+
+void TUtf16ToUtf8::Take(std::string_view bytes, std::string& out) {
+    std::size_t at = 0;
+    if (hasOdd_ && !bytes.empty()) {
+        const auto next = static_cast<unsigned char>(bytes[0]);
+        Unit(static_cast<char16_t>(big_ ? (odd_ << 8 | next) : (next << 8 | odd_)), out);
+        hasOdd_ = false;
+        at = 1;
+    }
+    const std::size_t units = (bytes.size() - at) / 2;
+    out.reserve(out.size() + 3 * units + 3);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const unsigned char* const end = p + 2 * units;
+    char room[kUtf8Room];
+    while (p < end) {
+        const unsigned char* const stretchEnd =
+            p + 2 * std::min(kUnitsPerStretch, static_cast<std::size_t>(end - p) / 2);
+        char* const written =
+            big_ ? Utf16ToUtf8<true>(p, stretchEnd, room, high_) : Utf16ToUtf8<false>(p, stretchEnd, room, high_);
+        out.append(room, static_cast<std::size_t>(written - room));
+        p = stretchEnd;
+    }
     at += 2 * units;
     if (at < bytes.size()) {
         odd_ = static_cast<unsigned char>(bytes[at]);
@@ -137,70 +267,213 @@ void TUtf16ToUtf8::Finish(std::string& out) {
     hasOdd_ = false;
 }
 
-void TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool last) {
-    // Into room made at once: no byte gives more than two bytes of UTF-16.
-    const std::size_t start = out.size();
-    out.resize(start + 2 * bytes.size());
-    char* o = out.data() + start;
-    const auto put = [this, &o](char16_t unit) {
-        const auto hi = static_cast<char>(unit >> 8);
-        const auto lo = static_cast<char>(unit & 0xFF);
-        o[0] = big_ ? hi : lo;
-        o[1] = big_ ? lo : hi;
-        o += 2;
-    };
+namespace {
+
+// UTF-8 bytes a stretch; a stretch may run past its end by the character or
+// the ASCII block that starts before it, and no byte gives more than two
+// bytes of UTF-16. The ASCII block writes 32 bytes past the last it keeps.
+constexpr std::size_t kBytesPerStretch = 8192;
+constexpr std::size_t kUtf16Room = 2 * (kBytesPerStretch + 16) + 32;
+
+template <bool Big>
+void PutUnit(char*& o, char16_t unit) noexcept {
+    const auto hi = static_cast<char>(unit >> 8);
+    const auto lo = static_cast<char>(unit & 0xFF);
+    o[0] = Big ? hi : lo;
+    o[1] = Big ? lo : hi;
+    o += 2;
+}
+
+constexpr bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+// The ASCII bytes that start in+at (at most to `until`, give or take a
+// block), written as units to o; at and o are moved past them.
+template <bool Big>
+void AsciiBytesToUtf16(const unsigned char* in, std::size_t size, std::size_t until, std::size_t& at,
+                       char*& o) noexcept {
+#if MIRELO_ENCODING_SSE2
+    while (size - at >= 16 && at < until) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i zero = _mm_setzero_si128();
+        // All sixteen widened and written, and only the ASCII ones kept.
+        const __m128i first = Big ? _mm_unpacklo_epi8(zero, bytes) : _mm_unpacklo_epi8(bytes, zero);
+        const __m128i second = Big ? _mm_unpackhi_epi8(zero, bytes) : _mm_unpackhi_epi8(bytes, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), second);
+        if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes))) {
+            const auto kept = static_cast<std::size_t>(std::countr_zero(high));
+            at += kept;
+            o += 2 * kept;
+            return;
+        }
+        at += 16;
+        o += 32;
+    }
+#else
+    while (size - at >= 8 && at < until && encoding_detail::HighBits(in + at) == 0) {
+        for (std::size_t i = 0; i < 8; ++i) PutUnit<Big>(o, in[at + i]);
+        at += 8;
+    }
+#endif
+    while (at < size && at < until && in[at] < 0x80) PutUnit<Big>(o, in[at++]);
+}
+
+#if MIRELO_ENCODING_SSE2
+// The sixteen bytes at in+at, which start a character, when they are ASCII
+// and valid characters of two and three bytes: the characters that start in
+// their first fourteen bytes (the last of which ends within the sixteen)
+// made into units at once, each without a branch on its size, since mixed
+// text changes size too often for a branch to guess. at and o are moved past
+// them; false, with nothing done, for anything else, which the general path
+// takes.
+template <bool Big>
+[[gnu::always_inline]] inline bool WindowToUtf16(const unsigned char* in, std::size_t& at, char*& o) noexcept {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    const __m128i zero = _mm_setzero_si128();
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    // A run of ASCII, long enough to be worth it, is taken by itself as the
+    // sixteen bytes widened (only its own kept): mostly-ASCII text comes to
+    // the characters that are not as quickly as it would one block at a time.
+    if (high == 0 || (high & 0xFF) == 0) {
+        const std::size_t kept = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         Big ? _mm_unpacklo_epi8(zero, block) : _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                         Big ? _mm_unpackhi_epi8(zero, block) : _mm_unpackhi_epi8(block, zero));
+        at += kept;
+        o += 2 * kept;
+        return true;
+    }
+    // SSE2 compares signed bytes: with the top bit flipped, ASCII is below
+    // 0, continuations 00..3F, C0..DF 40..5F, E0..EF 60..6F, F0..FF 70..7F.
+    const __m128i x = _mm_xor_si128(block, _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i cont = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-1)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x40)));
+    const __m128i lead2 = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x41)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x60)));
+    const __m128i lead3 = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x5F)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x70)));
+    // C0, C1 and F0..FF, which this does not take.
+    const __m128i other = _mm_andnot_si128(_mm_or_si128(lead2, lead3), _mm_cmpgt_epi8(x, _mm_set1_epi8(0x3F)));
+    // Where continuations must be: one after each lead, two after E0..EF.
+    const __m128i expected = _mm_or_si128(_mm_slli_si128(_mm_or_si128(lead2, lead3), 1), _mm_slli_si128(lead3, 2));
+    // E0 has no shortest forms below A0.
+    const __m128i overlong =
+        _mm_and_si128(_mm_slli_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE0))), 1),
+                      _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_xor_si128(cont, expected), other), overlong)) != 0)
+        return false;
+    // The unit each byte would start, from it and the two after it; ED
+    // A0..BF, a surrogate kept as its three bytes, gives it back by the same
+    // sum.
+    const __m128i next = _mm_srli_si128(block, 1);
+    const __m128i afterNext = _mm_srli_si128(block, 2);
+    alignas(16) std::uint16_t unit[16];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i b0 = half == 0 ? _mm_unpacklo_epi8(block, zero) : _mm_unpackhi_epi8(block, zero);
+        const __m128i b1 = half == 0 ? _mm_unpacklo_epi8(next, zero) : _mm_unpackhi_epi8(next, zero);
+        const __m128i b2 = half == 0 ? _mm_unpacklo_epi8(afterNext, zero) : _mm_unpackhi_epi8(afterNext, zero);
+        const __m128i low6 = _mm_set1_epi16(0x3F);
+        const __m128i middle = _mm_slli_epi16(_mm_and_si128(b1, low6), 6);
+        const __m128i u2 =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b0, _mm_set1_epi16(0x1F)), 6), _mm_and_si128(b1, low6));
+        const __m128i u3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b0, 12), middle), _mm_and_si128(b2, low6));
+        const __m128i ascii = _mm_cmplt_epi16(b0, _mm_set1_epi16(0x80));
+        const __m128i three = _mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF));
+        __m128i u =
+            _mm_or_si128(_mm_and_si128(ascii, b0),
+                         _mm_or_si128(_mm_andnot_si128(_mm_or_si128(ascii, three), u2), _mm_and_si128(three, u3)));
+        if constexpr (Big) u = _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(unit + 8 * half), u);
+    }
+    const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(cont));
+    const unsigned starts = ~continuations;
+    // Each unit written, and kept where a character starts.
+    for (unsigned i = 0; i < 14; ++i) {
+        std::memcpy(o, &unit[i], 2);
+        o += 2 * ((starts >> i) & 1);
+    }
+    // Past the characters that start in the first fourteen bytes: the last
+    // two bytes are theirs when they are continuations.
+    const unsigned tail = continuations >> 14;
+    at += 14 + (tail & 1) + (tail & 1 & (tail >> 1));
+    return true;
+}
+#endif
+
+}  // namespace
+
+template <bool Big>
+std::size_t TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool last, std::size_t stop) {
+    // No byte gives more than two bytes of UTF-16: the room is reserved once.
+    out.reserve(out.size() + 2 * bytes.size());
     const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
+    const std::size_t until = std::min(size, stop);
+    char room[kUtf16Room];
     std::size_t at = 0;
-    while (at < size) {
-        const unsigned char b = in[at];
-        if (b < 0x80) {
-            put(b);
-            ++at;
-            continue;
-        }
-        // The common characters first: a two-byte sequence, or a three-byte
-        // one whose first byte allows every continuation (not E0, whose
-        // shortest forms are overlong, nor ED, which holds the surrogates).
-        if (b >= 0xC2 && b <= 0xDF && size - at >= 2 && (in[at + 1] & 0xC0) == 0x80) {
-            put(static_cast<char16_t>((b & 0x1F) << 6 | (in[at + 1] & 0x3F)));
-            at += 2;
-            continue;
-        }
-        if (b >= 0xE1 && b <= 0xEF && b != 0xED && size - at >= 3 && (in[at + 1] & 0xC0) == 0x80 &&
-            (in[at + 2] & 0xC0) == 0x80) {
-            put(static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
-            at += 3;
-            continue;
-        }
-        const std::size_t need = SequenceSize(b);
-        if (!last && size - at < need) {
-            held_.assign(bytes.substr(at));
-            break;
-        }
-        // A surrogate kept as its three bytes.
-        if (b == 0xED && size - at >= 3) {
-            const unsigned char b1 = in[at + 1];
-            const unsigned char b2 = in[at + 2];
-            if (b1 >= 0xA0 && b1 <= 0xBF && (b2 & 0xC0) == 0x80) {
-                put(static_cast<char16_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
+    bool holds = false;
+    while (at < until && !holds) {
+        const std::size_t stretchEnd = std::min(until, at + kBytesPerStretch);
+        char* o = room;
+        while (at < stretchEnd) {
+#if MIRELO_ENCODING_SSE2
+            if (size - at >= 16 && WindowToUtf16<Big>(in, at, o)) continue;
+#endif
+            const unsigned char b = in[at];
+            if (b < 0x80) {
+                AsciiBytesToUtf16<Big>(in, size, stretchEnd, at, o);
+                continue;
+            }
+            // Whole characters without the general decoder: two bytes; three
+            // (E0 has no shortest forms below A0; ED A0..BF is a surrogate kept
+            // as its three bytes, which gives back that surrogate by the same
+            // sum); four, as a surrogate pair.
+            const std::size_t left = size - at;
+            if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(in[at + 1])) {
+                PutUnit<Big>(o, static_cast<char16_t>((b & 0x1F) << 6 | (in[at + 1] & 0x3F)));
+                at += 2;
+                continue;
+            }
+            if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
+                (b != 0xE0 || in[at + 1] >= 0xA0)) {
+                PutUnit<Big>(o,
+                             static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
                 at += 3;
                 continue;
             }
+            if (b >= 0xF0 && b <= 0xF4 && left >= 4 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
+                IsContinuation(in[at + 3]) && (b != 0xF0 || in[at + 1] >= 0x90) && (b != 0xF4 || in[at + 1] <= 0x8F)) {
+                const char32_t c =
+                    (static_cast<char32_t>(b & 0x07) << 18 | static_cast<char32_t>(in[at + 1] & 0x3F) << 12 |
+                     static_cast<char32_t>(in[at + 2] & 0x3F) << 6 | (in[at + 3] & 0x3Fu)) -
+                    0x10000;
+                PutUnit<Big>(o, static_cast<char16_t>(0xD800 + (c >> 10)));
+                PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+                at += 4;
+                continue;
+            }
+            if (!last && left < SequenceSize(b)) {
+                held_.assign(bytes.substr(at));
+                holds = true;
+                break;
+            }
+            const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
+            if (!unit.Valid) {
+                PutUnit<Big>(o, u'\uFFFD');
+                ++replaced_;
+            } else if (unit.Char >= 0x10000) {
+                PutUnit<Big>(o, static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)));
+                PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)));
+            } else {
+                PutUnit<Big>(o, static_cast<char16_t>(unit.Char));
+            }
+            at += unit.Size;
         }
-        const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
-        if (!unit.Valid) {
-            put(u'\uFFFD');
-            ++replaced_;
-        } else if (unit.Char >= 0x10000) {
-            put(static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)));
-            put(static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)));
-        } else {
-            put(static_cast<char16_t>(unit.Char));
-        }
-        at += unit.Size;
+        out.append(room, static_cast<std::size_t>(o - room));
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return at;
+}
+
+std::size_t TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool last, std::size_t stop) {
+    return big_ ? Convert<true>(bytes, out, last, stop) : Convert<false>(bytes, out, last, stop);
 }
 
 void TUtf8ToUtf16::Take(std::string_view bytes, std::string& out) {
@@ -208,12 +481,17 @@ void TUtf8ToUtf16::Take(std::string_view bytes, std::string& out) {
         Convert(bytes, out, false);
         return;
     }
-    // A character cut off before: joined with these bytes (a copy only when
-    // a character straddled two calls).
+    // A character cut off before: the bytes waiting, joined with the first
+    // few of these, are read until the reading has passed them (at most three
+    // characters, of at most four bytes each, start among the three waiting),
+    // and the rest is read where it lies.
     std::string joint = std::move(held_);
     held_.clear();
-    joint.append(bytes);
-    Convert(joint, out, false);
+    const std::size_t waiting = joint.size();
+    joint.append(bytes.substr(0, 4));
+    const std::size_t stopped = Convert(joint, out, false, waiting);
+    if (!held_.empty()) return;  // all of these bytes wait with the others
+    Convert(bytes.substr(stopped - waiting), out, false);
 }
 
 void TUtf8ToUtf16::Finish(std::string& out) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,13 @@ public:
     std::size_t Replaced() const noexcept { return replaced_; }
 
 private:
-    void Convert(std::string_view bytes, std::string& out, bool last);
+    // Converts bytes until the position `stop` is reached or passed, at the
+    // end of a character, or to their end; returns where it stopped. Bytes
+    // that could start a character cut off at their end wait in held_
+    // unless this is the last call.
+    std::size_t Convert(std::string_view bytes, std::string& out, bool last, std::size_t stop = SIZE_MAX);
+    template <bool Big>
+    std::size_t Convert(std::string_view bytes, std::string& out, bool last, std::size_t stop);
 
     bool big_;
     std::string held_;
