@@ -32,7 +32,8 @@ TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measure
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
     if (!wide_) {
         blankPrefix_.assign(width_ + (options.DropTime ? 0 : kTimeFieldBytes), ' ');
-        pendingField_.reserve(width_ + kTimeFieldBytes + 1);
+        blankPrefix_.push_back(separator_);
+        pendingField_.reserve(width_ + kTimeFieldBytes + 2);
     }
     // A name past this is read again from the input when it is written. In
     // UTF-8 a name's bytes are held until its cut is known, however narrow
@@ -78,6 +79,7 @@ void TLogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TCol
     if (p == 0) return;
     AppendFittedName(pendingField_, head, fit, separator_);
     if (!options_.DropTime) AppendUtf8TimeField(pendingField_, timeText);
+    pendingField_.push_back(separator_);
 }
 
 int TLogConverter::SetAside(std::unique_ptr<TSetAside>& setAside, std::string_view bytes) {
@@ -123,6 +125,7 @@ void TLogConverter::EndUtf8SpeakerLine() {
         if (timeSplit) pendingField_.push_back(' ');
         pendingField_.append(timeHeld);
     }
+    pendingField_.push_back(separator_);
 }
 
 void TLogConverter::HoldTail(std::string_view part) {

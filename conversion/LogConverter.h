@@ -119,14 +119,14 @@ public:
             WriteWidePrefix(out);
             return;
         }
+        // One piece: the narrow fields hold their separator.
         out.Append(std::string_view(pendingField_.empty() ? blankPrefix_ : pendingField_));
-        out.Append(separator_);
         pendingField_.clear();
     }
 
     // How many bytes WritePrefix would write now.
     std::uint64_t PrefixSize() const noexcept {
-        if (!wide_ && !wideField_.Set) return (pendingField_.empty() ? blankPrefix_.size() : pendingField_.size()) + 1;
+        if (!wide_ && !wideField_.Set) return pendingField_.empty() ? blankPrefix_.size() : pendingField_.size();
         if (!wideField_.Set) return width_ + (options_.DropTime ? 0 : kTimeFieldBytes) + 1;
         return wideField_.NameHeld.size() + wideField_.NameStored.Size + (wideField_.Separator ? 1 : 0) +
                wideField_.Spaces + wideField_.TimeHeld.size() + wideField_.TimeStored.Size + 1;
@@ -184,8 +184,8 @@ private:
     char separator_;
     std::size_t width_ = 0;     // W
     bool wide_ = false;         // W too wide for the fields to be held as bytes
-    std::string blankPrefix_;   // B, when narrow
-    std::string pendingField_;  // N, when narrow
+    std::string blankPrefix_;   // B then S, when narrow
+    std::string pendingField_;  // N then S, when narrow; empty when there is no N
     TWideField wideField_;      // N, when wide
     TReadBack readBack_;
     int readBackError_ = 0;
@@ -237,6 +237,7 @@ template <class LeadAtW>
     if (p == 0) return;
     AppendFittedName(pendingField_, head, FitCp932Name(p - 1, width_, leadAtW), separator_);
     if (!options_.DropTime) pendingField_.append(time);
+    pendingField_.push_back(separator_);
 }
 
 inline void TLogConverter::TakeSpeakerLine(std::string_view line) {
