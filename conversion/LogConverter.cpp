@@ -31,9 +31,14 @@ TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measure
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
     if (!wide_) {
-        blankPrefix_.assign(width_ + (options.DropTime ? 0 : kTimeFieldBytes), ' ');
+        // Room for the longest code page 932 field and 64 bytes at least,
+        // every byte of it set (see WritePrefix).
+        const std::size_t room = std::max<std::size_t>(width_ + kTimeFieldBytes + 2, 64);
+        blankPrefix_.assign(room, ' ');
+        blankPrefix_.resize(width_ + (options.DropTime ? 0 : kTimeFieldBytes));
         blankPrefix_.push_back(separator_);
-        pendingField_.reserve(width_ + kTimeFieldBytes + 2);
+        pendingField_.assign(room, ' ');
+        pendingField_.clear();
     }
     // A name past this is read again from the input when it is written. In
     // UTF-8 a name's bytes are held until its cut is known, however narrow

@@ -119,8 +119,14 @@ public:
             WriteWidePrefix(out);
             return;
         }
-        // One piece: the narrow fields hold their separator.
-        out.Append(std::string_view(pendingField_.empty() ? blankPrefix_ : pendingField_));
+        // One piece: the narrow fields hold their separator. In code page
+        // 932 they never outgrow the room made for them at the start, whose
+        // bytes are all set, so the output may copy all of that room.
+        const std::string& field = pendingField_.empty() ? blankPrefix_ : pendingField_;
+        if constexpr (requires { out.AppendPiece(std::string_view(field), std::size_t{}); })
+            out.AppendPiece(std::string_view(field), utf8_ ? field.size() : field.capacity());
+        else
+            out.Append(std::string_view(field));
         pendingField_.clear();
     }
 

@@ -99,7 +99,7 @@ private:
         ForEachLineOnceEmpty(run, [this, runEnd](std::string_view line) { RunLine(line, runEnd); });
     }
 
-    void RunLine(std::string_view line, const char* runEnd) {
+    [[gnu::always_inline]] void RunLine(std::string_view line, const char* runEnd) {
         if constexpr (requires { out_.EndLine(lineEnd_); }) {
             Line(line);
         } else {
