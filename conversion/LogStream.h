@@ -96,7 +96,7 @@ private:
     // whatever came before, so a run of them is taken as one.
     void Lines(std::string_view run) {
         const char* const runEnd = run.data() + run.size();
-        ForEachLineOnceEmpty(run, [this, runEnd](std::string_view line) { RunLine(line, runEnd); });
+        ForEachLineOnceEmpty(run, [this, runEnd](std::string_view line) __attribute__((always_inline)) { RunLine(line, runEnd); });
     }
 
     [[gnu::always_inline]] void RunLine(std::string_view line, const char* runEnd) {
