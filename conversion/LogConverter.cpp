@@ -282,6 +282,6 @@ void TLogConverter::EndSpeakerLine() {
         return;
     }
     SetName(
-        p, head, head.size(), [&] { return width_ <= lineHeadLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; }, lineTail_,
-        lineOffset_);
+        p, head, head.size(), [&] { return width_ <= lineHeadLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; },
+        lineTail_, lineOffset_);
 }

@@ -191,18 +191,18 @@ private:
     bool utf8_;
     std::string_view marker_;  // the speech marker in the log's encoding
     char separator_;
-    std::size_t width_ = 0;     // W
-    bool wide_ = false;         // W too wide for the fields to be held as bytes
+    std::size_t width_ = 0;  // W
+    bool wide_ = false;      // W too wide for the fields to be held as bytes
     // The narrow fields, each in room of its own whose bytes are all set:
     // the field is its first bytes, and the rest may be read along with it
     // (an output copies 64 bytes at once) or written over while a field is
     // made a fixed 8 bytes at a time.
-    std::string blankPrefix_;    // B then S, when narrow
+    std::string blankPrefix_;  // B then S, when narrow
     std::size_t blankSize_ = 0;
     std::string pendingField_;     // N then S, when narrow
     std::size_t pendingSize_ = 0;  // 0 when there is no N
     std::string utf8Field_;        // a UTF-8 N while it is made
-    TWideField wideField_;      // N, when wide
+    TWideField wideField_;         // N, when wide
     TReadBack readBack_;
     int readBackError_ = 0;
     TSetAsideMaker setAsideMaker_;
