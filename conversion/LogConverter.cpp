@@ -246,11 +246,17 @@ void TLogConverter::MoreSpeakerLine(std::string_view part) {
     // Byte W lies past what is held: follow the run of lead-set bytes up to it.
     if (width_ > lineHeadLimit_ && lineLength_ < width_) {
         const std::size_t upTo = static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), width_ - lineLength_));
-        for (std::size_t i = 0; i < upTo; ++i) {
-            const bool lead = cp932::IsLeadByte(static_cast<unsigned char>(part[i]));
-            if (lineLength_ + i + 1 == width_) leadAtW_ = leadRun_ % 2 == 0 && lead;
-            leadRun_ = lead ? leadRun_ + 1 : 0;
-        }
+        // Only the run that ends just before byte W counts, so each run is
+        // read backwards from its end rather than every byte followed: a
+        // name of any size costs the lead-set bytes at the ends of its parts.
+        const auto runBefore = [&](std::size_t end) {
+            std::size_t from = end;
+            while (from > 0 && cp932::IsLeadByte(static_cast<unsigned char>(part[from - 1]))) --from;
+            return (end - from) + (from == 0 ? leadRun_ : 0);
+        };
+        if (lineLength_ + upTo == width_)
+            leadAtW_ = runBefore(upTo - 1) % 2 == 0 && cp932::IsLeadByte(static_cast<unsigned char>(part[upTo - 1]));
+        leadRun_ = runBefore(upTo);
     }
     lineTail_.append(part.substr(part.size() - std::min(part.size(), kTimeFieldBytes)));
     if (lineTail_.size() > kTimeFieldBytes) lineTail_.erase(0, lineTail_.size() - kTimeFieldBytes);

@@ -127,6 +127,10 @@ TEST(Differential, CutOfANameWiderThanHeld) {
         // An odd run before byte W: byte W is a second byte.
         {"TrailAtW", std::string(width - 4, 'n') + "\x82\x82\x82\x82" + "abc", width, false},
         {"AsciiAtW", std::string(width + 5, 'n'), width, false},
+        // Runs of lead-set bytes before byte W that cross pieces: even, so
+        // byte W starts a pair; odd, so it is a second byte.
+        {"LongEvenRunAtW", std::string(width - 10001, 'n') + std::string(10001, '\x82') + "abc", width - 1, true},
+        {"LongOddRunAtW", std::string(width - 10002, 'n') + std::string(10002, '\x82') + "abc", width, false},
     };
     TConvertOptions options;
     options.ShortenNames = false;
