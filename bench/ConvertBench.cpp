@@ -61,6 +61,17 @@ struct DiscardingOut {
         bytes += s.size();
     }
     void Append(char c) { Append(std::string_view(&c, 1)); }
+    // As the command line's writer does: a short piece of a larger buffer is
+    // moved as one fixed 64-byte copy.
+    void AppendPiece(std::string_view s, std::size_t readable) {
+        if (s.size() <= 64 && readable >= 64 && sizeof block - used >= 64) {
+            std::memcpy(block + used, s.data(), 64);
+            used += s.size();
+            bytes += s.size();
+        } else {
+            Append(s);
+        }
+    }
 };
 
 template <class Body>

@@ -21,8 +21,13 @@ namespace line_split_detail {
 
 // The breaks among the 64 bytes at p, as bits (bit i for byte i): every CR
 // and every LF, except an LF right after a CR, which belongs to that CR's
-// CR LF. afterCr tells whether the byte before p is a CR.
-inline std::uint64_t BreakMask64(const char* p, bool afterCr) noexcept {
+// CR LF (Breaks); and every CR and LF (Any), which tells where a run of
+// bare breaks ends. afterCr tells whether the byte before p is a CR.
+struct TBreakMasks {
+    std::uint64_t Breaks;
+    std::uint64_t Any;
+};
+inline TBreakMasks BreakMasks64(const char* p, bool afterCr) noexcept {
     std::uint64_t cr = 0, lf = 0;
 #if MIRELO_SSE2
     const __m128i crs = _mm_set1_epi8('\r');
@@ -42,7 +47,7 @@ inline std::uint64_t BreakMask64(const char* p, bool afterCr) noexcept {
     }
 #endif
     const std::uint64_t lfOfCrLf = lf & ((cr << 1) | std::uint64_t{afterCr});
-    return (cr | lf) & ~lfOfCrLf;
+    return {(cr | lf) & ~lfOfCrLf, cr | lf};
 }
 
 }  // namespace line_split_detail
@@ -61,38 +66,87 @@ public:
     // views into text.
     template <class F>
     void Cut(std::string_view text, F&& f) {
+        CutLines<false>(text, f);
+    }
+
+    // The same, but a run of empty lines is reported as its first empty line
+    // alone, for a handler to which many empty lines in a row do what one
+    // does: a run of bare breaks then costs a scan of its bytes, 64 at a
+    // time, and no call per line.
+    template <class F>
+    void CutOnceEmpty(std::string_view text, F&& f) {
+        CutLines<true>(text, f);
+    }
+
+private:
+    template <bool kOnceEmpty, class F>
+    void CutLines(std::string_view text, F& f) {
         const std::size_t size = text.size();
         while (scanned_ + 64 <= size) {
-            Report(text, line_split_detail::BreakMask64(text.data() + scanned_, AfterCr(text)), f);
+            Report<kOnceEmpty>(text, line_split_detail::BreakMasks64(text.data() + scanned_, AfterCr(text)), f);
             scanned_ += 64;
         }
         if (scanned_ < size) {
             char tail[64] = {};
             std::memcpy(tail, text.data() + scanned_, size - scanned_);
             const std::uint64_t inText = (std::uint64_t{1} << (size - scanned_)) - 1;
-            Report(text, line_split_detail::BreakMask64(tail, AfterCr(text)) & inText, f);
+            line_split_detail::TBreakMasks masks = line_split_detail::BreakMasks64(tail, AfterCr(text));
+            // The padding is NUL, never a break: a run ends at the text's end.
+            masks.Breaks &= inText;
+            Report<kOnceEmpty>(text, masks, f);
             scanned_ = size;
         }
+        // A run of empty lines that reaches the end has been reported.
+        if (inEmptyRun_) lineStart_ = size;
+        inEmptyRun_ = false;
         // A break at the very end starts no extra line.
         if (lineStart_ < size) f(std::string_view(text.data() + lineStart_, size - lineStart_));
         lineStart_ = size;
     }
 
-private:
     bool AfterCr(std::string_view text) const noexcept { return scanned_ > 0 && text[scanned_ - 1] == '\r'; }
 
     // One line per bit: the mask holds only the first byte of every break.
-    template <class F>
-    void Report(std::string_view text, std::uint64_t mask, F& f) {
+    template <bool kOnceEmpty, class F>
+    void Report(std::string_view text, const line_split_detail::TBreakMasks& masks, F& f) {
         // Locals: f writes bytes through char pointers, which could alias
         // the members, so the members would be reloaded after every line.
         const char* const begin = text.data();
         const std::size_t size = text.size(), block = scanned_;
         std::size_t lineStart = lineStart_;
+        std::uint64_t mask = masks.Breaks;
+        if constexpr (kOnceEmpty) {
+            if (inEmptyRun_) {
+                // The run of bare breaks goes on from the last block: the
+                // next line starts at the first byte that is not a break.
+                const std::uint64_t notBreaks = ~masks.Any;
+                if (notBreaks == 0) return;
+                const auto from = static_cast<unsigned>(std::countr_zero(notBreaks));
+                lineStart = block + from;
+                mask &= ~std::uint64_t{0} << from;
+                inEmptyRun_ = false;
+            }
+        }
         while (mask != 0) {
             const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
             mask &= mask - 1;
             f(std::string_view(begin + lineStart, at - lineStart));
+            if constexpr (kOnceEmpty) {
+                if (at == lineStart) {
+                    // An empty line: the lines up to the first byte that is
+                    // not a break are empty too, and are not reported.
+                    const std::uint64_t notBreaks = ~masks.Any & (~std::uint64_t{0} << (at - block));
+                    if (notBreaks == 0) {
+                        inEmptyRun_ = true;
+                        lineStart_ = lineStart;
+                        return;
+                    }
+                    const auto from = static_cast<unsigned>(std::countr_zero(notBreaks));
+                    lineStart = block + from;
+                    mask &= ~std::uint64_t{0} << from;
+                    continue;
+                }
+            }
             // Without branches: the byte after a break at the very end is
             // taken to be the break itself, which is never an LF after a CR.
             const char after = begin[at + 1 < size ? at + 1 : at];
@@ -103,6 +157,7 @@ private:
 
     std::size_t lineStart_ = 0;  // where the line not yet reported starts
     std::size_t scanned_ = 0;    // bytes whose breaks have been reported
+    bool inEmptyRun_ = false;    // the last block ended in a run of bare breaks, whose first line is reported
 };
 
 // Calls f(std::string_view line) for every line of text, in order, with views
@@ -110,6 +165,13 @@ private:
 template <class F>
 void ForEachLine(std::string_view text, F&& f) {
     TLineCutter().Cut(text, f);
+}
+
+// The same, with a run of empty lines reported as one empty line (see
+// TLineCutter::CutOnceEmpty).
+template <class F>
+void ForEachLineOnceEmpty(std::string_view text, F&& f) {
+    TLineCutter().CutOnceEmpty(text, f);
 }
 
 // The lines of text as a list of copies.

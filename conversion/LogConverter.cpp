@@ -31,8 +31,13 @@ TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measure
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
     if (!wide_) {
-        blankPrefix_.assign(width_ + (options.DropTime ? 0 : kTimeFieldBytes), ' ');
-        pendingField_.reserve(width_ + kTimeFieldBytes + 1);
+        // Room for the longest code page 932 field, what its 8-byte copies
+        // write past it, and 64 bytes at least (see pendingField_).
+        const std::size_t room = std::max<std::size_t>(width_ + kTimeFieldBytes + 2 + 8, 64);
+        blankSize_ = width_ + (options.DropTime ? 0 : kTimeFieldBytes) + 1;
+        blankPrefix_.assign(room, ' ');
+        blankPrefix_[blankSize_ - 1] = separator_;
+        pendingField_.assign(room, ' ');
     }
     // A name past this is read again from the input when it is written. In
     // UTF-8 a name's bytes are held until its cut is known, however narrow
@@ -45,6 +50,12 @@ TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measure
         lineHeadLimit_ = wide_ && readBack_ ? std::min(width_, kHeldNameBytes) : width_;
 }
 
+void TLogConverter::SetPendingField(std::string_view field) {
+    if (field.size() + 64 > pendingField_.size()) pendingField_.resize(field.size() + 64, ' ');
+    std::memcpy(pendingField_.data(), field.data(), field.size());
+    pendingSize_ = field.size();
+}
+
 void TLogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset) {
     wideField_.Set = set;
     wideField_.NameHeld.clear();
@@ -53,7 +64,7 @@ void TLogConverter::SetWideName(bool set, const TNameFit& fit, std::string_view 
     wideField_.Spaces = fit.Spaces;
     wideField_.TimeHeld.clear();
     wideField_.TimeStored = {};
-    pendingField_.clear();
+    pendingSize_ = 0;
     if (!set) return;
     // The name's first bytes are held; the rest are read again from the
     // input, or from where they were set aside.
@@ -74,10 +85,13 @@ void TLogConverter::SetUtf8Name(std::size_t p, std::string_view head, const TCol
         return;
     }
     wideField_.Set = false;
-    pendingField_.clear();
+    pendingSize_ = 0;
     if (p == 0) return;
-    AppendFittedName(pendingField_, head, fit, separator_);
-    if (!options_.DropTime) AppendUtf8TimeField(pendingField_, timeText);
+    utf8Field_.clear();
+    AppendFittedName(utf8Field_, head, fit, separator_);
+    if (!options_.DropTime) AppendUtf8TimeField(utf8Field_, timeText);
+    utf8Field_.push_back(separator_);
+    SetPendingField(utf8Field_);
 }
 
 int TLogConverter::SetAside(std::unique_ptr<TSetAside>& setAside, std::string_view bytes) {
@@ -116,13 +130,16 @@ void TLogConverter::EndUtf8SpeakerLine() {
         return;
     }
     wideField_.Set = false;
-    pendingField_.clear();
+    pendingSize_ = 0;
     if (p == 0) return;
-    AppendFittedName(pendingField_, head, fit, separator_);
+    utf8Field_.clear();
+    AppendFittedName(utf8Field_, head, fit, separator_);
     if (!options_.DropTime) {
-        if (timeSplit) pendingField_.push_back(' ');
-        pendingField_.append(timeHeld);
+        if (timeSplit) utf8Field_.push_back(' ');
+        utf8Field_.append(timeHeld);
     }
+    utf8Field_.push_back(separator_);
+    SetPendingField(utf8Field_);
 }
 
 void TLogConverter::HoldTail(std::string_view part) {
@@ -229,11 +246,17 @@ void TLogConverter::MoreSpeakerLine(std::string_view part) {
     // Byte W lies past what is held: follow the run of lead-set bytes up to it.
     if (width_ > lineHeadLimit_ && lineLength_ < width_) {
         const std::size_t upTo = static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), width_ - lineLength_));
-        for (std::size_t i = 0; i < upTo; ++i) {
-            const bool lead = cp932::IsLeadByte(static_cast<unsigned char>(part[i]));
-            if (lineLength_ + i + 1 == width_) leadAtW_ = leadRun_ % 2 == 0 && lead;
-            leadRun_ = lead ? leadRun_ + 1 : 0;
-        }
+        // Only the run that ends just before byte W counts, so each run is
+        // read backwards from its end rather than every byte followed: a
+        // name of any size costs the lead-set bytes at the ends of its parts.
+        const auto runBefore = [&](std::size_t end) {
+            std::size_t from = end;
+            while (from > 0 && cp932::IsLeadByte(static_cast<unsigned char>(part[from - 1]))) --from;
+            return (end - from) + (from == 0 ? leadRun_ : 0);
+        };
+        if (lineLength_ + upTo == width_)
+            leadAtW_ = runBefore(upTo - 1) % 2 == 0 && cp932::IsLeadByte(static_cast<unsigned char>(part[upTo - 1]));
+        leadRun_ = runBefore(upTo);
     }
     lineTail_.append(part.substr(part.size() - std::min(part.size(), kTimeFieldBytes)));
     if (lineTail_.size() > kTimeFieldBytes) lineTail_.erase(0, lineTail_.size() - kTimeFieldBytes);
@@ -265,6 +288,6 @@ void TLogConverter::EndSpeakerLine() {
         return;
     }
     SetName(
-        p, head, [&] { return width_ <= lineHeadLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; }, lineTail_,
-        lineOffset_);
+        p, head, head.size(), [&] { return width_ <= lineHeadLimit_ ? IsLeadByteAt(head, width_) : leadAtW_; },
+        lineTail_, lineOffset_);
 }

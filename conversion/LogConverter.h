@@ -38,6 +38,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,14 +120,20 @@ public:
             WriteWidePrefix(out);
             return;
         }
-        out.Append(std::string_view(pendingField_.empty() ? blankPrefix_ : pendingField_));
-        out.Append(separator_);
-        pendingField_.clear();
+        // One piece: the narrow fields hold their separator, and lie in
+        // room that can be read further (see pendingField_).
+        const std::string& room = pendingSize_ == 0 ? blankPrefix_ : pendingField_;
+        const std::string_view field(room.data(), pendingSize_ == 0 ? blankSize_ : pendingSize_);
+        if constexpr (requires { out.AppendPiece(field, std::size_t{}); })
+            out.AppendPiece(field, room.size());
+        else
+            out.Append(field);
+        pendingSize_ = 0;
     }
 
     // How many bytes WritePrefix would write now.
     std::uint64_t PrefixSize() const noexcept {
-        if (!wide_ && !wideField_.Set) return (pendingField_.empty() ? blankPrefix_.size() : pendingField_.size()) + 1;
+        if (!wide_ && !wideField_.Set) return pendingSize_ == 0 ? blankSize_ : pendingSize_;
         if (!wideField_.Set) return width_ + (options_.DropTime ? 0 : kTimeFieldBytes) + 1;
         return wideField_.NameHeld.size() + wideField_.NameStored.Size + (wideField_.Separator ? 1 : 0) +
                wideField_.Spaces + wideField_.TimeHeld.size() + wideField_.TimeStored.Size + 1;
@@ -160,7 +167,9 @@ private:
     };
 
     template <class LeadAtW>
-    void SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW, std::string_view time, std::uint64_t offset);
+    void SetName(std::size_t p, std::string_view head, std::size_t headReadable, LeadAtW&& leadAtW,
+                 std::string_view time, std::uint64_t offset);
+    void SetPendingField(std::string_view field);
     void SetUtf8Name(std::size_t p, std::string_view head, const TColumnCut& cut, std::string_view timeText,
                      std::uint64_t offset);
     void SetWideName(bool set, const TNameFit& fit, std::string_view head, std::uint64_t offset);
@@ -182,11 +191,18 @@ private:
     bool utf8_;
     std::string_view marker_;  // the speech marker in the log's encoding
     char separator_;
-    std::size_t width_ = 0;     // W
-    bool wide_ = false;         // W too wide for the fields to be held as bytes
-    std::string blankPrefix_;   // B, when narrow
-    std::string pendingField_;  // N, when narrow
-    TWideField wideField_;      // N, when wide
+    std::size_t width_ = 0;  // W
+    bool wide_ = false;      // W too wide for the fields to be held as bytes
+    // The narrow fields, each in room of its own whose bytes are all set:
+    // the field is its first bytes, and the rest may be read along with it
+    // (an output copies 64 bytes at once) or written over while a field is
+    // made a fixed 8 bytes at a time.
+    std::string blankPrefix_;  // B then S, when narrow
+    std::size_t blankSize_ = 0;
+    std::string pendingField_;     // N then S, when narrow
+    std::size_t pendingSize_ = 0;  // 0 when there is no N
+    std::string utf8Field_;        // a UTF-8 N while it is made
+    TWideField wideField_;         // N, when wide
     TReadBack readBack_;
     int readBackError_ = 0;
     TSetAsideMaker setAsideMaker_;
@@ -223,7 +239,10 @@ private:
 
 // Inlined into the whole-line path, which runs once per speaker line.
 template <class LeadAtW>
-[[gnu::always_inline]] inline void TLogConverter::SetName(std::size_t p, std::string_view head, LeadAtW&& leadAtW,
+// headReadable: how many bytes can be read from head.data(), at least the
+// name's.
+[[gnu::always_inline]] inline void TLogConverter::SetName(std::size_t p, std::string_view head,
+                                                          std::size_t headReadable, LeadAtW&& leadAtW,
                                                           std::string_view time, std::uint64_t offset) {
     if (wide_) {
         const TNameFit fit = p == 0 ? TNameFit{} : FitCp932Name(p - 1, width_, leadAtW);
@@ -233,10 +252,31 @@ template <class LeadAtW>
     }
     // Every speaker line replaces the pending name, so a line without the
     // marker (an empty one too) cancels a name still waiting for its text.
-    pendingField_.clear();
+    pendingSize_ = 0;
     if (p == 0) return;
-    AppendFittedName(pendingField_, head, FitCp932Name(p - 1, width_, leadAtW), separator_);
-    if (!options_.DropTime) pendingField_.append(time);
+    const TNameFit fit = FitCp932Name(p - 1, width_, leadAtW);
+    // Fixed 8-byte copies, each written over by the next part: the room
+    // holds what they write past the field.
+    char* const field = pendingField_.data();
+    constexpr std::size_t kStep = 8;
+    if (fit.Keep + kStep <= headReadable) {
+        for (std::size_t i = 0; i < fit.Keep; i += kStep) std::memcpy(field + i, head.data() + i, kStep);
+    } else {
+        std::memcpy(field, head.data(), fit.Keep);
+    }
+    std::size_t size = fit.Keep;
+    if (fit.Split) field[size++] = separator_;
+    for (std::size_t i = 0; i < fit.Spaces; i += kStep) std::memcpy(field + size + i, "        ", kStep);
+    size += fit.Spaces;
+    if (!options_.DropTime) {
+        if (time.size() == kTimeFieldBytes)
+            std::memcpy(field + size, time.data(), kTimeFieldBytes);
+        else
+            std::memcpy(field + size, time.data(), time.size());
+        size += time.size();
+    }
+    field[size++] = separator_;
+    pendingSize_ = size;
 }
 
 inline void TLogConverter::TakeSpeakerLine(std::string_view line) {
@@ -244,8 +284,10 @@ inline void TLogConverter::TakeSpeakerLine(std::string_view line) {
         TakeUtf8SpeakerLine(line);
         return;
     }
+    // The marker follows the name in the line: the name can be read on for
+    // the marker's bytes.
     SetName(
-        FindSpeechMarker(line), line, [&] { return IsLeadByteAt(line, width_); },
+        FindSpeechMarker(line), line, line.size(), [&] { return IsLeadByteAt(line, width_); },
         line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)), 0);
 }
 

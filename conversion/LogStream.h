@@ -48,6 +48,9 @@ public:
         : converter_(options, measuredWidth, std::move(readBack), std::move(setAside)),
           encoding_(options.Encoding),
           lineEnd_(lineEnd),
+          lineEndIs_(lineEnd == kCrLf ? TLineEnd::CrLf
+                     : lineEnd == kLf ? TLineEnd::Lf
+                                      : TLineEnd::Other),
           out_(out) {}
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
@@ -88,8 +91,47 @@ public:
 private:
     friend class TPieceCutter;
 
+    enum class TLineEnd { CrLf, Lf, Other };
+
+    // Every line of a run is followed by its break within the run. An empty
+    // line is a speaker line without the marker: it leaves no pending name,
+    // whatever came before, so a run of them is taken as one.
     void Lines(std::string_view run) {
-        ForEachLine(run, [this](std::string_view line) { Line(line); });
+        // Locals: the output writes bytes through char pointers, which could
+        // alias the members, so the members would be reloaded every line.
+        const char* const runEnd = run.data() + run.size();
+        const char* const readableEnd = pieceEnd_;
+        const TLineEnd lineEndIs = lineEndIs_;
+        ForEachLineOnceEmpty(run, [=, this](std::string_view line) __attribute__((always_inline)) {
+            RunLine(line, runEnd, readableEnd, lineEndIs);
+        });
+    }
+
+    [[gnu::always_inline]] void RunLine(std::string_view line, const char* runEnd, const char* readableEnd,
+                                        TLineEnd lineEndIs) {
+        if constexpr (requires { out_.EndLine(lineEnd_); }) {
+            Line(line);
+        } else {
+            if (!IsMessageLine(line)) {
+                converter_.TakeSpeakerLine(line);
+                return;
+            }
+            // Where the line's own break is the line end written, the line
+            // goes out with its break in one piece.
+            const char* const brk = line.data() + line.size();
+            const bool sameEnd = lineEndIs == TLineEnd::CrLf ? brk[0] == '\r' && brk + 1 < runEnd && brk[1] == '\n'
+                                 : lineEndIs == TLineEnd::Lf ? brk[0] == '\n'
+                                                             : false;
+            if constexpr (requires { out_.StartLine(std::size_t{}); })
+                out_.StartLine(static_cast<std::size_t>(converter_.PrefixSize()) + line.size());
+            converter_.WritePrefix(out_);
+            const std::string_view bytes(line.data(), line.size() + (sameEnd ? (lineEndIs == TLineEnd::CrLf ? 2 : 1) : 0));
+            if constexpr (requires { out_.AppendPiece(bytes, std::size_t{}); })
+                out_.AppendPiece(bytes, static_cast<std::size_t>(readableEnd - line.data()));
+            else
+                out_.Append(bytes);
+            if (!sameEnd) out_.Append(lineEnd_);
+        }
     }
 
     void Line(std::string_view line) {
@@ -144,6 +186,7 @@ private:
     TEncoding encoding_;
     TPieceCutter cutter_;
     std::string_view lineEnd_;
+    TLineEnd lineEndIs_;
     Out& out_;
     bool anyLine_ = false;
     bool openIsMessage_ = false;

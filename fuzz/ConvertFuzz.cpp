@@ -9,7 +9,8 @@
 //     equals the width measured line by line;
 //   - ConvertLog over SplitLines agrees, byte for byte, with the driver's
 //     conversion of the whole text and of the text in pieces, and the
-//     counting output counts what is written;
+//     counting output counts what is written; in pieces, so does an output
+//     that copies 64 bytes at a time, with LF after each line;
 //   - SplitLines joined with "\n" gives the text back when it has only LF
 //     breaks and no break at the end;
 //   - all of the above for the text read as UTF-8 (bit 3 of the first byte);
@@ -45,6 +46,24 @@ std::string Saved(const TLineList& lines) {
     for (const std::string& line : lines) text.append(line).append("\r\n");
     return text;
 }
+
+// Copies a short piece 64 bytes at a time where it can be read that far,
+// then cuts back, as the command line's writer does: a piece handed on with
+// the wrong size or room shows in the bytes.
+struct TQuickCopyOut {
+    std::string& Bytes;
+    void Append(std::string_view bytes) { Bytes.append(bytes); }
+    void Append(char byte) { Bytes.push_back(byte); }
+    void AppendPiece(std::string_view bytes, std::size_t readable) {
+        if (bytes.size() > 64 || readable < 64) {
+            Append(bytes);
+            return;
+        }
+        const std::size_t used = Bytes.size();
+        Bytes.append(bytes.data(), 64);
+        Bytes.resize(used + bytes.size());
+    }
+};
 
 }  // namespace
 
@@ -106,6 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < text.size(); at += piece) stream.Take(std::string_view(text).substr(at, piece));
     Require(stream.Finish().ReadBackError == 0, "no reading back without a TReadBack");
     Require(pieces == expected, "conversion in pieces agrees with ConvertLog");
+
+    // Pieces again, into an output that copies 64 bytes at a time, with LF
+    // after each line: a line that goes out with its own break must bring
+    // the right one.
+    std::string expectedLf;
+    for (const std::string& line : result.Lines) expectedLf.append(line).push_back('\n');
+    std::string quick;
+    TQuickCopyOut quickOut{quick};
+    TLogStream quickStream(options, width, kLf, quickOut);
+    for (std::size_t at = 0; at < text.size(); at += piece) quickStream.Take(std::string(text, at, piece));
+    (void)quickStream.Finish();
+    Require(quick == expectedLf, "conversion in pieces with LF breaks and 64-byte copies agrees with ConvertLog");
 
     if (encoding == TEncoding::Cp932 && !SplitsACharacter(lines, options.DropTime)) {
         const TTranscoded utf8Text = TranscodeCp932ToUtf8(text);

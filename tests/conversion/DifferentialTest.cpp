@@ -127,6 +127,10 @@ TEST(Differential, CutOfANameWiderThanHeld) {
         // An odd run before byte W: byte W is a second byte.
         {"TrailAtW", std::string(width - 4, 'n') + "\x82\x82\x82\x82" + "abc", width, false},
         {"AsciiAtW", std::string(width + 5, 'n'), width, false},
+        // Runs of lead-set bytes before byte W that cross pieces: even, so
+        // byte W starts a pair; odd, so it is a second byte.
+        {"LongEvenRunAtW", std::string(width - 10001, 'n') + std::string(10001, '\x82') + "abc", width - 1, true},
+        {"LongOddRunAtW", std::string(width - 10002, 'n') + std::string(10002, '\x82') + "abc", width, false},
     };
     TConvertOptions options;
     options.ShortenNames = false;
@@ -185,3 +189,92 @@ TEST(Differential, MarkerSearchMatchesFind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes as the command line's writer does: a piece that can be read for 64
+// bytes is copied 64 bytes at a time and then cut back, so that a piece
+// handed on with a wrong size or a wrong room shows in the bytes.
+struct TPieceCopyingOut {
+    std::string& Bytes;
+    void Append(std::string_view bytes) { Bytes.append(bytes); }
+    void Append(char byte) { Bytes.push_back(byte); }
+    void AppendPiece(std::string_view bytes, std::size_t readable) {
+        if (bytes.size() > 64 || readable < 64) {
+            Append(bytes);
+            return;
+        }
+        const std::size_t used = Bytes.size();
+        Bytes.append(bytes.data(), 64);
+        Bytes.resize(used + bytes.size());
+    }
+};
+
+// A log of runs of bare breaks (LF, CR, CR LF and their mixtures) between
+// speaker and message lines, the runs long enough to cross the line
+// cutter's 64-byte blocks at every place.
+std::string BreakRunLog(RandomLog& random, std::uint32_t seed) {
+    static const char* const kBreaks[] = {"\n", "\r", "\r\n", "\n\r"};
+    std::mt19937 pick(seed);
+    std::string log;
+    const int parts = 3 + static_cast<int>(pick() % 6);
+    for (int part = 0; part < parts; ++part) {
+        switch (pick() % 4) {
+        case 0: {  // a run of bare breaks of one kind or mixed
+            const std::size_t run = pick() % 150;
+            const std::size_t kind = pick() % 5;
+            for (std::size_t i = 0; i < run; ++i) log += kBreaks[kind < 4 ? kind : pick() % 4];
+            break;
+        }
+        case 1:
+            log += "Taro" + reference::kMarker + "12:34:56)\r\n";
+            break;
+        case 2:  // message lines of every length around a block
+            log += std::string(1, ' ') + std::string(pick() % 130, 'a') + kBreaks[pick() % 3];
+            break;
+        default:
+            log += random.Make(12);
+            break;
+        }
+    }
+    return log;
+}
+
+}  // namespace
+
+// Runs of empty lines are skipped in bulk and message lines go out with
+// their own break: every run of breaks, whole and cut into two pieces at
+// every byte (a CR LF cut between pieces among them), with either line end
+// and with an output that copies 64 bytes at a time, gives the rules' bytes.
+TEST(Differential, RunsOfBreaksAtEveryBoundaryMatchTheRules) {
+    const std::vector<RefOptions> options = AllOptions();
+    RandomLog random(777);
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        const RefOptions& o = options[i % options.size()];
+        const std::string log = BreakRunLog(random, i);
+        const std::vector<std::string> expected = reference::Convert(reference::Lines(log), o);
+        std::string expectedLf;
+        for (const std::string& line : expected) expectedLf += line + "\n";
+        const std::size_t width = MeasureNameWidth(log);
+        for (const std::string_view lineEnd : {kCrLf, kLf}) {
+            const std::string& want = lineEnd == kCrLf ? reference::Saved(expected) : expectedLf;
+            std::string whole;
+            TPieceCopyingOut wholeOut{whole};
+            (void)ConvertText(log, Engine(o), lineEnd, wholeOut);
+            ASSERT_EQ(whole, want) << "log " << i << "\n" << Describe(log, o);
+            TCountOut count;
+            (void)ConvertText(log, Engine(o), lineEnd, count);
+            ASSERT_EQ(count.Bytes, want.size()) << "log " << i << "\n" << Describe(log, o);
+            for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+                std::string converted;
+                TPieceCopyingOut out{converted};
+                TLogStream stream(Engine(o), width, lineEnd, out);
+                // Each piece from a copy that is gone after its call.
+                stream.Take(std::string(log.substr(0, cut)));
+                stream.Take(std::string(log.substr(cut)));
+                (void)stream.Finish();
+                ASSERT_EQ(converted, want) << "log " << i << ", cut at " << cut << "\n" << Describe(log, o);
+            }
+        }
+    }
+}
