@@ -211,7 +211,8 @@ for round in 1 2 3; do
     wine "$windows" -o race.txt <../input.fifo 2>../stderr-a || status=$?
     echo "$status" >../status-a
   ) 3>&- &
-  for ((i = 0; i < 300; i++)); do
+  # Up to 90 s: Wine starts slowly on a machine busy with other builds.
+  for ((i = 0; i < 900; i++)); do
     compgen -G './~ml*.tmp' >/dev/null && break
     sleep 0.1
   done
@@ -440,7 +441,8 @@ for signal in INT TERM HUP; do
   exec 3<>../input.fifo
   env --default-signal=INT wine "$windows" -o signalled.txt <../input.fifo 2>/dev/null 3>&- &
   pid=$!
-  for ((i = 0; i < 300; i++)); do
+  # Up to 90 s: Wine starts slowly on a machine busy with other builds.
+  for ((i = 0; i < 900; i++)); do
     compgen -G './~ml*.tmp' >/dev/null && break
     sleep 0.1
   done
