@@ -102,9 +102,18 @@ private:
         const char* const runEnd = run.data() + run.size();
         const char* const readableEnd = pieceEnd_;
         const TLineEnd lineEndIs = lineEndIs_;
-        ForEachLineOnceEmpty(run, [=, this](std::string_view line) __attribute__((always_inline)) {
-            RunLine(line, runEnd, readableEnd, lineEndIs);
-        });
+        // A function object rather than a lambda, so that its call can be
+        // marked always inline in the standard attribute syntax.
+        struct TRunLine {
+            TLogStream* Stream;
+            const char* RunEnd;
+            const char* ReadableEnd;
+            TLineEnd LineEndIs;
+            [[gnu::always_inline]] void operator()(std::string_view line) const {
+                Stream->RunLine(line, RunEnd, ReadableEnd, LineEndIs);
+            }
+        };
+        ForEachLineOnceEmpty(run, TRunLine{this, runEnd, readableEnd, lineEndIs});
     }
 
     [[gnu::always_inline]] void RunLine(std::string_view line, const char* runEnd, const char* readableEnd,
@@ -125,7 +134,8 @@ private:
             if constexpr (requires { out_.StartLine(std::size_t{}); })
                 out_.StartLine(static_cast<std::size_t>(converter_.PrefixSize()) + line.size());
             converter_.WritePrefix(out_);
-            const std::string_view bytes(line.data(), line.size() + (sameEnd ? (lineEndIs == TLineEnd::CrLf ? 2 : 1) : 0));
+            const std::string_view bytes(line.data(),
+                                         line.size() + (sameEnd ? (lineEndIs == TLineEnd::CrLf ? 2 : 1) : 0));
             if constexpr (requires { out_.AppendPiece(bytes, std::size_t{}); })
                 out_.AppendPiece(bytes, static_cast<std::size_t>(readableEnd - line.data()));
             else
