@@ -9,7 +9,7 @@ std::size_t LineStartWithin(std::string_view text, std::size_t at, std::size_t t
     std::size_t lookedFrom = at;
     const auto unit = [&](std::size_t i) -> unsigned {
         if (unitBytes == 1) return static_cast<unsigned char>(text[i]);
-        const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+        const unsigned a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
         return bigEndian ? (a << 8 | b) : (b << 8 | a);
     };
     // A break just before `at` makes `at` a line start.
