@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "document/BusyWords.h"
+
 #ifdef _WIN32
 #include <optional>
 
@@ -79,6 +81,15 @@ std::u16string ReplaceInFolderQuestion(std::size_t count, std::u16string_view fo
            u" 個あります。\n変換結果で置き換えますか?";
 }
 
+std::vector<TFolderJobResult> RunFolder(const TFolderRun& run, const TConvertOptions& options,
+                                        const std::atomic<bool>& stop,
+                                        const std::function<void(std::u16string)>& line) {
+    line(FolderProgressLineText(0, run.Jobs.size()));
+    return ConvertIntoFolder(run.Jobs, options, stop, [&line](const TFolderProgress& progress) {
+        line(FolderProgressLineText(progress.Done, progress.Total));
+    });
+}
+
 TFolderOutcome OutcomeOf(const std::vector<TFolderJobResult>& results) {
     TFolderOutcome outcome;
     outcome.Total = results.size();
@@ -125,4 +136,12 @@ std::u16string FolderFailuresText(const TFolderOutcome& outcome, const std::vect
     if (failures.size() > kFailuresNamed)
         text += u"\nほか " + Decimal(failures.size() - kFailuresNamed) + u" 個のログも変換できませんでした";
     return text;
+}
+
+std::u16string FolderFailuresText(const TFolderRun& run, const std::vector<TFolderJobResult>& results,
+                                  const std::function<std::u16string(const TFolderFailure&)>& words) {
+    std::vector<std::u16string> failures;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (!results[i].Stopped && !results[i].Ok()) failures.push_back(words(FailureOf(run.Jobs[i], results[i])));
+    return FolderFailuresText(OutcomeOf(results), failures);
 }

@@ -7,8 +7,10 @@
 // its Load and Save do.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,12 @@ std::u16string ReplaceInFolderQuestion(std::size_t count, std::u16string_view fo
 inline constexpr std::u16string_view kReplaceStopButton = u"やめる";
 inline constexpr std::u16string_view kReplaceButton = u"置き換える";
 
+// The run's work on a window's worker: every job converted with these
+// options, the progress line's words given to `line` at the start and after
+// each log (from the run's threads, one call at a time).
+std::vector<TFolderJobResult> RunFolder(const TFolderRun& run, const TConvertOptions& options,
+                                        const std::atomic<bool>& stop, const std::function<void(std::u16string)>& line);
+
 // How a run ended.
 struct TFolderOutcome {
     std::size_t Saved = 0;
@@ -71,3 +79,7 @@ std::u16string FolderStoppedNoticeText(std::size_t saved, std::size_t total, std
 // kFailuresNamed of them and how many more.
 inline constexpr std::size_t kFailuresNamed = 10;
 std::u16string FolderFailuresText(const TFolderOutcome& outcome, const std::vector<std::u16string>& failures);
+// The same from the results, each failed log worded by `words` (the window's
+// Load or Save words for its file), in the jobs' order.
+std::u16string FolderFailuresText(const TFolderRun& run, const std::vector<TFolderJobResult>& results,
+                                  const std::function<std::u16string(const TFolderFailure&)>& words);

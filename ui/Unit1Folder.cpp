@@ -51,30 +51,18 @@ void TForm1::ConvertFilesIntoFolder(const QStringList& paths) {
     if (run.Existing > 0 && !AskReplaceInFolder(this, run.Existing, folderName)) return;
 
     TBusySpan busy(*this, kConvertingWords);
-    const auto setLine = busy.LineSetter();
-    setLine(FolderProgressLineText(0, run.Jobs.size()));
     auto results = std::make_shared<std::vector<TFolderJobResult>>();
     // Stopped, the run ends the logs in hand and returns: its results stand.
-    RunBusyStoppable([jobs = run.Jobs, options, results, setLine](const TStopFlag& stop) {
-        *results = ConvertIntoFolder(jobs, options, stop, [&setLine](const TFolderProgress& progress) {
-            setLine(FolderProgressLineText(progress.Done, progress.Total));
-        });
+    RunBusyStoppable([run, options, results, line = busy.LineSetter()](const TStopFlag& stop) {
+        *results = RunFolder(run, options, stop, line);
     });
 
     const TFolderOutcome outcome = OutcomeOf(*results);
-    if (outcome.Failed > 0) {
-        std::vector<std::u16string> failures;
-        for (std::size_t i = 0; i < results->size(); ++i) {
-            const TFolderJobResult& result = (*results)[i];
-            if (result.Stopped || result.Ok()) continue;
-            const TFolderFailure failure = FailureOf(run.Jobs[i], result);
-            const QString words =
-                CommandMessage(failure.Saving ? TCommandStatus::WriteFailed : TCommandStatus::CannotOpen,
-                               failure.Result, PathText(*failure.File));
-            failures.push_back(Utf16String(words));
-        }
-        throw TError(QStringOf(FolderFailuresText(outcome, failures)));
-    }
+    if (outcome.Failed > 0)
+        throw TError(QStringOf(FolderFailuresText(run, *results, [](const TFolderFailure& failure) {
+            return Utf16String(CommandMessage(failure.Saving ? TCommandStatus::WriteFailed : TCommandStatus::CannotOpen,
+                                              failure.Result, PathText(*failure.File)));
+        })));
     // The root has no name of its own: it is named whole.
     const QString ownName = QFileInfo(*folder).fileName();
     const QString shortName = ownName.isEmpty() ? folderName : ReadableFileName(ownName);

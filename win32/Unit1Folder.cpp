@@ -40,28 +40,18 @@ void TForm1::ConvertFilesIntoFolder(const std::vector<std::wstring>& paths) {
     }
 
     TBusySpan busy(hwnd_, BusyFont(), kConvertingWords);
-    const auto setLine = busy.LineSetter();
-    setLine(FolderProgressLineText(0, run.Jobs.size()));
     auto results = std::make_shared<std::vector<TFolderJobResult>>();
     // Stopped, the run ends the logs in hand and returns: its results stand.
-    RunBusyStoppable([jobs = run.Jobs, options, results, setLine](const TStopFlag& stop) {
-        *results = ConvertIntoFolder(jobs, options, stop, [&setLine](const TFolderProgress& progress) {
-            setLine(FolderProgressLineText(progress.Done, progress.Total));
-        });
+    RunBusyStoppable([run, options, results, line = busy.LineSetter()](const TStopFlag& stop) {
+        *results = RunFolder(run, options, stop, line);
     });
 
     const TFolderOutcome outcome = OutcomeOf(*results);
-    if (outcome.Failed > 0) {
-        std::vector<std::u16string> failures;
-        for (std::size_t i = 0; i < results->size(); ++i) {
-            const TFolderJobResult& result = (*results)[i];
-            if (result.Stopped || result.Ok()) continue;
-            const TFolderFailure failure = FailureOf(run.Jobs[i], result);
-            failures.push_back(Utf16(failure.Saving ? SaveFailureText(failure.Result, failure.File->native())
-                                                    : LoadFailureText(failure.Result, failure.File->native())));
-        }
-        throw TUserError(Wide(FolderFailuresText(outcome, failures)));
-    }
+    if (outcome.Failed > 0)
+        throw TUserError(Wide(FolderFailuresText(run, *results, [](const TFolderFailure& failure) {
+            return Utf16(failure.Saving ? SaveFailureText(failure.Result, failure.File->native())
+                                        : LoadFailureText(failure.Result, failure.File->native()));
+        })));
     // A drive's root has no name of its own: it is named whole.
     const std::wstring ownName = FileNameOf(folderName);
     const std::u16string shortName = Utf16(ownName.empty() ? folderName : ownName);

@@ -21,19 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the window saves for one log after Load and Convert.
-std::string SavedByTheWindow(const fs::path& input, const fs::path& output, const TConvertOptions& options) {
-    TDocument document;
-    std::u16string text;
-    TStringSink sink(text);
-    EXPECT_TRUE(document.Load(input, {}, sink).Ok());
-    std::u16string converted;
-    TStringSink outputSink(converted);
-    EXPECT_TRUE(document.Convert(options, text, {}, outputSink).Ok());
-    EXPECT_TRUE(document.Save(output, converted).Ok());
-    return ReadFile(output);
-}
-
 class FolderConversion : public testing::Test {
 protected:
     void SetUp() override {
@@ -72,7 +59,7 @@ TEST_F(FolderConversion, EachOutputIsWhatTheWindowSavesForThatLogAlone) {
         SCOPED_TRACE(jobs[i].Input.filename().string());
         ASSERT_TRUE(results[i].Ok());
         EXPECT_EQ(ReadFile(jobs[i].Output),
-                  SavedByTheWindow(jobs[i].Input, dir.Path() / "one" / jobs[i].Input.filename(), options));
+                  SavedAlone(jobs[i].Input, dir.Path() / "one" / jobs[i].Input.filename(), options));
     }
 }
 
@@ -104,7 +91,7 @@ TEST_F(FolderConversion, AFailingLogIsReportedAndTheOthersAreWhole) {
             continue;
         }
         ASSERT_TRUE(results[i].Ok()) << i;
-        EXPECT_EQ(ReadFile(jobs[i].Output), SavedByTheWindow(jobs[i].Input, dir.Path() / "one" / "x.txt", {})) << i;
+        EXPECT_EQ(ReadFile(jobs[i].Output), SavedAlone(jobs[i].Input, dir.Path() / "one" / "x.txt", {})) << i;
     }
 }
 
@@ -124,7 +111,7 @@ TEST_F(FolderConversion, StoppingLeavesOnlyWholeOutputsOfTheLogsReportedDone) {
             continue;
         }
         ++saved;
-        EXPECT_EQ(ReadFile(jobs[i].Output), SavedByTheWindow(jobs[i].Input, dir.Path() / "one" / "x.txt", {})) << i;
+        EXPECT_EQ(ReadFile(jobs[i].Output), SavedAlone(jobs[i].Input, dir.Path() / "one" / "x.txt", {})) << i;
     }
     EXPECT_EQ(saved, reported);
     EXPECT_GE(saved, 10u);

@@ -36,19 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the window's Load, Convert and Save give for one log alone.
-std::string SavedAlone(const fs::path& input, const fs::path& output, const TConvertOptions& options) {
-    TDocument document;
-    std::u16string text;
-    TStringSink sink(text);
-    EXPECT_TRUE(document.Load(input, {}, sink).Ok());
-    std::u16string converted;
-    TStringSink outputSink(converted);
-    EXPECT_TRUE(document.Convert(options, text, {}, outputSink).Ok());
-    EXPECT_TRUE(document.Save(output, converted).Ok());
-    return ReadFile(output);
-}
-
 // Every file of a folder and its bytes.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
     std::map<std::string, std::string> contents;

@@ -2280,18 +2280,7 @@ protected:
         return paths;
     }
     // What the window's Load, Convert and Save give for that log alone.
-    std::string Expected(const fs::path& input) const {
-        TDocument document;
-        std::u16string text;
-        TStringSink sink(text);
-        EXPECT_TRUE(document.Load(input, {}, sink).Ok());
-        std::u16string converted;
-        TStringSink outputSink(converted);
-        EXPECT_TRUE(document.Convert(options_, text, {}, outputSink).Ok());
-        const fs::path output = alone_ / input.filename();
-        EXPECT_TRUE(document.Save(output, converted).Ok());
-        return ReadFile(output);
-    }
+    std::string Expected(const fs::path& input) const { return SavedAlone(input, alone_ / input.filename(), options_); }
     void Choose(const std::vector<std::wstring>& paths) {
         manyChoices.push_back(paths);
         Click(TControl::Button1);
