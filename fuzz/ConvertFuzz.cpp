@@ -32,6 +32,7 @@
 #include "conversion/NameWidth.h"
 #include "encoding/Transcode.h"
 #include "tests/support/CharacterSplits.h"
+#include "tests/support/PieceCopyingOut.h"
 
 namespace {
 
@@ -46,24 +47,6 @@ std::string Saved(const TLineList& lines) {
     for (const std::string& line : lines) text.append(line).append("\r\n");
     return text;
 }
-
-// Copies a short piece 64 bytes at a time where it can be read that far,
-// then cuts back, as the command line's writer does: a piece handed on with
-// the wrong size or room shows in the bytes.
-struct TQuickCopyOut {
-    std::string& Bytes;
-    void Append(std::string_view bytes) { Bytes.append(bytes); }
-    void Append(char byte) { Bytes.push_back(byte); }
-    void AppendPiece(std::string_view bytes, std::size_t readable) {
-        if (bytes.size() > 64 || readable < 64) {
-            Append(bytes);
-            return;
-        }
-        const std::size_t used = Bytes.size();
-        Bytes.append(bytes.data(), 64);
-        Bytes.resize(used + bytes.size());
-    }
-};
 
 }  // namespace
 
@@ -132,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expectedLf;
     for (const std::string& line : result.Lines) expectedLf.append(line).push_back('\n');
     std::string quick;
-    TQuickCopyOut quickOut{quick};
+    TPieceCopyingOut quickOut{quick};
     TLogStream quickStream(options, width, kLf, quickOut);
     for (std::size_t at = 0; at < text.size(); at += piece) quickStream.Take(std::string(text, at, piece));
     (void)quickStream.Finish();

@@ -168,7 +168,7 @@ TEST(Cp932Tables, EveryCharacterHasReferenceCodeOrNone) {
 
 struct CharCase {
     const char* name;
-    friend void PrintTo(const CharCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const CharCase& row, std::ostream* os) { *os << row.name; }
     char32_t c;
     int code;
 };
