@@ -201,8 +201,15 @@ only_files sample.txt large.txt empty.txt out.txt
 # A few rounds, so that a failure that comes only with some timing shows with
 # its message.
 "$linux" --keep-time sample.txt >../expected
-for round in 1 2 3; do
+# A run that Wine does not start at all is started again once, with what it
+# said: the contract is what the check is for, and it is checked only once A
+# runs.
+restarts=0
+round=0
+while [ "$round" -lt 3 ]; do
+  round=$((round + 1))
   context="two runs racing on one new name, round $round"
+  rm -f ../status-a ../stderr-a
   rm -f ../input.fifo
   mkfifo ../input.fifo
   exec 3<>../input.fifo
@@ -216,7 +223,18 @@ for round in 1 2 3; do
     compgen -G './~ml*.tmp' >/dev/null && break
     sleep 0.1
   done
-  compgen -G './~ml*.tmp' >/dev/null || fail "$context: run A did not start"
+  if ! compgen -G './~ml*.tmp' >/dev/null; then
+    said="exit status: $(cat ../status-a 2>/dev/null || echo none yet); $(cat ../stderr-a 2>/dev/null)"
+    exec 3>&-
+    wait
+    rm -f race.txt ./~ml*.tmp ../input.fifo
+    restarts=$((restarts + 1))
+    [ "$restarts" -le 1 ] || fail "$context: run A did not start, twice ($said)"
+    [ "$restarts" -gt 1 ] && break
+    echo "$context: run A did not start ($said); once more"
+    round=$((round - 1))
+    continue
+  fi
   [ ! -e race.txt ] || fail "$context: run A made race.txt before it ended"
   wine_convert --keep-time -o race.txt sample.txt 3>&- 2>../stderr-b ||
     fail "$context: run B: exit status $?: $(cat ../stderr-b)"
