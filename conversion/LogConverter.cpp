@@ -31,9 +31,9 @@ TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measure
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
     if (!wide_) {
-        // Room for the longest code page 932 field, what its 8-byte copies
+        // Room for the longest code page 932 field, what its fixed copies
         // write past it, and 64 bytes at least (see pendingField_).
-        const std::size_t room = std::max<std::size_t>(width_ + kTimeFieldBytes + 2 + 8, 64);
+        const std::size_t room = std::max<std::size_t>(width_ + kTimeFieldBytes + 2 + kFieldStep, 64);
         blankSize_ = width_ + (options.DropTime ? 0 : kTimeFieldBytes) + 1;
         blankPrefix_.assign(room, ' ');
         blankPrefix_[blankSize_ - 1] = separator_;
