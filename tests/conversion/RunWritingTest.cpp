@@ -1,0 +1,178 @@
+// The driver writes the lines of a run into a buffer of its own or into the
+// room an output gives, and takes short speaker lines 64 bytes at a time.
+// These check the bytes of those roads against the plain reading of the
+// rules: runs of message lines across 64-byte blocks and across pieces,
+// lines of exactly 64 bytes and about it, a CR at a block's end before its
+// LF, rooms too small for a line, and the 64-byte searches against the
+// searches they stand in for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/LogStream.h"
+#include "conversion/NameField.h"
+#include "conversion/NameWidth.h"
+#include "conversion/SpeakerMarker.h"
+#include "tests/support/PieceCopyingOut.h"
+#include "tests/support/ReferenceConversion.h"
+
+namespace {
+
+// An output that gives its room, `spare` bytes more than asked each time, so
+// that a small spare makes the driver ask again for nearly every line; the
+// bytes past what it keeps are set to 'X' so that a wrong size shows.
+struct TRoomOut {
+    std::string& Bytes;
+    std::size_t Spare;
+    std::size_t Used = 0;
+    void Append(std::string_view bytes) {
+        Bytes.resize(Used);
+        Bytes.append(bytes);
+        Used = Bytes.size();
+    }
+    void Append(char byte) { Append(std::string_view(&byte, 1)); }
+    std::span<char> FreeRoom(std::size_t atLeast) {
+        Bytes.resize(Used);
+        Bytes.resize(Used + atLeast + Spare, 'X');
+        return {Bytes.data() + Used, atLeast + Spare};
+    }
+    void Wrote(std::size_t size) {
+        Used += size;
+        Bytes.resize(Used);
+    }
+};
+
+// The rules' bytes for a log, each line followed by lineEnd.
+std::string Expected(const std::string& log, const RefOptions& o, std::string_view lineEnd) {
+    std::string bytes;
+    for (const std::string& line : reference::Convert(reference::Lines(log), o)) {
+        bytes += line;
+        bytes += lineEnd;
+    }
+    return bytes;
+}
+
+// Converts log cut into pieces at the given places, each piece a view into
+// one copy of the whole log (so that the bytes after a piece are there to be
+// misread, as in a mapped file), into every kind of output that takes runs.
+void ExpectEveryOutputGives(const std::string& log, const RefOptions& o, std::string_view lineEnd,
+                            const std::vector<std::size_t>& cuts, const std::string& what) {
+    const std::string want = Expected(log, o, lineEnd);
+    const std::size_t width = MeasureNameWidth(log);
+    const std::string held = log + std::string(64, '\n');  // breaks past the text, never to be read as lines
+    const auto convert = [&](auto& out) {
+        TLogStream stream(Engine(o), width, lineEnd, out);
+        std::size_t at = 0;
+        for (const std::size_t cut : cuts) {
+            stream.Take(std::string_view(held).substr(at, cut - at));
+            at = cut;
+        }
+        stream.Take(std::string_view(held).substr(at, log.size() - at));
+        (void)stream.Finish();
+    };
+    std::string copied;
+    TPieceCopyingOut copyingOut{copied};
+    convert(copyingOut);
+    ASSERT_EQ(copied, want) << what << ", copying 64 bytes at a time\n" << Describe(log, o);
+    for (const std::size_t spare : {std::size_t{0}, std::size_t{1000000}}) {
+        std::string roomed;
+        TRoomOut roomOut{roomed, spare};
+        convert(roomOut);
+        ASSERT_EQ(roomed, want) << what << ", into a room with " << spare << " spare bytes\n" << Describe(log, o);
+    }
+}
+
+const char* const kBreaks[] = {"\r\n", "\n", "\r"};
+
+// A remark with message lines of every length from 1 to 70 bytes (break not
+// counted), after a speaker line whose length moves the lines' starts across
+// a block: every line end, a CR LF cut by a block's end among them, falls on
+// every place in a 64-byte block. Whole, and cut into two pieces at every byte
+// of the first 200.
+TEST(RunWriting, MessageLinesOfEveryLengthAcrossBlocksAndPieces) {
+    const std::vector<RefOptions> options = AllOptions();
+    std::size_t n = 0;
+    for (std::size_t lead = 0; lead < 64; lead += 7) {
+        for (std::size_t kind = 0; kind < 3; ++kind) {
+            const RefOptions& o = options[n++ % options.size()];
+            std::string log = std::string(1 + lead, 'n') + reference::kMarker + "12:34:56)\r\n";
+            for (std::size_t length = 1; length <= 70; ++length) {
+                log += ' ' + std::string(length - 1, static_cast<char>('a' + length % 26));
+                log += kBreaks[(kind + length) % 3];
+            }
+            log += "Hanako" + reference::kMarker + "01:02:03)\r\n x\r\n";
+            for (const std::string_view lineEnd : {kCrLf, kLf}) {
+                ExpectEveryOutputGives(log, o, lineEnd, {}, "whole");
+                for (std::size_t cut = 1; cut < std::min<std::size_t>(log.size(), 200); ++cut)
+                    ExpectEveryOutputGives(log, o, lineEnd, {cut}, "cut at " + std::to_string(cut));
+            }
+        }
+    }
+}
+
+// Speaker lines of 50 to 70 bytes, whose marker sits at every place near the
+// end and whose names are runs of lead-set bytes cut at the width, with a
+// marker cut short and a second one, under every option: the 64-byte road of
+// a short speaker line and the long one give the same fields.
+TEST(RunWriting, SpeakerLinesAboutSixtyFourBytes) {
+    const std::vector<RefOptions> options = AllOptions();
+    std::mt19937 random(64);
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const RefOptions& o = options[i % options.size()];
+        const std::size_t size = 50 + random() % 21;
+        std::string line;
+        while (line.size() < size) {
+            switch (random() % 4) {
+            case 0:
+                line += static_cast<char>(0x81 + random() % 0x1F);
+                break;
+            case 1:
+                line += static_cast<char>(0xE0 + random() % 0x1D);
+                break;
+            case 2:
+                line += reference::kMarker.substr(0, 1 + random() % 8);
+                break;
+            default:
+                line += static_cast<char>('a' + random() % 26);
+                break;
+            }
+        }
+        line.resize(size);
+        if (random() % 2 == 0) {
+            // The marker somewhere in its last 30 bytes.
+            const std::size_t at = size - 8 - random() % 22;
+            line.replace(at, 8, reference::kMarker);
+        }
+        const std::string log = line + "\r\n a\r\n b\r\n";
+        ExpectEveryOutputGives(log, o, kCrLf, {}, "line " + std::to_string(i));
+    }
+}
+
+// The 64-byte searches find what the searches over the line find, at every
+// size up to 64 and for every k, on lines thick with the marker's bytes and
+// with lead-set runs.
+TEST(RunWriting, SixtyFourByteSearchesMatchTheLineSearches) {
+    std::mt19937 random(932);
+    const std::string pieces = reference::kMarker + "\x81\x9F\xE0\xFC\x80\x40 :(";
+    for (int i = 0; i < 20000; ++i) {
+        char block[64];
+        for (char& byte : block) byte = pieces[random() % pieces.size()];
+        if (random() % 3 == 0) {
+            const std::size_t at = random() % (64 - 7);
+            std::copy(reference::kMarker.begin(), reference::kMarker.end(), block + at);
+        }
+        const std::size_t size = random() % 65;
+        const std::string_view line(block, size);
+        ASSERT_EQ(FindSpeechMarkerIn64(block, size), FindSpeechMarker(line))
+            << "size " << size << " in " << testing::PrintToString(std::string(block, 64));
+        const std::size_t k = 1 + random() % 64;
+        ASSERT_EQ(IsLeadByteAtIn64(block, k), IsLeadByteAt(std::string_view(block, 64), k))
+            << "k " << k << " in " << testing::PrintToString(std::string(block, 64));
+    }
+}
+
+}  // namespace
