@@ -179,8 +179,9 @@ private:
         char* End;
     };
     static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
-    // What a message line may write past its bytes: its fixed 64-byte moves.
-    static constexpr std::size_t kSlack = 64;
+    // What a message line may write past its bytes: its fixed moves of 64
+    // bytes (the prefix) and 128 (the line).
+    static constexpr std::size_t kSlack = 128;
 
     TRoom OpenRoom(std::size_t atLeast) {
         if constexpr (kGivesRoom) {
@@ -209,6 +210,18 @@ private:
             std::memcpy(to, from, size);
     }
 
+    // Copies a line of size bytes from `from`, which can be read for
+    // `readable` bytes, to `to`, which can take kSlack bytes past the line:
+    // one fixed move of 128 bytes for the lines of up to 128, so that a
+    // log's lines a little longer or shorter than 64 bytes, which come in any
+    // order, cost no branch between the two.
+    [[gnu::always_inline]] static void CopyLine(char* to, const char* from, std::size_t size, std::size_t readable) {
+        if (size <= kSlack && readable >= kSlack)
+            std::memcpy(to, from, kSlack);
+        else
+            std::memcpy(to, from, size);
+    }
+
     // The lines of a run, as Lines would write them, with what the lines
     // need held in locals and the output written through a pointer: the
     // blank prefix, the room and the place in it. Cut as
@@ -222,6 +235,8 @@ private:
         const TLineEnd lineEndIs = lineEndIs_;
         const bool crLf = lineEndIs == TLineEnd::CrLf;
         const std::size_t lineEndSize = crLf ? 2 : 1;
+        // Two bytes, written whole: an LF's second is written over.
+        const char lineEnd[2] = {crLf ? '\r' : '\n', '\n'};
         const TLogConverter::TNarrowPrefix blank = converter_.BlankPrefix();
         // A speaker line came last: the next message line takes N, if any,
         // from the converter; otherwise it takes B.
@@ -294,18 +309,18 @@ private:
                     }
                     prefix = converter_.TakeNarrowPrefix();
                 }
-                // Where the line's own break is the line end written, the
-                // line goes out with its break in one piece.
-                const bool sameEnd = crLf ? crLfHere : begin[at] == '\n';
-                const std::size_t bytes = length + (sameEnd ? lineEndSize : 0);
-                const std::size_t need = prefix.Size + bytes + lineEndSize + kSlack;
+                // The line end is written over the line's own break whatever
+                // that is, rather than after a test of it: the same bytes when
+                // it is the one written, and no branch on a log whose breaks
+                // are mixed.
+                const std::size_t need = prefix.Size + length + lineEndSize + kSlack;
                 if (static_cast<std::size_t>(room.End - room.At) < need) {
                     CloseRoom(room);
                     if (!kGivesRoom && need > kBufferBytes) {
                         // Longer than the buffer: straight to the output.
                         out_.Append(std::string_view(prefix.Bytes, prefix.Size));
-                        out_.Append(std::string_view(line, bytes));
-                        if (!sameEnd) out_.Append(lineEnd_);
+                        out_.Append(std::string_view(line, length));
+                        out_.Append(lineEnd_);
                         room = OpenRoom(kBufferBytes);
                         continue;
                     }
@@ -314,13 +329,10 @@ private:
                 char* to = room.At;
                 CopyPiece(to, prefix.Bytes, prefix.Size, prefix.Readable);
                 to += prefix.Size;
-                CopyPiece(to, line, bytes, static_cast<std::size_t>(readableEnd - line));
-                to += bytes;
-                if (!sameEnd) {
-                    std::memcpy(to, lineEnd_.data(), lineEndSize);
-                    to += lineEndSize;
-                }
-                room.At = to;
+                CopyLine(to, line, length, static_cast<std::size_t>(readableEnd - line));
+                to += length;
+                std::memcpy(to, lineEnd, 2);
+                room.At = to + lineEndSize;
             }
         }
         CloseRoom(room);
