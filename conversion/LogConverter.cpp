@@ -187,8 +187,10 @@ const TColumnCut& TLogConverter::CutUtf8Name(std::string_view name) {
     return entry.Cut;
 }
 
-void TLogConverter::TakeUtf8SpeakerLine(std::string_view line) {
-    const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
+void TLogConverter::TakeUtf8SpeakerLine(std::string_view line, std::size_t readable) {
+    const std::size_t p = line.size() <= 64 && readable >= 64
+                              ? FindSpeechMarkerIn64<kSpeechMarkerUtf8>(line.data(), line.size())
+                              : FindSpeechMarker(line, kSpeechMarkerUtf8);
     if (p == 0) {
         SetUtf8Name(0, line, {}, line, 0);
         return;

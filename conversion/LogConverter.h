@@ -205,7 +205,8 @@ private:
     void EndUtf8SpeakerLine();
     void HoldTail(std::string_view part);
     int SetAside(std::unique_ptr<TSetAside>& setAside, std::string_view bytes);
-    void TakeUtf8SpeakerLine(std::string_view line);
+    // readable: how many bytes can be read from line.data(), 0 when not known.
+    void TakeUtf8SpeakerLine(std::string_view line, std::size_t readable = 0);
     const TColumnCut& CutUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
     void MoreUtf8SpeakerLine(std::string_view part);
@@ -311,7 +312,7 @@ template <class LeadAtW>
 
 inline void TLogConverter::TakeSpeakerLine(std::string_view line, std::size_t readable) {
     if (utf8_) {
-        TakeUtf8SpeakerLine(line);
+        TakeUtf8SpeakerLine(line, readable);
         return;
     }
     if (line.size() > 64 || readable < 64) {
@@ -321,7 +322,7 @@ inline void TLogConverter::TakeSpeakerLine(std::string_view line, std::size_t re
     // Short, and readable past its end: the marker, and the lead byte at W
     // when the name is cut there, each come from 64-byte loads.
     SetName(
-        FindSpeechMarkerIn64(line.data(), line.size()), line, readable,
+        FindSpeechMarkerIn64<kSpeechMarker>(line.data(), line.size()), line, readable,
         [&] { return width_ <= 64 ? IsLeadByteAtIn64(line.data(), width_) : IsLeadByteAt(line, width_); },
         line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)), 0);
 }

@@ -58,14 +58,14 @@ std::string Expected(const std::string& log, const RefOptions& o, std::string_vi
 
 // Converts log cut into pieces at the given places, each piece a view into
 // one copy of the whole log (so that the bytes after a piece are there to be
-// misread, as in a mapped file), into every kind of output that takes runs.
-void ExpectEveryOutputGives(const std::string& log, const RefOptions& o, std::string_view lineEnd,
-                            const std::vector<std::size_t>& cuts, const std::string& what) {
-    const std::string want = Expected(log, o, lineEnd);
-    const std::size_t width = MeasureNameWidth(log);
+// misread, as in a mapped file), into every kind of output that takes runs,
+// and expects `want`.
+void ExpectEveryOutputGives(const std::string& log, const TConvertOptions& options, std::string_view lineEnd,
+                            const std::vector<std::size_t>& cuts, const std::string& want, const std::string& what) {
+    const std::size_t width = MeasureNameWidth(log, options.Encoding);
     const std::string held = log + std::string(64, '\n');  // breaks past the text, never to be read as lines
     const auto convert = [&](auto& out) {
-        TLogStream stream(Engine(o), width, lineEnd, out);
+        TLogStream stream(options, width, lineEnd, out);
         std::size_t at = 0;
         for (const std::size_t cut : cuts) {
             stream.Take(std::string_view(held).substr(at, cut - at));
@@ -77,13 +77,19 @@ void ExpectEveryOutputGives(const std::string& log, const RefOptions& o, std::st
     std::string copied;
     TPieceCopyingOut copyingOut{copied};
     convert(copyingOut);
-    ASSERT_EQ(copied, want) << what << ", copying 64 bytes at a time\n" << Describe(log, o);
+    ASSERT_EQ(copied, want) << what << ", copying 64 bytes at a time";
     for (const std::size_t spare : {std::size_t{0}, std::size_t{1000000}}) {
         std::string roomed;
         TRoomOut roomOut{roomed, spare};
         convert(roomOut);
-        ASSERT_EQ(roomed, want) << what << ", into a room with " << spare << " spare bytes\n" << Describe(log, o);
+        ASSERT_EQ(roomed, want) << what << ", into a room with " << spare << " spare bytes";
     }
+}
+
+// The same, against the rules' bytes for a code page 932 log.
+void ExpectEveryOutputGives(const std::string& log, const RefOptions& o, std::string_view lineEnd,
+                            const std::vector<std::size_t>& cuts, const std::string& what) {
+    ExpectEveryOutputGives(log, Engine(o), lineEnd, cuts, Expected(log, o, lineEnd), what + "\n" + Describe(log, o));
 }
 
 const char* const kBreaks[] = {"\r\n", "\n", "\r"};
@@ -152,22 +158,68 @@ TEST(RunWriting, SpeakerLinesAboutSixtyFourBytes) {
     }
 }
 
+// A UTF-8 log of names and remarks of every length in bytes about 64, with
+// characters of one to four bytes, mixed breaks and empty lines: the run
+// roads give what the line-by-line road (an output that takes no runs)
+// gives, under every option, whole and in two pieces.
+TEST(RunWriting, Utf8RunsGiveWhatLinesGive) {
+    const std::vector<RefOptions> options = AllOptions();
+    const char* const characters[] = {"a", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80", ":", "("};
+    std::mt19937 random(8);
+    for (std::size_t i = 0; i < 300; ++i) {
+        TConvertOptions o = Engine(options[i % options.size()]);
+        o.Encoding = TEncoding::Utf8;
+        std::string log;
+        const auto text = [&](std::size_t bytes) {
+            std::string t;
+            while (t.size() < bytes) t += characters[random() % 6];
+            return t;
+        };
+        for (int line = 0; line < 12; ++line) {
+            switch (random() % 5) {
+            case 0:
+                log += text(random() % 40) + std::string(kSpeechMarkerUtf8) + "12:34:56)";
+                break;
+            case 1:
+                log += text(random() % 70);  // a speaker line without the marker, or an empty one
+                break;
+            default:
+                log += ' ' + text(50 + random() % 30);
+                break;
+            }
+            log += kBreaks[random() % 3];
+        }
+        for (const std::string_view lineEnd : {kCrLf, kLf}) {
+            std::string want;
+            TStringOut wantOut{want};
+            (void)ConvertText(log, o, lineEnd, wantOut);
+            ExpectEveryOutputGives(log, o, lineEnd, {}, want, "log " + std::to_string(i) + " whole");
+            const std::size_t cut = random() % (log.size() + 1);
+            ExpectEveryOutputGives(log, o, lineEnd, {cut}, want,
+                                   "log " + std::to_string(i) + " cut at " + std::to_string(cut));
+        }
+    }
+}
+
 // The 64-byte searches find what the searches over the line find, at every
 // size up to 64 and for every k, on lines thick with the marker's bytes and
 // with lead-set runs.
 TEST(RunWriting, SixtyFourByteSearchesMatchTheLineSearches) {
     std::mt19937 random(932);
-    const std::string pieces = reference::kMarker + "\x81\x9F\xE0\xFC\x80\x40 :(";
+    const std::string pieces = reference::kMarker + std::string(kSpeechMarkerUtf8) + "\x81\x9F\xE0\xFC\x80\x40 :(";
     for (int i = 0; i < 20000; ++i) {
         char block[64];
         for (char& byte : block) byte = pieces[random() % pieces.size()];
         if (random() % 3 == 0) {
-            const std::size_t at = random() % (64 - 7);
-            std::copy(reference::kMarker.begin(), reference::kMarker.end(), block + at);
+            const std::string_view marker = random() % 2 ? std::string_view(reference::kMarker) : kSpeechMarkerUtf8;
+            const std::size_t at = random() % (64 - marker.size() + 1);
+            std::copy(marker.begin(), marker.end(), block + at);
         }
         const std::size_t size = random() % 65;
         const std::string_view line(block, size);
-        ASSERT_EQ(FindSpeechMarkerIn64(block, size), FindSpeechMarker(line))
+        ASSERT_EQ(FindSpeechMarkerIn64<kSpeechMarker>(block, size), FindSpeechMarker(line))
+            << "size " << size << " in " << testing::PrintToString(std::string(block, 64));
+        ASSERT_EQ(FindSpeechMarkerIn64<kSpeechMarkerUtf8>(block, size), FindSpeechMarker(line, kSpeechMarkerUtf8))
             << "size " << size << " in " << testing::PrintToString(std::string(block, 64));
         const std::size_t k = 1 + random() % 64;
         ASSERT_EQ(IsLeadByteAtIn64(block, k), IsLeadByteAt(std::string_view(block, 64), k))
