@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <ctime>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -72,19 +71,6 @@ struct DiscardingOut {
         } else {
             Append(s);
         }
-    }
-};
-
-// The same, giving its room for the driver to write runs of lines into.
-struct DiscardingRoomOut : DiscardingOut {
-    std::span<char> FreeRoom(std::size_t atLeast) {
-        if (atLeast > sizeof block - used) used = 0;
-        if (atLeast > sizeof block) atLeast = sizeof block;  // the bench's lines are short
-        return {block + used, sizeof block - used};
-    }
-    void Wrote(std::size_t size) {
-        used += size;
-        bytes += size;
     }
 };
 
@@ -151,7 +137,6 @@ const std::string& Utf8Log() {
 
 // The command line's road over a log: pieces of 256 KiB, each gone after its
 // call, measured in a first pass when names are not shortened.
-template <class Out = DiscardingOut>
 void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
     constexpr std::size_t kPiece = std::size_t{256} << 10;
     std::size_t width = 0;
@@ -160,7 +145,7 @@ void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
         for (std::size_t at = 0; at < log.size(); at += kPiece) measure.Take(log.substr(at, kPiece));
         width = measure.Finish();
     }
-    Out out;
+    DiscardingOut out;
     TLogStream stream(options, width, kCrLf, out);
     for (std::size_t at = 0; at < log.size(); at += kPiece) stream.Take(log.substr(at, kPiece));
     (void)stream.Finish();
@@ -170,12 +155,6 @@ void ConvertInPieces(std::string_view log, const TConvertOptions& options) {
 void StreamPieces(benchmark::State& state) {
     const TConvertOptions options = Options(state.range(0) != 0);
     Measure(state, [&] { ConvertInPieces(Log(), options); });
-}
-
-// The same road into an output that gives its room.
-void StreamPiecesIntoRoom(benchmark::State& state) {
-    const TConvertOptions options = Options(state.range(0) != 0);
-    Measure(state, [&] { ConvertInPieces<DiscardingRoomOut>(Log(), options); });
 }
 
 // The UTF-8 form of the log against the code page 932 log, each the best of
@@ -210,6 +189,5 @@ BENCHMARK(MeasureText)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamPiecesIntoRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8Pieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_MAIN();

@@ -17,19 +17,13 @@
 //       counted), so that a line can be made at its size at once;
 //   EndLine(lineEnd): called at the end of every line instead of
 //       Append(lineEnd).
-//   FreeRoom(atLeast) and Wrote(size): FreeRoom gives the room after the
-//       bytes written so far, a std::span<char> of at least `atLeast` bytes,
-//       and Wrote(size) keeps the first `size` bytes of it as output; the
-//       driver then writes runs of lines straight into it.
 #pragma once
 
 #include <cstddef>
 #include <algorithm>
-#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -159,20 +153,15 @@ private:
         }
     }
 
-    // The outputs that copy pieces by fixed-size moves (AppendPiece), or
-    // that give their room (FreeRoom), get runs of lines written by
-    // WriteRun; an output that counts its lines (EndLine) gets every line
-    // through Line.
-    static constexpr bool kGivesRoom = requires(Out & o, std::size_t n) {
-        { o.FreeRoom(n) } -> std::convertible_to<std::span<char>>;
-        o.Wrote(n);
-    };
+    // The outputs that copy pieces by fixed-size moves (AppendPiece) get
+    // runs of lines written by WriteRun into a buffer of the stream's, handed
+    // on in one Append; an output that counts its lines (EndLine) or sizes
+    // them (StartLine) gets every line through Line.
     static constexpr bool kWritesRuns = !requires(Out & o) { o.EndLine(std::string_view{}); }
     &&!requires(Out & o) { o.StartLine(std::size_t{}); }
-    &&(kGivesRoom || requires(Out & o) { o.AppendPiece(std::string_view{}, std::size_t{}); });
+    &&requires(Out& o) { o.AppendPiece(std::string_view{}, std::size_t{}); };
 
-    // Where WriteRun writes: the output's own room, or, for an output that
-    // does not give it, a buffer of the stream's handed on in one Append.
+    // Where WriteRun writes: its buffer, the place in it and its end.
     struct TRoom {
         char* Begin;
         char* At;
@@ -183,21 +172,13 @@ private:
     // bytes (the prefix) and 128 (the line).
     static constexpr std::size_t kSlack = 128;
 
-    TRoom OpenRoom(std::size_t atLeast) {
-        if constexpr (kGivesRoom) {
-            const std::span<char> room = out_.FreeRoom(atLeast);
-            return {room.data(), room.data(), room.data() + room.size()};
-        } else {
-            if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
-            return {buffer_.get(), buffer_.get(), buffer_.get() + kBufferBytes};
-        }
+    TRoom OpenRoom() {
+        if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+        return {buffer_.get(), buffer_.get(), buffer_.get() + kBufferBytes};
     }
     void CloseRoom(const TRoom& room) {
-        const auto size = static_cast<std::size_t>(room.At - room.Begin);
-        if constexpr (kGivesRoom)
-            out_.Wrote(size);
-        else if (size > 0)
-            out_.Append(std::string_view(room.Begin, size));
+        if (room.At != room.Begin)
+            out_.Append(std::string_view(room.Begin, static_cast<std::size_t>(room.At - room.Begin)));
     }
 
     // Copies size bytes from `from`, which can be read for `readable` bytes,
@@ -241,7 +222,7 @@ private:
         // A speaker line came last: the next message line takes N, if any,
         // from the converter; otherwise it takes B.
         bool named = true;
-        TRoom room = OpenRoom(kBufferBytes);
+        TRoom room = OpenRoom();
         std::size_t lineStart = 0;
         bool inEmptyRun = false;
         for (std::size_t block = 0; block < size; block += 64) {
@@ -304,7 +285,7 @@ private:
                         // A field written in parts goes out through the output.
                         CloseRoom(room);
                         RunLine(std::string_view(line, length), runEnd, readableEnd, lineEndIs);
-                        room = OpenRoom(kBufferBytes);
+                        room = OpenRoom();
                         continue;
                     }
                     prefix = converter_.TakeNarrowPrefix();
@@ -316,15 +297,15 @@ private:
                 const std::size_t need = prefix.Size + length + lineEndSize + kSlack;
                 if (static_cast<std::size_t>(room.End - room.At) < need) {
                     CloseRoom(room);
-                    if (!kGivesRoom && need > kBufferBytes) {
+                    if (need > kBufferBytes) {
                         // Longer than the buffer: straight to the output.
                         out_.Append(std::string_view(prefix.Bytes, prefix.Size));
                         out_.Append(std::string_view(line, length));
                         out_.Append(lineEnd_);
-                        room = OpenRoom(kBufferBytes);
+                        room = OpenRoom();
                         continue;
                     }
-                    room = OpenRoom(std::max(need, kBufferBytes));
+                    room = OpenRoom();
                 }
                 char* to = room.At;
                 CopyPiece(to, prefix.Bytes, prefix.Size, prefix.Readable);
@@ -398,7 +379,7 @@ private:
     const char* pieceEnd_ = nullptr;  // how far the current lines' bytes can be read
     std::uint64_t pieceOffset_ = 0;   // where the current piece starts in the input
     std::uint64_t taken_ = 0;
-    std::unique_ptr<char[]> buffer_;  // WriteRun's, for an output that gives no room
+    std::unique_ptr<char[]> buffer_;  // WriteRun's
 };
 
 // Converts a whole text in memory: measures it when names are not shortened,

@@ -1,15 +1,15 @@
-// The driver writes the lines of a run into a buffer of its own or into the
-// room an output gives, and takes short speaker lines 64 bytes at a time.
-// These check the bytes of those roads against the plain reading of the
-// rules: runs of message lines across 64-byte blocks and across pieces,
-// lines of exactly 64 bytes and about it, a CR at a block's end before its
-// LF, rooms too small for a line, and the 64-byte searches against the
+// The driver writes the lines of a run into a buffer of its own, in fixed
+// moves, and takes short speaker lines 64 bytes at a time. These check the
+// bytes of those roads against the plain reading of the rules: runs of
+// message lines across 64-byte blocks and across pieces, lines of exactly 64
+// bytes and about it, a CR at a block's end before its LF, runs and lines and
+// fields larger than the buffer, and the 64-byte searches against the
 // searches they stand in for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
-#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,30 +21,6 @@
 #include "tests/support/ReferenceConversion.h"
 
 namespace {
-
-// An output that gives its room, `spare` bytes more than asked each time, so
-// that a small spare makes the driver ask again for nearly every line; the
-// bytes past what it keeps are set to 'X' so that a wrong size shows.
-struct TRoomOut {
-    std::string& Bytes;
-    std::size_t Spare;
-    std::size_t Used = 0;
-    void Append(std::string_view bytes) {
-        Bytes.resize(Used);
-        Bytes.append(bytes);
-        Used = Bytes.size();
-    }
-    void Append(char byte) { Append(std::string_view(&byte, 1)); }
-    std::span<char> FreeRoom(std::size_t atLeast) {
-        Bytes.resize(Used);
-        Bytes.resize(Used + atLeast + Spare, 'X');
-        return {Bytes.data() + Used, atLeast + Spare};
-    }
-    void Wrote(std::size_t size) {
-        Used += size;
-        Bytes.resize(Used);
-    }
-};
 
 // The rules' bytes for a log, each line followed by lineEnd.
 std::string Expected(const std::string& log, const RefOptions& o, std::string_view lineEnd) {
@@ -58,8 +34,8 @@ std::string Expected(const std::string& log, const RefOptions& o, std::string_vi
 
 // Converts log cut into pieces at the given places, each piece a view into
 // one copy of the whole log (so that the bytes after a piece are there to be
-// misread, as in a mapped file), into every kind of output that takes runs,
-// and expects `want`.
+// misread, as in a mapped file), into an output that takes runs and copies
+// 64 bytes at a time, and expects `want`.
 void ExpectEveryOutputGives(const std::string& log, const TConvertOptions& options, std::string_view lineEnd,
                             const std::vector<std::size_t>& cuts, const std::string& want, const std::string& what) {
     const std::size_t width = MeasureNameWidth(log, options.Encoding);
@@ -77,13 +53,7 @@ void ExpectEveryOutputGives(const std::string& log, const TConvertOptions& optio
     std::string copied;
     TPieceCopyingOut copyingOut{copied};
     convert(copyingOut);
-    ASSERT_EQ(copied, want) << what << ", copying 64 bytes at a time";
-    for (const std::size_t spare : {std::size_t{0}, std::size_t{1000000}}) {
-        std::string roomed;
-        TRoomOut roomOut{roomed, spare};
-        convert(roomOut);
-        ASSERT_EQ(roomed, want) << what << ", into a room with " << spare << " spare bytes";
-    }
+    ASSERT_EQ(copied, want) << what;
 }
 
 // The same, against the rules' bytes for a code page 932 log.
@@ -158,9 +128,27 @@ TEST(RunWriting, SpeakerLinesAboutSixtyFourBytes) {
     }
 }
 
+// A run whose output fills the buffer many times and a message line larger
+// than the whole buffer; then, with names measured, a name field larger than
+// the buffer in front of every line. Whole and in three pieces.
+TEST(RunWriting, RunsLinesAndFieldsLargerThanTheBuffer) {
+    std::string runs = "Taro" + reference::kMarker + "12:34:56)\r\n";
+    for (std::size_t i = 0; i < 6000; ++i) runs += ' ' + std::string(i % 90, 'm') + kBreaks[i % 3];
+    runs += ' ' + std::string(100000, 'L') + "\r\n a\r\n";
+    const std::string wideName = "Taro" + reference::kMarker + "12:34:56)\r\n a\r\n" + std::string(70000, 'N') +
+                                 reference::kMarker + "12:34:56)\r\n b\r\n c\n d\r";
+    for (const bool dropTime : {true, false}) {
+        for (const auto& [log, shorten] : {std::pair{runs, true}, std::pair{wideName, false}}) {
+            const RefOptions o{dropTime, shorten, 11, true};
+            ExpectEveryOutputGives(log, o, kCrLf, {}, "whole");
+            ExpectEveryOutputGives(log, o, kLf, {log.size() / 3, log.size() / 2}, "in three pieces");
+        }
+    }
+}
+
 // A UTF-8 log of names and remarks of every length in bytes about 64, with
 // characters of one to four bytes, mixed breaks and empty lines: the run
-// roads give what the line-by-line road (an output that takes no runs)
+// road gives what the line-by-line road (an output that takes no runs)
 // gives, under every option, whole and in two pieces.
 TEST(RunWriting, Utf8RunsGiveWhatLinesGive) {
     const std::vector<RefOptions> options = AllOptions();
