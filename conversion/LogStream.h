@@ -17,10 +17,12 @@
 //       counted), so that a line can be made at its size at once;
 //   EndLine(lineEnd): called at the end of every line instead of
 //       Append(lineEnd).
+// An output with AppendPiece and neither StartLine nor EndLine gets the
+// lines of a run gathered in the driver's buffer (WriteRun) and handed on in
+// Appends of up to 64 KiB.
 #pragma once
 
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -157,9 +159,10 @@ private:
     // runs of lines written by WriteRun into a buffer of the stream's, handed
     // on in one Append; an output that counts its lines (EndLine) or sizes
     // them (StartLine) gets every line through Line.
-    static constexpr bool kWritesRuns = !requires(Out & o) { o.EndLine(std::string_view{}); }
-    &&!requires(Out & o) { o.StartLine(std::size_t{}); }
-    &&requires(Out& o) { o.AppendPiece(std::string_view{}, std::size_t{}); };
+    static constexpr bool kCountsLines = requires(Out & o) { o.EndLine(std::string_view{}); };
+    static constexpr bool kSizesLines = requires(Out & o) { o.StartLine(std::size_t{}); };
+    static constexpr bool kCopiesPieces = requires(Out & o) { o.AppendPiece(std::string_view{}, std::size_t{}); };
+    static constexpr bool kWritesRuns = kCopiesPieces && !kCountsLines && !kSizesLines;
 
     // Where WriteRun writes: its buffer, the place in it and its end.
     struct TRoom {
