@@ -31,9 +31,9 @@ TLogConverter::TLogConverter(const TConvertOptions& options, std::size_t measure
     width_ = options.ShortenNames ? static_cast<std::size_t>(std::max(options.WidthIndex + 1, 0)) : measuredWidth;
     wide_ = width_ > kHeldFieldBytes - kTimeFieldBytes - 1;
     if (!wide_) {
-        // Room for the longest code page 932 field, what its 8-byte copies
+        // Room for the longest code page 932 field, what its fixed copies
         // write past it, and 64 bytes at least (see pendingField_).
-        const std::size_t room = std::max<std::size_t>(width_ + kTimeFieldBytes + 2 + 8, 64);
+        const std::size_t room = std::max<std::size_t>(width_ + kTimeFieldBytes + 2 + kFieldStep, 64);
         blankSize_ = width_ + (options.DropTime ? 0 : kTimeFieldBytes) + 1;
         blankPrefix_.assign(room, ' ');
         blankPrefix_[blankSize_ - 1] = separator_;
@@ -187,8 +187,10 @@ const TColumnCut& TLogConverter::CutUtf8Name(std::string_view name) {
     return entry.Cut;
 }
 
-void TLogConverter::TakeUtf8SpeakerLine(std::string_view line) {
-    const std::size_t p = FindSpeechMarker(line, kSpeechMarkerUtf8);
+void TLogConverter::TakeUtf8SpeakerLine(std::string_view line, std::size_t readable) {
+    const std::size_t p = line.size() <= 64 && readable >= 64
+                              ? FindSpeechMarkerIn64<kSpeechMarkerUtf8>(line.data(), line.size())
+                              : FindSpeechMarker(line, kSpeechMarkerUtf8);
     if (p == 0) {
         SetUtf8Name(0, line, {}, line, 0);
         return;

@@ -103,6 +103,9 @@ public:
 
     // A whole speaker line.
     void TakeSpeakerLine(std::string_view line);
+    // The same, for a line that can be read for `readable` bytes from its
+    // start: a short one is then searched 64 bytes at a time.
+    void TakeSpeakerLine(std::string_view line, std::size_t readable);
 
     // A speaker line that arrives in parts: its first part and where that
     // starts in the input, each further part, and its end. Only what the
@@ -131,6 +134,30 @@ public:
         pendingSize_ = 0;
     }
 
+    // A narrow prefix as it lies in the converter's room: Size bytes at Bytes,
+    // which can be read for Readable bytes (at least 64), so that an output
+    // may copy it in one fixed-size move.
+    struct TNarrowPrefix {
+        const char* Bytes;
+        std::size_t Size;
+        std::size_t Readable;
+    };
+    // Whether every prefix this converter writes is held as bytes; when not,
+    // only WritePrefix writes them.
+    bool HoldsNarrowFields() const noexcept { return !wide_; }
+    // Whether the pending field is one written in parts (see WritePrefix).
+    bool HoldsWideField() const noexcept { return wideField_.Set; }
+    // B then S, when HoldsNarrowFields().
+    TNarrowPrefix BlankPrefix() const noexcept { return {blankPrefix_.data(), blankSize_, blankPrefix_.size()}; }
+    // What WritePrefix would write now, when HoldsNarrowFields() and not
+    // HoldsWideField(); N becomes empty, as after WritePrefix.
+    TNarrowPrefix TakeNarrowPrefix() noexcept {
+        if (pendingSize_ == 0) return BlankPrefix();
+        const TNarrowPrefix field{pendingField_.data(), pendingSize_, pendingField_.size()};
+        pendingSize_ = 0;
+        return field;
+    }
+
     // How many bytes WritePrefix would write now.
     std::uint64_t PrefixSize() const noexcept {
         if (!wide_ && !wideField_.Set) return pendingSize_ == 0 ? blankSize_ : pendingSize_;
@@ -144,6 +171,8 @@ public:
     int ReadBackError() const noexcept { return readBackError_; }
 
 private:
+    // The size of the fixed copies that make a narrow code page 932 field.
+    static constexpr std::size_t kFieldStep = 16;
     // Bytes of a field that are not held: in the input (readBack) or in one
     // of the two TSetAside.
     enum class TStore { Input, NameSetAside, TimeSetAside };
@@ -176,7 +205,8 @@ private:
     void EndUtf8SpeakerLine();
     void HoldTail(std::string_view part);
     int SetAside(std::unique_ptr<TSetAside>& setAside, std::string_view bytes);
-    void TakeUtf8SpeakerLine(std::string_view line);
+    // readable: how many bytes can be read from line.data(), 0 when not known.
+    void TakeUtf8SpeakerLine(std::string_view line, std::size_t readable = 0);
     const TColumnCut& CutUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
     void MoreUtf8SpeakerLine(std::string_view part);
@@ -196,7 +226,7 @@ private:
     // The narrow fields, each in room of its own whose bytes are all set:
     // the field is its first bytes, and the rest may be read along with it
     // (an output copies 64 bytes at once) or written over while a field is
-    // made a fixed 8 bytes at a time.
+    // made a fixed kFieldStep bytes at a time.
     std::string blankPrefix_;  // B then S, when narrow
     std::size_t blankSize_ = 0;
     std::string pendingField_;     // N then S, when narrow
@@ -255,10 +285,11 @@ template <class LeadAtW>
     pendingSize_ = 0;
     if (p == 0) return;
     const TNameFit fit = FitCp932Name(p - 1, width_, leadAtW);
-    // Fixed 8-byte copies, each written over by the next part: the room
-    // holds what they write past the field.
+    // Fixed 16-byte copies, each written over by the next part: the room
+    // holds what they write past the field. A name of up to 16 bytes then
+    // takes one copy, and its spaces at most one.
     char* const field = pendingField_.data();
-    constexpr std::size_t kStep = 8;
+    constexpr std::size_t kStep = kFieldStep;
     if (fit.Keep + kStep <= headReadable) {
         for (std::size_t i = 0; i < fit.Keep; i += kStep) std::memcpy(field + i, head.data() + i, kStep);
     } else {
@@ -266,7 +297,7 @@ template <class LeadAtW>
     }
     std::size_t size = fit.Keep;
     if (fit.Split) field[size++] = separator_;
-    for (std::size_t i = 0; i < fit.Spaces; i += kStep) std::memcpy(field + size + i, "        ", kStep);
+    for (std::size_t i = 0; i < fit.Spaces; i += kStep) std::memcpy(field + size + i, "                ", kStep);
     size += fit.Spaces;
     if (!options_.DropTime) {
         if (time.size() == kTimeFieldBytes)
@@ -277,6 +308,23 @@ template <class LeadAtW>
     }
     field[size++] = separator_;
     pendingSize_ = size;
+}
+
+inline void TLogConverter::TakeSpeakerLine(std::string_view line, std::size_t readable) {
+    if (utf8_) {
+        TakeUtf8SpeakerLine(line, readable);
+        return;
+    }
+    if (line.size() > 64 || readable < 64) {
+        TakeSpeakerLine(line);
+        return;
+    }
+    // Short, and readable past its end: the marker, and the lead byte at W
+    // when the name is cut there, each come from 64-byte loads.
+    SetName(
+        FindSpeechMarkerIn64<kSpeechMarker>(line.data(), line.size()), line, readable,
+        [&] { return width_ <= 64 ? IsLeadByteAtIn64(line.data(), width_) : IsLeadByteAt(line, width_); },
+        line.substr(line.size() - std::min(line.size(), kTimeFieldBytes)), 0);
 }
 
 inline void TLogConverter::TakeSpeakerLine(std::string_view line) {

@@ -17,10 +17,15 @@
 //       counted), so that a line can be made at its size at once;
 //   EndLine(lineEnd): called at the end of every line instead of
 //       Append(lineEnd).
+// An output with AppendPiece and neither StartLine nor EndLine gets the
+// lines of a run gathered in the driver's buffer (WriteRun) and handed on in
+// Appends of up to 64 KiB.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -97,6 +102,12 @@ private:
     // line is a speaker line without the marker: it leaves no pending name,
     // whatever came before, so a run of them is taken as one.
     void Lines(std::string_view run) {
+        if constexpr (kWritesRuns) {
+            if (lineEndIs_ != TLineEnd::Other && converter_.HoldsNarrowFields()) {
+                WriteRun(run);
+                return;
+            }
+        }
         // Locals: the output writes bytes through char pointers, which could
         // alias the members, so the members would be reloaded every line.
         const char* const runEnd = run.data() + run.size();
@@ -142,6 +153,173 @@ private:
                 out_.Append(bytes);
             if (!sameEnd) out_.Append(lineEnd_);
         }
+    }
+
+    // The outputs that copy pieces by fixed-size moves (AppendPiece) get
+    // runs of lines written by WriteRun into a buffer of the stream's, handed
+    // on in one Append; an output that counts its lines (EndLine) or sizes
+    // them (StartLine) gets every line through Line.
+    static constexpr bool kCountsLines = requires(Out & o) { o.EndLine(std::string_view{}); };
+    static constexpr bool kSizesLines = requires(Out & o) { o.StartLine(std::size_t{}); };
+    static constexpr bool kCopiesPieces = requires(Out & o) { o.AppendPiece(std::string_view{}, std::size_t{}); };
+    static constexpr bool kWritesRuns = kCopiesPieces && !kCountsLines && !kSizesLines;
+
+    // Where WriteRun writes: its buffer, the place in it and its end.
+    struct TRoom {
+        char* Begin;
+        char* At;
+        char* End;
+    };
+    static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+    // What a message line may write past its bytes: its fixed moves of 64
+    // bytes (the prefix) and 128 (the line).
+    static constexpr std::size_t kSlack = 128;
+
+    TRoom OpenRoom() {
+        if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+        return {buffer_.get(), buffer_.get(), buffer_.get() + kBufferBytes};
+    }
+    void CloseRoom(const TRoom& room) {
+        if (room.At != room.Begin)
+            out_.Append(std::string_view(room.Begin, static_cast<std::size_t>(room.At - room.Begin)));
+    }
+
+    // Copies size bytes from `from`, which can be read for `readable` bytes,
+    // to `to`, which can take 64 bytes: a short piece as one fixed 64-byte
+    // move, which costs no branch on its length.
+    [[gnu::always_inline]] static void CopyPiece(char* to, const char* from, std::size_t size, std::size_t readable) {
+        if (size <= 64 && readable >= 64)
+            std::memcpy(to, from, 64);
+        else
+            std::memcpy(to, from, size);
+    }
+
+    // Copies a line of size bytes from `from`, which can be read for
+    // `readable` bytes, to `to`, which can take kSlack bytes past the line:
+    // one fixed move of 128 bytes for the lines of up to 128, so that a
+    // log's lines a little longer or shorter than 64 bytes, which come in any
+    // order, cost no branch between the two.
+    [[gnu::always_inline]] static void CopyLine(char* to, const char* from, std::size_t size, std::size_t readable) {
+        if (size <= kSlack && readable >= kSlack)
+            std::memcpy(to, from, kSlack);
+        else
+            std::memcpy(to, from, size);
+    }
+
+    // The lines of a run, as Lines would write them, with what the lines
+    // need held in locals and the output written through a pointer: the
+    // blank prefix, the room and the place in it. Cut as
+    // TLineCutter::CutOnceEmpty cuts (a run of empty lines does what its
+    // first does); speaker lines go to the converter.
+    void WriteRun(std::string_view run) {
+        const char* const begin = run.data();
+        const std::size_t size = run.size();
+        const char* const runEnd = begin + size;
+        const char* const readableEnd = pieceEnd_;
+        const TLineEnd lineEndIs = lineEndIs_;
+        const bool crLf = lineEndIs == TLineEnd::CrLf;
+        const std::size_t lineEndSize = crLf ? 2 : 1;
+        // Two bytes, written whole: an LF's second is written over.
+        const char lineEnd[2] = {crLf ? '\r' : '\n', '\n'};
+        const TLogConverter::TNarrowPrefix blank = converter_.BlankPrefix();
+        // A speaker line came last: the next message line takes N, if any,
+        // from the converter; otherwise it takes B.
+        bool named = true;
+        TRoom room = OpenRoom();
+        std::size_t lineStart = 0;
+        bool inEmptyRun = false;
+        for (std::size_t block = 0; block < size; block += 64) {
+            const bool afterCr = block > 0 && begin[block - 1] == '\r';
+            line_split_detail::TBreakMasks masks;
+            if (block + 64 <= size) {
+                masks = line_split_detail::BreakMasks64(begin + block, afterCr);
+            } else {
+                char tail[64] = {};
+                std::memcpy(tail, begin + block, size - block);
+                masks = line_split_detail::BreakMasks64(tail, afterCr);
+                masks.Breaks &= (std::uint64_t{1} << (size - block)) - 1;
+            }
+            std::uint64_t mask = masks.Breaks;
+            if (inEmptyRun) {
+                // The run of bare breaks goes on from the last block.
+                const std::uint64_t notBreaks = ~masks.Any;
+                if (notBreaks == 0) continue;
+                const auto from = static_cast<unsigned>(std::countr_zero(notBreaks));
+                lineStart = block + from;
+                mask &= ~std::uint64_t{0} << from;
+                inEmptyRun = false;
+            }
+            while (mask != 0) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
+                mask &= mask - 1;
+                const char* const line = begin + lineStart;
+                const std::size_t length = at - lineStart;
+                // Without branches, as in TLineCutter: a break at the run's
+                // end is taken to be followed by itself, never an LF.
+                const char after = begin[at + 1 < size ? at + 1 : at];
+                const bool crLfHere = (begin[at] == '\r') & (after == '\n');
+                lineStart = at + 1 + static_cast<std::size_t>(crLfHere);
+                if (length == 0) {
+                    // An empty line is a speaker line without the marker;
+                    // the lines up to the next byte that is not a break are
+                    // empty too and do the same.
+                    converter_.TakeSpeakerLine(std::string_view(line, 0));
+                    named = true;
+                    const std::uint64_t notBreaks = ~masks.Any & (~std::uint64_t{0} << (at - block));
+                    if (notBreaks == 0) {
+                        inEmptyRun = true;
+                        break;
+                    }
+                    const auto from = static_cast<unsigned>(std::countr_zero(notBreaks));
+                    lineStart = block + from;
+                    mask &= ~std::uint64_t{0} << from;
+                    continue;
+                }
+                if (line[0] != ' ') {
+                    converter_.TakeSpeakerLine(std::string_view(line, length),
+                                               static_cast<std::size_t>(readableEnd - line));
+                    named = true;
+                    continue;
+                }
+                TLogConverter::TNarrowPrefix prefix = blank;
+                if (named) {
+                    named = false;
+                    if (converter_.HoldsWideField()) {
+                        // A field written in parts goes out through the output.
+                        CloseRoom(room);
+                        RunLine(std::string_view(line, length), runEnd, readableEnd, lineEndIs);
+                        room = OpenRoom();
+                        continue;
+                    }
+                    prefix = converter_.TakeNarrowPrefix();
+                }
+                // The line end is written over the line's own break whatever
+                // that is, rather than after a test of it: the same bytes when
+                // it is the one written, and no branch on a log whose breaks
+                // are mixed.
+                const std::size_t need = prefix.Size + length + lineEndSize + kSlack;
+                if (static_cast<std::size_t>(room.End - room.At) < need) {
+                    CloseRoom(room);
+                    if (need > kBufferBytes) {
+                        // Longer than the buffer: straight to the output.
+                        out_.Append(std::string_view(prefix.Bytes, prefix.Size));
+                        out_.Append(std::string_view(line, length));
+                        out_.Append(lineEnd_);
+                        room = OpenRoom();
+                        continue;
+                    }
+                    room = OpenRoom();
+                }
+                char* to = room.At;
+                CopyPiece(to, prefix.Bytes, prefix.Size, prefix.Readable);
+                to += prefix.Size;
+                CopyLine(to, line, length, static_cast<std::size_t>(readableEnd - line));
+                to += length;
+                std::memcpy(to, lineEnd, 2);
+                room.At = to + lineEndSize;
+            }
+        }
+        CloseRoom(room);
     }
 
     void Line(std::string_view line) {
@@ -204,6 +382,7 @@ private:
     const char* pieceEnd_ = nullptr;  // how far the current lines' bytes can be read
     std::uint64_t pieceOffset_ = 0;   // where the current piece starts in the input
     std::uint64_t taken_ = 0;
+    std::unique_ptr<char[]> buffer_;  // WriteRun's
 };
 
 // Converts a whole text in memory: measures it when names are not shortened,
