@@ -239,7 +239,8 @@ struct TAvx2Kernels {
 // instructions.
 template <bool Big, class Kernels>
 [[gnu::always_inline]] inline char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* o,
-                                                char16_t& high) noexcept {
+                                                char16_t& highOut) noexcept {
+    char16_t high = highOut;  // in a register, as p and o are
     const auto put3 = [&o](char16_t unit) {
         o[0] = static_cast<char>(0xE0 | (unit >> 12));
         o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
@@ -282,6 +283,7 @@ template <bool Big, class Kernels>
             put3(unit);  // a lone low surrogate too, as UTF-8 would write it
         }
     }
+    highOut = high;
     return o;
 }
 
@@ -494,8 +496,15 @@ template <bool Big>
 // kernels, compiled for its instructions.
 template <bool Big, class Kernels>
 [[gnu::always_inline]] inline bool Utf8ToUtf16(const unsigned char* in, std::size_t size, std::size_t stretchEnd,
-                                               bool last, std::size_t& at, char*& o, std::size_t& replaced) noexcept {
+                                               bool last, std::size_t& atOut, char*& oOut,
+                                               std::size_t& replacedOut) noexcept {
     const std::string_view bytes(reinterpret_cast<const char*>(in), size);
+    // In locals, so that they stay in registers: the units are written
+    // through char pointers, which may alias anything.
+    std::size_t at = atOut;
+    char* o = oOut;
+    std::size_t replaced = replacedOut;
+    bool whole = true;
     while (at < stretchEnd) {
         if (Kernels::template Utf8Window<Big>(in, size, at, o)) continue;
         const unsigned char b = in[at];
@@ -529,7 +538,10 @@ template <bool Big, class Kernels>
             at += 4;
             continue;
         }
-        if (!last && left < SequenceSize(b)) return false;
+        if (!last && left < SequenceSize(b)) {
+            whole = false;
+            break;
+        }
         const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
         if (!unit.Valid) {
             PutUnit<Big>(o, u'\uFFFD');
@@ -542,7 +554,10 @@ template <bool Big, class Kernels>
         }
         at += unit.Size;
     }
-    return true;
+    atOut = at;
+    oOut = o;
+    replacedOut = replaced;
+    return whole;
 }
 
 template <bool Big>

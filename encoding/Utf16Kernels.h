@@ -137,7 +137,7 @@ inline std::uint64_t Mask16(__m128i bytes) noexcept {
 }
 
 template <bool Big>
-__attribute__((target("ssse3"))) inline __m128i Ordered16(__m128i units) noexcept {
+__attribute__((target("ssse3"), always_inline)) inline __m128i Ordered16(__m128i units) noexcept {
     if constexpr (Big) return _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
     return units;
 }
@@ -149,7 +149,8 @@ __attribute__((target("ssse3"))) inline __m128i Ordered16(__m128i units) noexcep
 // size and the units kept by one shuffle per eight. at and o are moved
 // past what was taken; false, with nothing done, for anything else.
 template <bool Big>
-__attribute__((target("ssse3"))) inline bool Utf8Window16(const unsigned char* in, std::size_t& at, char*& o) noexcept {
+__attribute__((target("ssse3"), always_inline)) inline bool Utf8Window16(const unsigned char* in, std::size_t& at,
+                                                                         char*& o) noexcept {
     const unsigned char* const p = in + at;
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i zero = _mm_setzero_si128();
@@ -195,7 +196,8 @@ __attribute__((target("ssse3"))) inline bool Utf8Window16(const unsigned char* i
     return true;
 }
 
-__attribute__((target("avx2"))) inline __m256i StartedUnits32(__m256i b0, __m256i b1, __m256i b2) noexcept {
+__attribute__((target("avx2"), always_inline)) inline __m256i StartedUnits32(__m256i b0, __m256i b1,
+                                                                             __m256i b2) noexcept {
     const __m256i low6 = _mm256_set1_epi16(0x3F);
     const __m256i u2 = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
                                        _mm256_and_si256(b1, low6));
@@ -210,15 +212,15 @@ __attribute__((target("avx2"))) inline __m256i StartedUnits32(__m256i b0, __m256
 }
 
 template <bool Big>
-__attribute__((target("avx2"))) inline __m256i Ordered32(__m256i units) noexcept {
+__attribute__((target("avx2"), always_inline)) inline __m256i Ordered32(__m256i units) noexcept {
     if constexpr (Big) return _mm256_or_si256(_mm256_slli_epi16(units, 8), _mm256_srli_epi16(units, 8));
     return units;
 }
 
 // Sixteen units at o, kept by the starts of the two groups of eight that
 // the lanes of units hold; o is moved past the kept ones.
-__attribute__((target("avx2"))) inline void KeepUnits(__m256i units, unsigned lowStarts, unsigned highStarts,
-                                                      char*& o) noexcept {
+__attribute__((target("avx2"), always_inline)) inline void KeepUnits(__m256i units, unsigned lowStarts,
+                                                                     unsigned highStarts, char*& o) noexcept {
     const __m256i control = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kUnitShuffles.Control[lowStarts]))),
         _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitShuffles.Control[highStarts])), 1);
@@ -230,19 +232,20 @@ __attribute__((target("avx2"))) inline void KeepUnits(__m256i units, unsigned lo
 }
 
 // Sixteen bytes from p, each widened to 16 bits.
-__attribute__((target("avx2"))) inline __m256i Widened(const unsigned char* p) noexcept {
+__attribute__((target("avx2"), always_inline)) inline __m256i Widened(const unsigned char* p) noexcept {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // The sign bits of 32 bytes, bit i for byte i.
-__attribute__((target("avx2"))) inline std::uint64_t Mask32(__m256i bytes) noexcept {
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t Mask32(__m256i bytes) noexcept {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
 
 // The same for 32 bytes (34 must be there to be read), keeping the
 // characters that start in the first thirty.
 template <bool Big>
-__attribute__((target("avx2"))) inline bool Utf8Window32(const unsigned char* in, std::size_t& at, char*& o) noexcept {
+__attribute__((target("avx2"), always_inline)) inline bool Utf8Window32(const unsigned char* in, std::size_t& at,
+                                                                        char*& o) noexcept {
     const unsigned char* const p = in + at;
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(block));
@@ -273,7 +276,8 @@ __attribute__((target("avx2"))) inline bool Utf8Window32(const unsigned char* in
 
 // ---- UTF-16 to UTF-8 ----
 
-__attribute__((target("avx2"))) inline __m256i BmpUtf8Lanes32(__m256i u, __m256i& two, __m256i& three) noexcept {
+__attribute__((target("avx2"), always_inline)) inline __m256i BmpUtf8Lanes32(__m256i u, __m256i& two,
+                                                                             __m256i& three) noexcept {
     const __m256i low6 = _mm256_set1_epi32(0x3F);
     two = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
     three = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
@@ -289,14 +293,15 @@ __attribute__((target("avx2"))) inline __m256i BmpUtf8Lanes32(__m256i u, __m256i
 }
 
 // The table index of four lanes' sizes, from the sign bits of two and three.
-__attribute__((target("ssse3"))) inline unsigned SizesOf(__m128i two, __m128i three) noexcept {
+__attribute__((target("ssse3"), always_inline)) inline unsigned SizesOf(__m128i two, __m128i three) noexcept {
     return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(two)) | _mm_movemask_ps(_mm_castsi128_ps(three))
                                                                               << 4);
 }
 
 // Four lanes of UTF-8 bytes packed and written to o, which is moved past
 // them (sixteen bytes are written).
-__attribute__((target("ssse3"))) inline void PutPacked(__m128i words, unsigned sizes, char*& o) noexcept {
+__attribute__((target("ssse3"), always_inline)) inline void PutPacked(__m128i words, unsigned sizes,
+                                                                      char*& o) noexcept {
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(o),
         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.Control[sizes]))));
@@ -306,8 +311,8 @@ __attribute__((target("ssse3"))) inline void PutPacked(__m128i words, unsigned s
 // Blocks of eight units with no surrogate among them, from p on; p and o
 // are moved past them.
 template <bool Big>
-__attribute__((target("ssse3"))) inline void BmpBlocks16(const unsigned char*& from, const unsigned char* end,
-                                                         char*& out) noexcept {
+__attribute__((target("ssse3"), always_inline)) inline void BmpBlocks16(const unsigned char*& from,
+                                                                        const unsigned char* end, char*& out) noexcept {
     const unsigned char* p = from;
     char* o = out;
     const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
@@ -334,7 +339,8 @@ __attribute__((target("ssse3"))) inline void BmpBlocks16(const unsigned char*& f
 }
 
 // Eight lanes of UTF-8 bytes (two groups of four) packed and written to o.
-__attribute__((target("avx2"))) inline void PutPacked32(__m256i words, __m256i two, __m256i three, char*& o) noexcept {
+__attribute__((target("avx2"), always_inline)) inline void PutPacked32(__m256i words, __m256i two, __m256i three,
+                                                                       char*& o) noexcept {
     const auto twoBits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two)));
     const auto threeBits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(three)));
     const unsigned low = (twoBits & 0xF) | (threeBits & 0xF) << 4;
@@ -351,8 +357,8 @@ __attribute__((target("avx2"))) inline void PutPacked32(__m256i words, __m256i t
 
 // Blocks of sixteen units with no surrogate among them, then of eight.
 template <bool Big>
-__attribute__((target("avx2"))) inline void BmpBlocks32(const unsigned char*& from, const unsigned char* end,
-                                                        char*& out) noexcept {
+__attribute__((target("avx2"), always_inline)) inline void BmpBlocks32(const unsigned char*& from,
+                                                                       const unsigned char* end, char*& out) noexcept {
     const unsigned char* p = from;
     char* o = out;
     const __m256i notAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
