@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -122,6 +123,9 @@ std::string Utf16Le(char16_t unit) { return {static_cast<char>(unit & 0xFF), sta
 // meets every offset of a 16- and a 32-byte block; and every unit value,
 // next to units of each size, in blocks of 8 and 16 units.
 TEST(VectorKernels, EveryCodePointAndUnit) {
+    std::cout << "  kernels held to the build's own on this processor:";
+    for (const TVectorKernels kernels : FasterKernels()) std::cout << ' ' << NameOf(kernels);
+    std::cout << (FasterKernels().empty() ? " none\n" : "\n");
     std::string utf8;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) {
