@@ -10,7 +10,7 @@
 // combining mark, and marks that differ from one to the next), the
 // degenerate names. Detection and the UTF-16 transcoders are measured
 // again with the vector kernels lowered to SSSE3 and to the build's own
-// paths (SSE2), in the same run, for what the processor's kernels give
+// paths (SSE2), and UTF-8 to UTF-16 to AVX2 too, in the same run, for what the processor's kernels give
 // (VectorKernels.h). Each reports bytes/s and, as
 // "x_copy", its processor time per pass against a plain copy of the same
 // input measured in the same run.
@@ -264,6 +264,7 @@ void DetectUtf8LogSsse3(benchmark::State& state) { Lowered(state, TVectorKernels
 void DetectUtf8LogOwn(benchmark::State& state) { Lowered(state, TVectorKernels::Base, DetectUtf8Log); }
 void Utf16LeToUtf8Ssse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, Utf16LeToUtf8); }
 void Utf16LeToUtf8Own(benchmark::State& state) { Lowered(state, TVectorKernels::Base, Utf16LeToUtf8); }
+void Utf8ToUtf16LeAvx2(benchmark::State& state) { Lowered(state, TVectorKernels::Avx2, Utf8ToUtf16Le); }
 void Utf8ToUtf16LeSsse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, Utf8ToUtf16Le); }
 void Utf8ToUtf16LeOwn(benchmark::State& state) { Lowered(state, TVectorKernels::Base, Utf8ToUtf16Le); }
 
@@ -349,6 +350,7 @@ BENCHMARK(DetectUtf8LogSsse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetectUtf8LogOwn)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf16LeToUtf8Ssse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf16LeToUtf8Own)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16LeAvx2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToUtf16LeSsse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToUtf16LeOwn)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromCp932)->Unit(benchmark::kMillisecond);

@@ -230,6 +230,16 @@ struct TAvx2Kernels {
         utf16_kernels::BmpBlocks32<Big>(p, end, o);
     }
 };
+
+struct TAvx512Kernels {
+    template <bool Big>
+    __attribute__((target(MIRELO_AVX512_TARGET))) static bool Utf8Window(const unsigned char* in, std::size_t size,
+                                                                         std::size_t& at, char*& o) noexcept {
+        if (size - at >= 66)
+            return utf16_kernels::Utf8Window64<Big>(in, at, o) || TAvx2Kernels::Utf8Window<Big>(in, size, at, o);
+        return TAvx2Kernels::Utf8Window<Big>(in, size, at, o);
+    }
+};
 #endif
 
 // The units of [p, end) (whole units) as UTF-8 into o, which has room for
@@ -310,7 +320,8 @@ template <bool Big>
 char* Utf16ToUtf8With(TVectorKernels kernels, const unsigned char* p, const unsigned char* end, char* o,
                       char16_t& high) noexcept {
 #if MIRELO_VECTOR_KERNELS
-    if (kernels == TVectorKernels::Avx2) return Utf16ToUtf8Avx2<Big>(p, end, o, high);
+    // AVX-512 has no kernel of its own this way.
+    if (kernels >= TVectorKernels::Avx2) return Utf16ToUtf8Avx2<Big>(p, end, o, high);
     if (kernels == TVectorKernels::Ssse3) return Utf16ToUtf8Ssse3<Big>(p, end, o, high);
 #else
     (void)kernels;
@@ -359,11 +370,11 @@ void TUtf16ToUtf8::Finish(std::string& out) {
 namespace {
 
 // UTF-8 bytes a stretch; a stretch may run past its end by the character or
-// the block that starts before it (32 bytes at most), and no byte gives
-// more than two bytes of UTF-16. A block writes up to 64 bytes past the
+// the block that starts before it (64 bytes at most), and no byte gives
+// more than two bytes of UTF-16. A block writes up to 128 bytes past the
 // last it keeps.
 constexpr std::size_t kBytesPerStretch = 8192;
-constexpr std::size_t kUtf16Room = 2 * (kBytesPerStretch + 32) + 64;
+constexpr std::size_t kUtf16Room = 2 * (kBytesPerStretch + 64) + 128;
 
 template <bool Big>
 void PutUnit(char*& o, char16_t unit) noexcept {
@@ -580,12 +591,20 @@ __attribute__((target("avx2"))) bool Utf8ToUtf16Avx2(const unsigned char* in, st
                                                      std::size_t& replaced) noexcept {
     return Utf8ToUtf16<Big, TAvx2Kernels>(in, size, stretchEnd, last, at, o, replaced);
 }
+
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET))) bool Utf8ToUtf16Avx512(const unsigned char* in, std::size_t size,
+                                                                     std::size_t stretchEnd, bool last, std::size_t& at,
+                                                                     char*& o, std::size_t& replaced) noexcept {
+    return Utf8ToUtf16<Big, TAvx512Kernels>(in, size, stretchEnd, last, at, o, replaced);
+}
 #endif
 
 template <bool Big>
 bool Utf8ToUtf16With(TVectorKernels kernels, const unsigned char* in, std::size_t size, std::size_t stretchEnd,
                      bool last, std::size_t& at, char*& o, std::size_t& replaced) noexcept {
 #if MIRELO_VECTOR_KERNELS
+    if (kernels == TVectorKernels::Avx512) return Utf8ToUtf16Avx512<Big>(in, size, stretchEnd, last, at, o, replaced);
     if (kernels == TVectorKernels::Avx2) return Utf8ToUtf16Avx2<Big>(in, size, stretchEnd, last, at, o, replaced);
     if (kernels == TVectorKernels::Ssse3) return Utf8ToUtf16Ssse3<Big>(in, size, stretchEnd, last, at, o, replaced);
 #else

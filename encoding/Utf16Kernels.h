@@ -274,6 +274,72 @@ __attribute__((target("avx2"), always_inline)) inline bool Utf8Window32(const un
     return true;
 }
 
+// The instructions of the 64-byte kernel: AVX-512's byte and word forms
+// with its compress (VBMI2), which keeps the units where characters start
+// without a table.
+#define MIRELO_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vbmi2,popcnt"
+
+__attribute__((target(MIRELO_AVX512_TARGET), always_inline)) inline __m512i Widened64(const unsigned char* p) noexcept {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+__attribute__((target(MIRELO_AVX512_TARGET), always_inline)) inline __m512i StartedUnits64(__m512i b0, __m512i b1,
+                                                                                           __m512i b2) noexcept {
+    const __m512i low6 = _mm512_set1_epi16(0x3F);
+    const __m512i u2 = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6),
+                                       _mm512_and_si512(b1, low6));
+    const __m512i u3 =
+        _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(_mm512_and_si512(b1, low6), 6)),
+                        _mm512_and_si512(b2, low6));
+    const __mmask32 ascii = _mm512_cmplt_epu16_mask(b0, _mm512_set1_epi16(0x80));
+    const __mmask32 three = _mm512_cmpgt_epu16_mask(b0, _mm512_set1_epi16(0xDF));
+    return _mm512_mask_blend_epi16(ascii, _mm512_mask_blend_epi16(three, u2, u3), b0);
+}
+
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET), always_inline)) inline __m512i Ordered64(__m512i units) noexcept {
+    if constexpr (Big) return _mm512_or_si512(_mm512_slli_epi16(units, 8), _mm512_srli_epi16(units, 8));
+    return units;
+}
+
+// The same for 64 bytes (66 must be there to be read), keeping the
+// characters that start in the first 62; up to 128 bytes are written.
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET), always_inline)) inline bool Utf8Window64(const unsigned char* in,
+                                                                                      std::size_t& at,
+                                                                                      char*& o) noexcept {
+    const unsigned char* const p = in + at;
+    const __m512i block = _mm512_loadu_si512(p);
+    const std::uint64_t high = _mm512_movepi8_mask(block);
+    if ((high & 0xFF) == 0) {
+        const unsigned kept = high == 0 ? 64 : static_cast<unsigned>(std::countr_zero(high));
+        _mm512_storeu_si512(o, Ordered64<Big>(Widened64(p)));
+        _mm512_storeu_si512(o + 64, Ordered64<Big>(Widened64(p + 32)));
+        at += kept;
+        o += 2 * kept;
+        return true;
+    }
+    const std::uint64_t cont = _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(-64));
+    const std::uint64_t lead2 =
+        _mm512_cmpgt_epi8_mask(block, _mm512_set1_epi8(-63)) & _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(-32));
+    const std::uint64_t lead3 =
+        _mm512_cmpgt_epi8_mask(block, _mm512_set1_epi8(-33)) & _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(-16));
+    const std::uint64_t e0 = _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8(static_cast<char>(0xE0)));
+    const std::uint64_t belowA0 = _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(-96));
+    if (!WholeCharacters(high, cont, lead2, lead3, e0, belowA0, ~std::uint64_t{0})) return false;
+    const __m512i first = Ordered64<Big>(StartedUnits64(Widened64(p), Widened64(p + 1), Widened64(p + 2)));
+    const __m512i second = Ordered64<Big>(StartedUnits64(Widened64(p + 32), Widened64(p + 33), Widened64(p + 34)));
+    const std::uint64_t starts = ~cont & ((std::uint64_t{1} << 62) - 1);
+    const auto lowStarts = static_cast<std::uint32_t>(starts);
+    const auto highStarts = static_cast<std::uint32_t>(starts >> 32);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(lowStarts, first));
+    o += 2 * std::popcount(lowStarts);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi16(highStarts, second));
+    o += 2 * std::popcount(highStarts);
+    at += PastKept(cont, 62);
+    return true;
+}
+
 // ---- UTF-16 to UTF-8 ----
 
 __attribute__((target("avx2"), always_inline)) inline __m256i BmpUtf8Lanes32(__m256i u, __m256i& two,

@@ -350,7 +350,7 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
     // after a few such bytes.)
     constexpr std::size_t kBlocks = std::size_t{64} << 10;
     const TVectorKernels kernels = VectorKernels();
-    const std::size_t step = kernels == TVectorKernels::Avx2 ? 32 : 16;
+    const std::size_t step = kernels >= TVectorKernels::Avx2 ? 32 : 16;
     while (end - p >= 64 && kernels != TVectorKernels::Base) {
         if (need_ != 0) {
             // Finish the character a block ended inside first.
@@ -359,7 +359,7 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
         }
         const std::size_t size = std::min(static_cast<std::size_t>(end - p) & ~(step - 1), kBlocks);
         std::uint64_t leads = 0;
-        const bool valid = kernels == TVectorKernels::Avx2 ? ValidBlocks32(p, size, nonAscii_, leads)
+        const bool valid = kernels >= TVectorKernels::Avx2 ? ValidBlocks32(p, size, nonAscii_, leads)
                                                            : ValidBlocks(p, size, nonAscii_, leads);
         if (!valid) {
             TakeBytes(p, p + size);

@@ -7,8 +7,11 @@ namespace {
 
 TVectorKernels Detect() noexcept {
 #if MIRELO_VECTOR_KERNELS
-    // AVX2 with the operating system's leave to use its registers, which
-    // __builtin_cpu_supports checks too.
+    // __builtin_cpu_supports also checks that the system saves the
+    // registers the instructions use.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+        __builtin_cpu_supports("popcnt"))
+        return TVectorKernels::Avx512;
     if (__builtin_cpu_supports("avx2")) return TVectorKernels::Avx2;
     if (__builtin_cpu_supports("ssse3")) return TVectorKernels::Ssse3;
 #endif

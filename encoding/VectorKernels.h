@@ -3,7 +3,7 @@
 // all with MIRELO_SIMD=OFF), so that one binary runs on any x86-64; the
 // SSSE3 and AVX2 kernels are compiled for their instruction sets alone
 // (__attribute__((target))) and chosen once at run time from what the
-// processor has. Every kernel gives the bytes and counts the build's own
+// processor has (and the system saves the registers of). Every kernel gives the bytes and counts the build's own
 // path gives; the choice only changes the speed.
 #pragma once
 
@@ -21,6 +21,9 @@ enum class TVectorKernels : int {
     Base,   // the build's own paths: SSE2 on x86, portable code otherwise
     Ssse3,  // byte shuffles: 16 bytes a step
     Avx2,   // 32 bytes a step
+    // AVX-512 with its byte and word forms and compress (VBMI2): UTF-8 to
+    // UTF-16 64 bytes a step, AVX2 for the rest.
+    Avx512,
 };
 
 // The best this build and this processor allow.

@@ -43,6 +43,8 @@ const char* NameOf(TVectorKernels kernels) {
         return "SSSE3";
     case TVectorKernels::Avx2:
         return "AVX2";
+    case TVectorKernels::Avx512:
+        return "AVX-512";
     }
     return "?";
 }
@@ -50,7 +52,7 @@ const char* NameOf(TVectorKernels kernels) {
 // The kernels above the build's own that this processor has.
 std::vector<TVectorKernels> FasterKernels() {
     std::vector<TVectorKernels> kernels;
-    for (const TVectorKernels k : {TVectorKernels::Ssse3, TVectorKernels::Avx2})
+    for (const TVectorKernels k : {TVectorKernels::Ssse3, TVectorKernels::Avx2, TVectorKernels::Avx512})
         if (k <= SupportedVectorKernels()) kernels.push_back(k);
     return kernels;
 }
