@@ -10,7 +10,7 @@
 // combining mark, and marks that differ from one to the next), the
 // degenerate names. Detection and the UTF-16 transcoders are measured
 // again with the vector kernels lowered to SSSE3 and to the build's own
-// paths (SSE2), and UTF-8 to UTF-16 to AVX2 too, in the same run, for what the processor's kernels give
+// paths (SSE2), and the UTF-16 transcoders to AVX2 too, in the same run, for what the processor's kernels give
 // (VectorKernels.h). Each reports bytes/s and, as
 // "x_copy", its processor time per pass against a plain copy of the same
 // input measured in the same run.
@@ -262,6 +262,7 @@ void Lowered(benchmark::State& state, TVectorKernels kernels, void (*body)(bench
 
 void DetectUtf8LogSsse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, DetectUtf8Log); }
 void DetectUtf8LogOwn(benchmark::State& state) { Lowered(state, TVectorKernels::Base, DetectUtf8Log); }
+void Utf16LeToUtf8Avx2(benchmark::State& state) { Lowered(state, TVectorKernels::Avx2, Utf16LeToUtf8); }
 void Utf16LeToUtf8Ssse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, Utf16LeToUtf8); }
 void Utf16LeToUtf8Own(benchmark::State& state) { Lowered(state, TVectorKernels::Base, Utf16LeToUtf8); }
 void Utf8ToUtf16LeAvx2(benchmark::State& state) { Lowered(state, TVectorKernels::Avx2, Utf8ToUtf16Le); }
@@ -348,6 +349,7 @@ BENCHMARK(Utf16LeToUtf8Pieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToUtf16LePieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetectUtf8LogSsse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetectUtf8LogOwn)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8Avx2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf16LeToUtf8Ssse3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf16LeToUtf8Own)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToUtf16LeAvx2)->Unit(benchmark::kMillisecond);

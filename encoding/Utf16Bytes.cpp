@@ -11,6 +11,13 @@
 #include <cstring>
 #include <utility>
 
+#if MIRELO_VECTOR_KERNELS && defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+// GCC 12's own AVX-512 intrinsics pass an operand they leave undefined on
+// purpose, which -Wmaybe-uninitialized reports where they are inlined
+// (a fault of GCC 12's headers that GCC 13 no longer has).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 constexpr bool IsHigh(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
@@ -62,8 +69,8 @@ namespace {
 // zero-fill of the whole room would.
 constexpr std::size_t kUnitsPerStretch = 4096;
 // A unit gives at most three bytes, and a high surrogate left waiting three
-// more; the ASCII block writes eight bytes past the last it keeps.
-constexpr std::size_t kUtf8Room = 3 * kUnitsPerStretch + 3 + 16;
+// more; a block writes up to 48 bytes past the last it keeps.
+constexpr std::size_t kUtf8Room = 3 * kUnitsPerStretch + 3 + 64;
 
 template <bool Big>
 char16_t UnitAt(const unsigned char* p) noexcept {
@@ -239,6 +246,11 @@ struct TAvx512Kernels {
             return utf16_kernels::Utf8Window64<Big>(in, at, o) || TAvx2Kernels::Utf8Window<Big>(in, size, at, o);
         return TAvx2Kernels::Utf8Window<Big>(in, size, at, o);
     }
+    template <bool Big>
+    __attribute__((target(MIRELO_AVX512_TARGET))) static void BmpBlocks(const unsigned char*& p,
+                                                                        const unsigned char* end, char*& o) noexcept {
+        utf16_kernels::BmpBlocks64<Big>(p, end, o);
+    }
 };
 #endif
 
@@ -314,14 +326,20 @@ __attribute__((target("avx2"))) char* Utf16ToUtf8Avx2(const unsigned char* p, co
                                                       char16_t& high) noexcept {
     return Utf16ToUtf8<Big, TAvx2Kernels>(p, end, o, high);
 }
+
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET))) char* Utf16ToUtf8Avx512(const unsigned char* p, const unsigned char* end,
+                                                                      char* o, char16_t& high) noexcept {
+    return Utf16ToUtf8<Big, TAvx512Kernels>(p, end, o, high);
+}
 #endif
 
 template <bool Big>
 char* Utf16ToUtf8With(TVectorKernels kernels, const unsigned char* p, const unsigned char* end, char* o,
                       char16_t& high) noexcept {
 #if MIRELO_VECTOR_KERNELS
-    // AVX-512 has no kernel of its own this way.
-    if (kernels >= TVectorKernels::Avx2) return Utf16ToUtf8Avx2<Big>(p, end, o, high);
+    if (kernels == TVectorKernels::Avx512) return Utf16ToUtf8Avx512<Big>(p, end, o, high);
+    if (kernels == TVectorKernels::Avx2) return Utf16ToUtf8Avx2<Big>(p, end, o, high);
     if (kernels == TVectorKernels::Ssse3) return Utf16ToUtf8Ssse3<Big>(p, end, o, high);
 #else
     (void)kernels;

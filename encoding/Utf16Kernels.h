@@ -455,6 +455,56 @@ __attribute__((target("avx2"), always_inline)) inline void BmpBlocks32(const uns
     BmpBlocks16<Big>(from, end, out);
 }
 
+// Blocks of 32 units with no surrogate among them, then of sixteen and
+// eight: each unit's bytes built in its 32-bit lane, and the bytes kept
+// (the first always, the second and third where the unit needs them)
+// packed by one compress.
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET), always_inline)) inline void BmpBlocks64(const unsigned char*& from,
+                                                                                     const unsigned char* end,
+                                                                                     char*& out) noexcept {
+    const unsigned char* p = from;
+    char* o = out;
+    const __m512i notAscii = _mm512_set1_epi16(static_cast<short>(0xFF80));
+    const __m512i surrogateBits = _mm512_set1_epi16(static_cast<short>(0xF800));
+    const __m512i surrogate = _mm512_set1_epi16(static_cast<short>(0xD800));
+    const __m512i low6 = _mm512_set1_epi32(0x3F);
+    while (end - p >= 64) {
+        const __m512i units = Ordered64<Big>(_mm512_loadu_si512(p));
+        if (_mm512_test_epi16_mask(units, notAscii) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(units));
+            o += 32;
+            p += 64;
+            continue;
+        }
+        if (_mm512_cmpeq_epi16_mask(_mm512_and_si512(units, surrogateBits), surrogate) != 0) break;
+        for (int half = 0; half < 2; ++half) {
+            const __m512i u =
+                _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(units) : _mm512_extracti64x4_epi64(units, 1));
+            const __mmask16 two = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7F));
+            const __mmask16 three = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7FF));
+            const __m512i last = _mm512_slli_epi32(_mm512_and_si512(u, low6), 8);
+            const __m512i w2 =
+                _mm512_or_si512(_mm512_or_si512(_mm512_set1_epi32(0x80C0), _mm512_srli_epi32(u, 6)), last);
+            const __m512i w3 =
+                _mm512_or_si512(_mm512_or_si512(_mm512_set1_epi32(0x8080E0), _mm512_srli_epi32(u, 12)),
+                                _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(u, 6), low6), 8),
+                                                _mm512_slli_epi32(last, 8)));
+            const __m512i words = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(u, two, w2), three, w3);
+            const __m512i kept =
+                _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(_mm512_set1_epi32(0xFF), two, _mm512_set1_epi32(0xFFFF)),
+                                      three, _mm512_set1_epi32(0xFFFFFF));
+            const std::uint64_t bytes = _mm512_movepi8_mask(kept);
+            _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(bytes, words));
+            o += std::popcount(bytes);
+        }
+        p += 64;
+    }
+    from = p;
+    out = o;
+    BmpBlocks32<Big>(from, end, out);
+}
+
 }  // namespace utf16_kernels
 
 #endif

@@ -21,8 +21,8 @@ enum class TVectorKernels : int {
     Base,   // the build's own paths: SSE2 on x86, portable code otherwise
     Ssse3,  // byte shuffles: 16 bytes a step
     Avx2,   // 32 bytes a step
-    // AVX-512 with its byte and word forms and compress (VBMI2): UTF-8 to
-    // UTF-16 64 bytes a step, AVX2 for the rest.
+    // AVX-512 with its byte and word forms and compress (VBMI2): the
+    // transcoders 64 bytes a step; the UTF-8 check stays with AVX2.
     Avx512,
 };
 
