@@ -78,9 +78,13 @@ char16_t UnitAt(const unsigned char* p) noexcept {
 }
 
 // The ASCII units that start [p, end), written as their bytes to o; p and
-// o are moved past them.
+// o are moved past them. Inlined, as the other helpers of the loops are,
+// so that each loop compiled for AVX runs it in AVX's encoding: a call to
+// SSE code with the wide registers' upper halves in use made that code
+// and the SSE code after the loop twice as slow.
 template <bool Big>
-void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end, char*& o) noexcept {
+[[gnu::always_inline]] inline void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end,
+                                                    char*& o) noexcept {
 #if MIRELO_ENCODING_SSE2
     const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     while (end - p >= 16) {
@@ -242,9 +246,10 @@ struct TAvx512Kernels {
     template <bool Big>
     __attribute__((target(MIRELO_AVX512_TARGET))) static bool Utf8Window(const unsigned char* in, std::size_t size,
                                                                          std::size_t& at, char*& o) noexcept {
-        if (size - at >= 66)
-            return utf16_kernels::Utf8Window64<Big>(in, at, o) || TAvx2Kernels::Utf8Window<Big>(in, size, at, o);
-        return TAvx2Kernels::Utf8Window<Big>(in, size, at, o);
+        // As for AVX2: where 64 bytes do not make a window, 32 or 16 may.
+        if (size - at >= 66 && utf16_kernels::Utf8Window64<Big>(in, at, o)) return true;
+        if (size - at >= 34 && utf16_kernels::Utf8Window32<Big>(in, at, o)) return true;
+        return size - at >= 18 && utf16_kernels::Utf8Window16<Big>(in, at, o);
     }
     template <bool Big>
     __attribute__((target(MIRELO_AVX512_TARGET))) static void BmpBlocks(const unsigned char*& p,
@@ -408,8 +413,8 @@ constexpr bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0
 // The ASCII bytes that start in+at (at most to `until`, give or take a
 // block), written as units to o; at and o are moved past them.
 template <bool Big>
-void AsciiBytesToUtf16(const unsigned char* in, std::size_t size, std::size_t until, std::size_t& at,
-                       char*& o) noexcept {
+[[gnu::always_inline]] inline void AsciiBytesToUtf16(const unsigned char* in, std::size_t size, std::size_t until,
+                                                     std::size_t& at, char*& o) noexcept {
 #if MIRELO_ENCODING_SSE2
     while (size - at >= 16 && at < until) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
