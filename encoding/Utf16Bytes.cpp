@@ -12,9 +12,10 @@
 #include <utility>
 
 #if MIRELO_VECTOR_KERNELS && defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-// GCC 12's own AVX-512 intrinsics pass an operand they leave undefined on
-// purpose, which -Wmaybe-uninitialized reports where they are inlined
-// (a fault of GCC 12's headers that GCC 13 no longer has).
+// GCC 12's own AVX-512 intrinsics pass an operand they leave undefined
+// on purpose, which -Wuninitialized and -Wmaybe-uninitialized report where
+// they are inlined (a fault of GCC 12's headers that GCC 13 no longer has).
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 

@@ -274,10 +274,9 @@ __attribute__((target("avx2"), always_inline)) inline bool Utf8Window32(const un
     return true;
 }
 
-// The instructions of the 64-byte kernel: AVX-512's byte and word forms
-// with its compress (VBMI2), which keeps the units where characters start
-// without a table.
-#define MIRELO_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vbmi2,popcnt"
+// The 64-byte kernels (MIRELO_AVX512_TARGET) keep the units where
+// characters start, and the bytes each unit needs, with AVX-512's compress
+// (VBMI2) instead of a table.
 
 __attribute__((target(MIRELO_AVX512_TARGET), always_inline)) inline __m512i Widened64(const unsigned char* p) noexcept {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));

@@ -10,6 +10,14 @@
 #include <immintrin.h>
 #endif
 
+#if MIRELO_VECTOR_KERNELS && defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+// GCC 12's own AVX-512 intrinsics pass an operand they leave undefined
+// on purpose, which -Wuninitialized and -Wmaybe-uninitialized report where
+// they are inlined (a fault of GCC 12's headers that GCC 13 no longer has).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 constexpr bool IsContinuation(unsigned b) noexcept { return (b & 0xC0u) == 0x80u; }
@@ -42,15 +50,15 @@ constexpr TLead LeadOf(unsigned b) noexcept {
 #if MIRELO_VECTOR_KERNELS
 namespace {
 
-// UTF-8 validation sixteen or 32 bytes at a time (the lookup method of Keiser and
+// UTF-8 validation 16, 32 or 64 bytes at a time (the lookup method of Keiser and
 // Lemire, "Validating UTF-8 in less than one instruction per byte", 2021):
 // three table look-ups classify every pair of adjacent bytes, and where a
 // third or fourth byte must be a continuation byte is worked out from the
 // bytes two and three places before. A Japanese log is mostly three-byte
 // characters, where a byte-at-a-time check costs a mispredicted branch every
 // few bytes; this keeps detection a small part of converting a UTF-8 log.
-// SSSE3 (16 bytes a step) or AVX2 (32) is chosen at run time, so the build
-// stays generic x86-64.
+// SSSE3 (16 bytes a step), AVX2 (32) or AVX-512 (64) is chosen at run
+// time, so the build stays generic x86-64.
 constexpr std::uint8_t kTooShort = 1 << 0;   // a lead byte not followed by a continuation byte
 constexpr std::uint8_t kTooLong = 1 << 1;    // a continuation byte after ASCII
 constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 80..9F
@@ -233,6 +241,64 @@ __attribute__((target("avx2"))) bool ValidBlocks32(const unsigned char* p, std::
     return _mm256_testz_si256(error, error) != 0;
 }
 
+// The same 64 bytes a step (size a multiple of 64).
+template <int N>
+__attribute__((target(MIRELO_AVX512_TARGET))) inline __m512i Prev64(__m512i input, __m512i previous) {
+    // The block before's last quarter and this block's first three, so
+    // that alignr, which works within each quarter, joins them.
+    const __m512i shifted = _mm512_permutex2var_epi64(previous, _mm512_setr_epi64(6, 7, 8, 9, 10, 11, 12, 13), input);
+    return _mm512_alignr_epi8(input, shifted, 16 - N);
+}
+
+__attribute__((target(MIRELO_AVX512_TARGET))) inline __m512i HighNibbles64(__m512i x) {
+    return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F));
+}
+
+__attribute__((target(MIRELO_AVX512_TARGET))) bool ValidBlocks64(const unsigned char* p, std::size_t size,
+                                                                 bool& nonAscii, std::uint64_t& leads) {
+    const TLookups lookups = Lookups();
+    const __m512i byte1High = _mm512_broadcast_i32x4(lookups.Byte1High);
+    const __m512i byte1Low = _mm512_broadcast_i32x4(lookups.Byte1Low);
+    const __m512i byte2High = _mm512_broadcast_i32x4(lookups.Byte2High);
+    const __m512i lowNibble = _mm512_set1_epi8(0x0F);
+    const __m512i thirdByte = _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    const __m512i fourthByte = _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    const __m512i high = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i leadBytes = _mm512_set1_epi8(static_cast<char>(0xC0));
+    __m512i previous = _mm512_setzero_si512();
+    __m512i error = _mm512_setzero_si512();
+    __m512i leadCount = _mm512_setzero_si512();
+    unsigned counted = 0;
+    std::uint64_t seen = 0;
+    for (std::size_t at = 0; at < size; at += 64) {
+        if (++counted == 256) {
+            leads +=
+                static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(leadCount, _mm512_setzero_si512())));
+            leadCount = _mm512_setzero_si512();
+            counted = 1;
+        }
+        const __m512i input = _mm512_loadu_si512(p + at);
+        const std::uint64_t highBits = _mm512_movepi8_mask(input);
+        if (highBits != 0 || _mm512_movepi8_mask(previous) != 0) {
+            seen |= highBits;
+            leadCount = _mm512_mask_add_epi8(leadCount, _mm512_cmpge_epu8_mask(input, leadBytes), leadCount,
+                                             _mm512_set1_epi8(1));
+            const __m512i prev1 = Prev64<1>(input, previous);
+            const __m512i special =
+                _mm512_and_si512(_mm512_and_si512(_mm512_shuffle_epi8(byte1High, HighNibbles64(prev1)),
+                                                  _mm512_shuffle_epi8(byte1Low, _mm512_and_si512(prev1, lowNibble))),
+                                 _mm512_shuffle_epi8(byte2High, HighNibbles64(input)));
+            const __m512i must23 = _mm512_or_si512(_mm512_subs_epu8(Prev64<2>(input, previous), thirdByte),
+                                                   _mm512_subs_epu8(Prev64<3>(input, previous), fourthByte));
+            error = _mm512_or_si512(error, _mm512_xor_si512(_mm512_and_si512(must23, high), special));
+        }
+        previous = input;
+    }
+    nonAscii = nonAscii || seen != 0;
+    leads += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(leadCount, _mm512_setzero_si512())));
+    return _mm512_test_epi8_mask(error, error) == 0;
+}
+
 }  // namespace
 #endif
 
@@ -350,7 +416,7 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
     // after a few such bytes.)
     constexpr std::size_t kBlocks = std::size_t{64} << 10;
     const TVectorKernels kernels = VectorKernels();
-    const std::size_t step = kernels >= TVectorKernels::Avx2 ? 32 : 16;
+    const std::size_t step = kernels == TVectorKernels::Avx512 ? 64 : kernels == TVectorKernels::Avx2 ? 32 : 16;
     while (end - p >= 64 && kernels != TVectorKernels::Base) {
         if (need_ != 0) {
             // Finish the character a block ended inside first.
@@ -359,8 +425,9 @@ void TUtf8Validator::Take(std::string_view piece) noexcept {
         }
         const std::size_t size = std::min(static_cast<std::size_t>(end - p) & ~(step - 1), kBlocks);
         std::uint64_t leads = 0;
-        const bool valid = kernels >= TVectorKernels::Avx2 ? ValidBlocks32(p, size, nonAscii_, leads)
-                                                           : ValidBlocks(p, size, nonAscii_, leads);
+        const bool valid = kernels == TVectorKernels::Avx512 ? ValidBlocks64(p, size, nonAscii_, leads)
+                           : kernels == TVectorKernels::Avx2 ? ValidBlocks32(p, size, nonAscii_, leads)
+                                                             : ValidBlocks(p, size, nonAscii_, leads);
         if (!valid) {
             TakeBytes(p, p + size);
             p += size;

@@ -17,12 +17,17 @@
 #define MIRELO_VECTOR_KERNELS 0
 #endif
 
+#if MIRELO_VECTOR_KERNELS
+// The instructions of the AVX-512 kernels.
+#define MIRELO_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vbmi2,popcnt"
+#endif
+
 enum class TVectorKernels : int {
     Base,   // the build's own paths: SSE2 on x86, portable code otherwise
     Ssse3,  // byte shuffles: 16 bytes a step
     Avx2,   // 32 bytes a step
-    // AVX-512 with its byte and word forms and compress (VBMI2): the
-    // transcoders 64 bytes a step; the UTF-8 check stays with AVX2.
+    // AVX-512 with its byte and word forms and compress (VBMI2): 64 bytes
+    // a step.
     Avx512,
 };
 
