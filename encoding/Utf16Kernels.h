@@ -1,11 +1,12 @@
-// The UTF-16 transcoders' SSSE3 and AVX2 kernels (see VectorKernels.h for
-// how they are chosen). Both directions build every character's units or
-// bytes in its own lane without a branch, as the SSE2 paths do, and then
-// move the lanes that are kept together with one byte shuffle from a table
-// indexed by the lanes' sizes, where the SSE2 paths store lane after lane:
-// mixed text changes size too often for a branch to guess, and a store per
-// character was most of the time of a Japanese log, whose characters are
-// mostly three bytes of UTF-8 between ASCII. Only Utf16Bytes.cpp uses this.
+// The UTF-16 transcoders' SSSE3, AVX2 and AVX-512 kernels (see
+// VectorKernels.h for how they are chosen). Both directions build every
+// character's units or bytes in its own lane without a branch, as the SSE2
+// paths do, and then move the lanes that are kept together at once, with a
+// byte shuffle from a table indexed by the lanes' sizes or with AVX-512's
+// compress, where the SSE2 paths store lane after lane: mixed text changes
+// size too often for a branch to guess, and a store per character was most
+// of the time of a Japanese log, whose characters are mostly three bytes of
+// UTF-8 between ASCII. Only Utf16Bytes.cpp uses this.
 #pragma once
 
 #include "encoding/VectorKernels.h"
