@@ -8,7 +8,10 @@
 // converts a piece of a big log) and in 64 KiB pieces, over both logs,
 // and the columns on 16 MB runs of characters of no width (U+200B, and a
 // combining mark, and marks that differ from one to the next), the
-// degenerate names. Each reports bytes/s and, as
+// degenerate names. Detection and the UTF-16 transcoders are measured
+// again with the vector kernels lowered to SSSE3 and to the build's own
+// paths (SSE2), and the UTF-16 transcoders to AVX2 too, in the same run, for what the processor's kernels give
+// (VectorKernels.h). Each reports bytes/s and, as
 // "x_copy", its processor time per pass against a plain copy of the same
 // input measured in the same run.
 #include <benchmark/benchmark.h>
@@ -29,6 +32,7 @@
 #include "encoding/Utf16Bytes.h"
 #include "encoding/Utf8.h"
 #include "encoding/Utf8Utf16.h"
+#include "encoding/VectorKernels.h"
 
 namespace {
 
@@ -249,6 +253,22 @@ struct TUtf8ToUtf16Le : TUtf8ToUtf16 {
 void Utf16LeToUtf8Pieces(benchmark::State& state) { InPieces<TUtf16LeToUtf8>(state, Utf16LeLog()); }
 void Utf8ToUtf16LePieces(benchmark::State& state) { InPieces<TUtf8ToUtf16Le>(state, Utf8Log()); }
 
+// A benchmark run with the kernels lowered to `kernels`.
+void Lowered(benchmark::State& state, TVectorKernels kernels, void (*body)(benchmark::State&)) {
+    const TVectorKernels before = UseVectorKernels(kernels);
+    body(state);
+    UseVectorKernels(before);
+}
+
+void DetectUtf8LogSsse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, DetectUtf8Log); }
+void DetectUtf8LogOwn(benchmark::State& state) { Lowered(state, TVectorKernels::Base, DetectUtf8Log); }
+void Utf16LeToUtf8Avx2(benchmark::State& state) { Lowered(state, TVectorKernels::Avx2, Utf16LeToUtf8); }
+void Utf16LeToUtf8Ssse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, Utf16LeToUtf8); }
+void Utf16LeToUtf8Own(benchmark::State& state) { Lowered(state, TVectorKernels::Base, Utf16LeToUtf8); }
+void Utf8ToUtf16LeAvx2(benchmark::State& state) { Lowered(state, TVectorKernels::Avx2, Utf8ToUtf16Le); }
+void Utf8ToUtf16LeSsse3(benchmark::State& state) { Lowered(state, TVectorKernels::Ssse3, Utf8ToUtf16Le); }
+void Utf8ToUtf16LeOwn(benchmark::State& state) { Lowered(state, TVectorKernels::Base, Utf8ToUtf16Le); }
+
 void PaneFromCp932(benchmark::State& state) {
     std::u16string pane(MaxDecodedUnits(Cp932Log().size()), u' ');
     Measure(state, Cp932Log(),
@@ -327,6 +347,14 @@ BENCHMARK(Utf8ToUtf16Be)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToUtf16LeAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf16LeToUtf8Pieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(Utf8ToUtf16LePieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(DetectUtf8LogSsse3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DetectUtf8LogOwn)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8Ssse3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf16LeToUtf8Own)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16LeAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16LeSsse3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Utf8ToUtf16LeOwn)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromCp932)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaneFromUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnsOfUtf8Log)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,23 @@
 #include "encoding/Utf16Bytes.h"
 
 #include "encoding/ByteBlocks.h"
+#include "encoding/Utf16Kernels.h"
 #include "encoding/Utf8.h"
+#include "encoding/VectorKernels.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if MIRELO_VECTOR_KERNELS && defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+// GCC 12's own AVX-512 intrinsics pass an operand they leave undefined
+// on purpose, which -Wuninitialized and -Wmaybe-uninitialized report where
+// they are inlined (a fault of GCC 12's headers that GCC 13 no longer has).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace {
 
@@ -60,8 +70,8 @@ namespace {
 // zero-fill of the whole room would.
 constexpr std::size_t kUnitsPerStretch = 4096;
 // A unit gives at most three bytes, and a high surrogate left waiting three
-// more; the ASCII block writes eight bytes past the last it keeps.
-constexpr std::size_t kUtf8Room = 3 * kUnitsPerStretch + 3 + 16;
+// more; a block writes up to 48 bytes past the last it keeps.
+constexpr std::size_t kUtf8Room = 3 * kUnitsPerStretch + 3 + 64;
 
 template <bool Big>
 char16_t UnitAt(const unsigned char* p) noexcept {
@@ -69,9 +79,13 @@ char16_t UnitAt(const unsigned char* p) noexcept {
 }
 
 // The ASCII units that start [p, end), written as their bytes to o; p and
-// o are moved past them.
+// o are moved past them. Inlined, as the other helpers of the loops are,
+// so that each loop compiled for AVX runs it in AVX's encoding: a call to
+// SSE code with the wide registers' upper halves in use made that code
+// and the SSE code after the loop twice as slow.
 template <bool Big>
-void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end, char*& o) noexcept {
+[[gnu::always_inline]] inline void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end,
+                                                    char*& o) noexcept {
 #if MIRELO_ENCODING_SSE2
     const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     while (end - p >= 16) {
@@ -125,17 +139,10 @@ void AsciiUnitsToUtf8(const unsigned char*& p, const unsigned char* end, char*& 
 // size, how many bytes each takes. No branch: mixed text changes from one to
 // three bytes and back too often for a branch to guess.
 inline __m128i BmpUtf8Words(__m128i u, __m128i& size) noexcept {
-    const __m128i low6 = _mm_set1_epi32(0x3F);
-    const __m128i two = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7F));     // all ones where two bytes or more
-    const __m128i three = _mm_cmpgt_epi32(u, _mm_set1_epi32(0x7FF));  // where three
-    const __m128i last = _mm_slli_epi32(_mm_and_si128(u, low6), 8);
-    const __m128i w2 = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(u, 6)), last);
-    const __m128i w3 = _mm_or_si128(
-        _mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(u, 12)),
-        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 6), low6), 8), _mm_slli_epi32(last, 8)));
+    __m128i two, three;
+    const __m128i words = utf16_kernels::BmpUtf8Lanes(u, two, three);
     size = _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(1), two), three);
-    return _mm_or_si128(_mm_andnot_si128(two, u),
-                        _mm_or_si128(_mm_and_si128(_mm_andnot_si128(three, two), w2), _mm_and_si128(three, w3)));
+    return words;
 }
 
 // Blocks of eight units with no surrogate among them, from p on; p and o are
@@ -180,11 +187,88 @@ void BmpBlocksToUtf8(const unsigned char*& from, const unsigned char* end, char*
 }
 #endif
 
+#if MIRELO_ENCODING_SSE2
+template <bool Big>
+inline bool WindowToUtf16(const unsigned char* in, std::size_t& at, char*& o) noexcept;
+#endif
+
+// The build's own block paths, for the loops below; Utf16Kernels.h has
+// the faster ones, in the same shape.
+struct TBaseKernels {
+    template <bool Big>
+    static bool Utf8Window([[maybe_unused]] const unsigned char* in, [[maybe_unused]] std::size_t size,
+                           [[maybe_unused]] std::size_t& at, [[maybe_unused]] char*& o) noexcept {
+#if MIRELO_ENCODING_SSE2
+        return size - at >= 16 && WindowToUtf16<Big>(in, at, o);
+#else
+        return false;
+#endif
+    }
+    template <bool Big>
+    static void BmpBlocks([[maybe_unused]] const unsigned char*& p, [[maybe_unused]] const unsigned char* end,
+                          [[maybe_unused]] char*& o) noexcept {
+#if MIRELO_ENCODING_SSE2
+        BmpBlocksToUtf8<Big>(p, end, o);
+#endif
+    }
+};
+
+#if MIRELO_VECTOR_KERNELS
+struct TSsse3Kernels {
+    template <bool Big>
+    __attribute__((target("ssse3"))) static bool Utf8Window(const unsigned char* in, std::size_t size, std::size_t& at,
+                                                            char*& o) noexcept {
+        return size - at >= 18 && utf16_kernels::Utf8Window16<Big>(in, at, o);
+    }
+    template <bool Big>
+    __attribute__((target("ssse3"))) static void BmpBlocks(const unsigned char*& p, const unsigned char* end,
+                                                           char*& o) noexcept {
+        utf16_kernels::BmpBlocks16<Big>(p, end, o);
+    }
+};
+
+struct TAvx2Kernels {
+    // Where 32 bytes do not make a window (a character of four bytes, a
+    // byte that is not UTF-8, the end near), their first sixteen may.
+    template <bool Big>
+    __attribute__((target("avx2"))) static bool Utf8Window(const unsigned char* in, std::size_t size, std::size_t& at,
+                                                           char*& o) noexcept {
+        if (size - at >= 34 && utf16_kernels::Utf8Window32<Big>(in, at, o)) return true;
+        return size - at >= 18 && utf16_kernels::Utf8Window16<Big>(in, at, o);
+    }
+    template <bool Big>
+    __attribute__((target("avx2"))) static void BmpBlocks(const unsigned char*& p, const unsigned char* end,
+                                                          char*& o) noexcept {
+        utf16_kernels::BmpBlocks32<Big>(p, end, o);
+    }
+};
+
+struct TAvx512Kernels {
+    template <bool Big>
+    __attribute__((target(MIRELO_AVX512_TARGET))) static bool Utf8Window(const unsigned char* in, std::size_t size,
+                                                                         std::size_t& at, char*& o) noexcept {
+        // As for AVX2: where 64 bytes do not make a window, 32 or 16 may.
+        if (size - at >= 66 && utf16_kernels::Utf8Window64<Big>(in, at, o)) return true;
+        if (size - at >= 34 && utf16_kernels::Utf8Window32<Big>(in, at, o)) return true;
+        return size - at >= 18 && utf16_kernels::Utf8Window16<Big>(in, at, o);
+    }
+    template <bool Big>
+    __attribute__((target(MIRELO_AVX512_TARGET))) static void BmpBlocks(const unsigned char*& p,
+                                                                        const unsigned char* end, char*& o) noexcept {
+        utf16_kernels::BmpBlocks64<Big>(p, end, o);
+    }
+};
+#endif
+
 // The units of [p, end) (whole units) as UTF-8 into o, which has room for
 // three bytes a unit and three more; high: a high surrogate waiting for its
 // low one, from before and for after. Returns the end of what was written.
-template <bool Big>
-char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* o, char16_t& high) noexcept {
+// Inlined into one function per set of kernels, compiled for its
+// instructions.
+template <bool Big, class Kernels>
+[[gnu::always_inline]] inline char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* o,
+                                                char16_t& highOut) noexcept {
+    char16_t high = highOut;  // in a register, as p and o are
     const auto put3 = [&o](char16_t unit) {
         o[0] = static_cast<char>(0xE0 | (unit >> 12));
         o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
@@ -194,7 +278,7 @@ char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* 
     while (p < end) {
 #if MIRELO_ENCODING_SSE2
         if (high == 0) {
-            BmpBlocksToUtf8<Big>(p, end, o);
+            Kernels::template BmpBlocks<Big>(p, end, o);
             if (p == end) break;
         }
 #endif
@@ -227,7 +311,46 @@ char* Utf16ToUtf8(const unsigned char* p, const unsigned char* const end, char* 
             put3(unit);  // a lone low surrogate too, as UTF-8 would write it
         }
     }
+    highOut = high;
     return o;
+}
+
+template <bool Big>
+char* Utf16ToUtf8Base(const unsigned char* p, const unsigned char* end, char* o, char16_t& high) noexcept {
+    return Utf16ToUtf8<Big, TBaseKernels>(p, end, o, high);
+}
+
+#if MIRELO_VECTOR_KERNELS
+template <bool Big>
+__attribute__((target("ssse3"))) char* Utf16ToUtf8Ssse3(const unsigned char* p, const unsigned char* end, char* o,
+                                                        char16_t& high) noexcept {
+    return Utf16ToUtf8<Big, TSsse3Kernels>(p, end, o, high);
+}
+
+template <bool Big>
+__attribute__((target("avx2"))) char* Utf16ToUtf8Avx2(const unsigned char* p, const unsigned char* end, char* o,
+                                                      char16_t& high) noexcept {
+    return Utf16ToUtf8<Big, TAvx2Kernels>(p, end, o, high);
+}
+
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET))) char* Utf16ToUtf8Avx512(const unsigned char* p, const unsigned char* end,
+                                                                      char* o, char16_t& high) noexcept {
+    return Utf16ToUtf8<Big, TAvx512Kernels>(p, end, o, high);
+}
+#endif
+
+template <bool Big>
+char* Utf16ToUtf8With(TVectorKernels kernels, const unsigned char* p, const unsigned char* end, char* o,
+                      char16_t& high) noexcept {
+#if MIRELO_VECTOR_KERNELS
+    if (kernels == TVectorKernels::Avx512) return Utf16ToUtf8Avx512<Big>(p, end, o, high);
+    if (kernels == TVectorKernels::Avx2) return Utf16ToUtf8Avx2<Big>(p, end, o, high);
+    if (kernels == TVectorKernels::Ssse3) return Utf16ToUtf8Ssse3<Big>(p, end, o, high);
+#else
+    (void)kernels;
+#endif
+    return Utf16ToUtf8Base<Big>(p, end, o, high);
 }
 
 }  // namespace
@@ -245,11 +368,12 @@ void TUtf16ToUtf8::Take(std::string_view bytes, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     const unsigned char* const end = p + 2 * units;
     char room[kUtf8Room];
+    const TVectorKernels kernels = VectorKernels();
     while (p < end) {
         const unsigned char* const stretchEnd =
             p + 2 * std::min(kUnitsPerStretch, static_cast<std::size_t>(end - p) / 2);
-        char* const written =
-            big_ ? Utf16ToUtf8<true>(p, stretchEnd, room, high_) : Utf16ToUtf8<false>(p, stretchEnd, room, high_);
+        char* const written = big_ ? Utf16ToUtf8With<true>(kernels, p, stretchEnd, room, high_)
+                                   : Utf16ToUtf8With<false>(kernels, p, stretchEnd, room, high_);
         out.append(room, static_cast<std::size_t>(written - room));
         p = stretchEnd;
     }
@@ -270,10 +394,11 @@ void TUtf16ToUtf8::Finish(std::string& out) {
 namespace {
 
 // UTF-8 bytes a stretch; a stretch may run past its end by the character or
-// the ASCII block that starts before it, and no byte gives more than two
-// bytes of UTF-16. The ASCII block writes 32 bytes past the last it keeps.
+// the block that starts before it (64 bytes at most), and no byte gives
+// more than two bytes of UTF-16. A block writes up to 128 bytes past the
+// last it keeps.
 constexpr std::size_t kBytesPerStretch = 8192;
-constexpr std::size_t kUtf16Room = 2 * (kBytesPerStretch + 16) + 32;
+constexpr std::size_t kUtf16Room = 2 * (kBytesPerStretch + 64) + 128;
 
 template <bool Big>
 void PutUnit(char*& o, char16_t unit) noexcept {
@@ -289,8 +414,8 @@ constexpr bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0
 // The ASCII bytes that start in+at (at most to `until`, give or take a
 // block), written as units to o; at and o are moved past them.
 template <bool Big>
-void AsciiBytesToUtf16(const unsigned char* in, std::size_t size, std::size_t until, std::size_t& at,
-                       char*& o) noexcept {
+[[gnu::always_inline]] inline void AsciiBytesToUtf16(const unsigned char* in, std::size_t size, std::size_t until,
+                                                     std::size_t& at, char*& o) noexcept {
 #if MIRELO_ENCODING_SSE2
     while (size - at >= 16 && at < until) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
@@ -398,6 +523,120 @@ template <bool Big>
 }
 #endif
 
+// The UTF-8 bytes from in+at on, as far as stretchEnd or just past it, as
+// units to o; at and o are moved past what was done, and replaced counts the
+// bytes that became U+FFFD. False where the bytes at in+at could start a
+// character cut off at the end of the `size` bytes, which waits for more
+// unless this is the last call. Inlined into one function per set of
+// kernels, compiled for its instructions.
+template <bool Big, class Kernels>
+[[gnu::always_inline]] inline bool Utf8ToUtf16(const unsigned char* in, std::size_t size, std::size_t stretchEnd,
+                                               bool last, std::size_t& atOut, char*& oOut,
+                                               std::size_t& replacedOut) noexcept {
+    const std::string_view bytes(reinterpret_cast<const char*>(in), size);
+    // In locals, so that they stay in registers: the units are written
+    // through char pointers, which may alias anything.
+    std::size_t at = atOut;
+    char* o = oOut;
+    std::size_t replaced = replacedOut;
+    bool whole = true;
+    while (at < stretchEnd) {
+        if (Kernels::template Utf8Window<Big>(in, size, at, o)) continue;
+        const unsigned char b = in[at];
+        if (b < 0x80) {
+            AsciiBytesToUtf16<Big>(in, size, stretchEnd, at, o);
+            continue;
+        }
+        // Whole characters without the general decoder: two bytes; three
+        // (E0 has no shortest forms below A0; ED A0..BF is a surrogate kept
+        // as its three bytes, which gives back that surrogate by the same
+        // sum); four, as a surrogate pair.
+        const std::size_t left = size - at;
+        if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(in[at + 1])) {
+            PutUnit<Big>(o, static_cast<char16_t>((b & 0x1F) << 6 | (in[at + 1] & 0x3F)));
+            at += 2;
+            continue;
+        }
+        if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
+            (b != 0xE0 || in[at + 1] >= 0xA0)) {
+            PutUnit<Big>(o, static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
+            at += 3;
+            continue;
+        }
+        if (b >= 0xF0 && b <= 0xF4 && left >= 4 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
+            IsContinuation(in[at + 3]) && (b != 0xF0 || in[at + 1] >= 0x90) && (b != 0xF4 || in[at + 1] <= 0x8F)) {
+            const char32_t c = (static_cast<char32_t>(b & 0x07) << 18 | static_cast<char32_t>(in[at + 1] & 0x3F) << 12 |
+                                static_cast<char32_t>(in[at + 2] & 0x3F) << 6 | (in[at + 3] & 0x3Fu)) -
+                               0x10000;
+            PutUnit<Big>(o, static_cast<char16_t>(0xD800 + (c >> 10)));
+            PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+            at += 4;
+            continue;
+        }
+        if (!last && left < SequenceSize(b)) {
+            whole = false;
+            break;
+        }
+        const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
+        if (!unit.Valid) {
+            PutUnit<Big>(o, u'\uFFFD');
+            ++replaced;
+        } else if (unit.Char >= 0x10000) {
+            PutUnit<Big>(o, static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)));
+            PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)));
+        } else {
+            PutUnit<Big>(o, static_cast<char16_t>(unit.Char));
+        }
+        at += unit.Size;
+    }
+    atOut = at;
+    oOut = o;
+    replacedOut = replaced;
+    return whole;
+}
+
+template <bool Big>
+bool Utf8ToUtf16Base(const unsigned char* in, std::size_t size, std::size_t stretchEnd, bool last, std::size_t& at,
+                     char*& o, std::size_t& replaced) noexcept {
+    return Utf8ToUtf16<Big, TBaseKernels>(in, size, stretchEnd, last, at, o, replaced);
+}
+
+#if MIRELO_VECTOR_KERNELS
+template <bool Big>
+__attribute__((target("ssse3"))) bool Utf8ToUtf16Ssse3(const unsigned char* in, std::size_t size,
+                                                       std::size_t stretchEnd, bool last, std::size_t& at, char*& o,
+                                                       std::size_t& replaced) noexcept {
+    return Utf8ToUtf16<Big, TSsse3Kernels>(in, size, stretchEnd, last, at, o, replaced);
+}
+
+template <bool Big>
+__attribute__((target("avx2"))) bool Utf8ToUtf16Avx2(const unsigned char* in, std::size_t size, std::size_t stretchEnd,
+                                                     bool last, std::size_t& at, char*& o,
+                                                     std::size_t& replaced) noexcept {
+    return Utf8ToUtf16<Big, TAvx2Kernels>(in, size, stretchEnd, last, at, o, replaced);
+}
+
+template <bool Big>
+__attribute__((target(MIRELO_AVX512_TARGET))) bool Utf8ToUtf16Avx512(const unsigned char* in, std::size_t size,
+                                                                     std::size_t stretchEnd, bool last, std::size_t& at,
+                                                                     char*& o, std::size_t& replaced) noexcept {
+    return Utf8ToUtf16<Big, TAvx512Kernels>(in, size, stretchEnd, last, at, o, replaced);
+}
+#endif
+
+template <bool Big>
+bool Utf8ToUtf16With(TVectorKernels kernels, const unsigned char* in, std::size_t size, std::size_t stretchEnd,
+                     bool last, std::size_t& at, char*& o, std::size_t& replaced) noexcept {
+#if MIRELO_VECTOR_KERNELS
+    if (kernels == TVectorKernels::Avx512) return Utf8ToUtf16Avx512<Big>(in, size, stretchEnd, last, at, o, replaced);
+    if (kernels == TVectorKernels::Avx2) return Utf8ToUtf16Avx2<Big>(in, size, stretchEnd, last, at, o, replaced);
+    if (kernels == TVectorKernels::Ssse3) return Utf8ToUtf16Ssse3<Big>(in, size, stretchEnd, last, at, o, replaced);
+#else
+    (void)kernels;
+#endif
+    return Utf8ToUtf16Base<Big>(in, size, stretchEnd, last, at, o, replaced);
+}
+
 }  // namespace
 
 template <bool Big>
@@ -408,64 +647,15 @@ std::size_t TUtf8ToUtf16::Convert(std::string_view bytes, std::string& out, bool
     const std::size_t size = bytes.size();
     const std::size_t until = std::min(size, stop);
     char room[kUtf16Room];
+    const TVectorKernels kernels = VectorKernels();
     std::size_t at = 0;
     bool holds = false;
     while (at < until && !holds) {
         const std::size_t stretchEnd = std::min(until, at + kBytesPerStretch);
         char* o = room;
-        while (at < stretchEnd) {
-#if MIRELO_ENCODING_SSE2
-            if (size - at >= 16 && WindowToUtf16<Big>(in, at, o)) continue;
-#endif
-            const unsigned char b = in[at];
-            if (b < 0x80) {
-                AsciiBytesToUtf16<Big>(in, size, stretchEnd, at, o);
-                continue;
-            }
-            // Whole characters without the general decoder: two bytes; three
-            // (E0 has no shortest forms below A0; ED A0..BF is a surrogate kept
-            // as its three bytes, which gives back that surrogate by the same
-            // sum); four, as a surrogate pair.
-            const std::size_t left = size - at;
-            if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(in[at + 1])) {
-                PutUnit<Big>(o, static_cast<char16_t>((b & 0x1F) << 6 | (in[at + 1] & 0x3F)));
-                at += 2;
-                continue;
-            }
-            if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
-                (b != 0xE0 || in[at + 1] >= 0xA0)) {
-                PutUnit<Big>(o,
-                             static_cast<char16_t>((b & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
-                at += 3;
-                continue;
-            }
-            if (b >= 0xF0 && b <= 0xF4 && left >= 4 && IsContinuation(in[at + 1]) && IsContinuation(in[at + 2]) &&
-                IsContinuation(in[at + 3]) && (b != 0xF0 || in[at + 1] >= 0x90) && (b != 0xF4 || in[at + 1] <= 0x8F)) {
-                const char32_t c =
-                    (static_cast<char32_t>(b & 0x07) << 18 | static_cast<char32_t>(in[at + 1] & 0x3F) << 12 |
-                     static_cast<char32_t>(in[at + 2] & 0x3F) << 6 | (in[at + 3] & 0x3Fu)) -
-                    0x10000;
-                PutUnit<Big>(o, static_cast<char16_t>(0xD800 + (c >> 10)));
-                PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-                at += 4;
-                continue;
-            }
-            if (!last && left < SequenceSize(b)) {
-                held_.assign(bytes.substr(at));
-                holds = true;
-                break;
-            }
-            const TUtf8Unit unit = DecodeUtf8Unit(bytes, at);
-            if (!unit.Valid) {
-                PutUnit<Big>(o, u'\uFFFD');
-                ++replaced_;
-            } else if (unit.Char >= 0x10000) {
-                PutUnit<Big>(o, static_cast<char16_t>(0xD800 + ((unit.Char - 0x10000) >> 10)));
-                PutUnit<Big>(o, static_cast<char16_t>(0xDC00 + ((unit.Char - 0x10000) & 0x3FF)));
-            } else {
-                PutUnit<Big>(o, static_cast<char16_t>(unit.Char));
-            }
-            at += unit.Size;
+        if (!Utf8ToUtf16With<Big>(kernels, in, size, stretchEnd, last, at, o, replaced_)) {
+            held_.assign(bytes.substr(at));
+            holds = true;
         }
         out.append(room, static_cast<std::size_t>(o - room));
     }

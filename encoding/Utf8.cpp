@@ -1,12 +1,21 @@
 #include "encoding/Utf8.h"
 
+#include "encoding/VectorKernels.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define MIRELO_UTF8_SIMD 1
+#if MIRELO_VECTOR_KERNELS
 #include <immintrin.h>
+#endif
+
+#if MIRELO_VECTOR_KERNELS && defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+// GCC 12's own AVX-512 intrinsics pass an operand they leave undefined
+// on purpose, which -Wuninitialized and -Wmaybe-uninitialized report where
+// they are inlined (a fault of GCC 12's headers that GCC 13 no longer has).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 namespace {
@@ -38,17 +47,18 @@ constexpr TLead LeadOf(unsigned b) noexcept {
 
 }  // namespace
 
-#ifdef MIRELO_UTF8_SIMD
+#if MIRELO_VECTOR_KERNELS
 namespace {
 
-// UTF-8 validation sixteen bytes at a time (the lookup method of Keiser and
+// UTF-8 validation 16, 32 or 64 bytes at a time (the lookup method of Keiser and
 // Lemire, "Validating UTF-8 in less than one instruction per byte", 2021):
 // three table look-ups classify every pair of adjacent bytes, and where a
 // third or fourth byte must be a continuation byte is worked out from the
 // bytes two and three places before. A Japanese log is mostly three-byte
 // characters, where a byte-at-a-time check costs a mispredicted branch every
 // few bytes; this keeps detection a small part of converting a UTF-8 log.
-// SSSE3 is chosen at run time, so the build stays generic x86-64.
+// SSSE3 (16 bytes a step), AVX2 (32) or AVX-512 (64) is chosen at run
+// time, so the build stays generic x86-64.
 constexpr std::uint8_t kTooShort = 1 << 0;   // a lead byte not followed by a continuation byte
 constexpr std::uint8_t kTooLong = 1 << 1;    // a continuation byte after ASCII
 constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 80..9F
@@ -59,6 +69,39 @@ constexpr std::uint8_t kTooLarge1000 = 1 << 6;
 constexpr std::uint8_t kOverlong4 = 1 << 6;  // F0 80..8F
 constexpr std::uint8_t kTwoConts = 1 << 7;   // a continuation byte after one (fine only where required)
 constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+// The three tables, each indexed by a nibble: the first byte of a pair by
+// its high and low nibble, the second by its high one.
+struct TLookups {
+    __m128i Byte1High;
+    __m128i Byte1Low;
+    __m128i Byte2High;
+};
+
+inline TLookups Lookups() noexcept {
+    const __m128i byte1High =
+        _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+                      static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
+                      static_cast<char>(kTwoConts), kTooShort | kOverlong2, kTooShort,
+                      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m128i byte1Low = _mm_setr_epi8(
+        static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4), static_cast<char>(kCarry | kOverlong2),
+        static_cast<char>(kCarry), static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
+    const __m128i byte2High =
+        _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort,
+                      kTooShort, kTooShort, kTooShort);
+    return {byte1High, byte1Low, byte2High};
+}
 
 __attribute__((target("ssse3"))) inline __m128i Prev(__m128i input, __m128i previous, int n) {
     switch (n) {
@@ -89,27 +132,10 @@ __attribute__((target("ssse3"))) std::uint64_t SumLanes(__m128i counts) {
 // to four bytes (0xC0 and above).
 __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::size_t size, bool& nonAscii,
                                                   std::uint64_t& leads) {
-    const __m128i byte1High =
-        _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-                      static_cast<char>(kTwoConts), static_cast<char>(kTwoConts), static_cast<char>(kTwoConts),
-                      static_cast<char>(kTwoConts), kTooShort | kOverlong2, kTooShort,
-                      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-    const __m128i byte1Low = _mm_setr_epi8(
-        static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4), static_cast<char>(kCarry | kOverlong2),
-        static_cast<char>(kCarry), static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
-        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
-        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
-        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
-        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
-        static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
-        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
-    const __m128i byte2High =
-        _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
-                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
-                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
-                      static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort,
-                      kTooShort, kTooShort, kTooShort);
+    const TLookups lookups = Lookups();
+    const __m128i byte1High = lookups.Byte1High;
+    const __m128i byte1Low = lookups.Byte1Low;
+    const __m128i byte2High = lookups.Byte2High;
     const __m128i lowNibble = _mm_set1_epi8(0x0F);
     const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80));
     const __m128i fourthByte = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
@@ -150,9 +176,127 @@ __attribute__((target("ssse3"))) bool ValidBlocks(const unsigned char* p, std::s
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
 
-bool HaveSsse3() noexcept {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
+// The same 32 bytes a step (size a multiple of 32).
+template <int N>
+__attribute__((target("avx2"))) inline __m256i Prev32(__m256i input, __m256i previous) {
+    // The last bytes of the block before, then this block's: alignr works
+    // within each half, so the halves it joins are put side by side first.
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i HighNibbles32(__m256i x) {
+    return _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx2"))) std::uint64_t SumLanes32(__m256i counts) {
+    // Four sums of eight lanes, each well below 2^16.
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    const __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::uint64_t>(_mm_extract_epi16(pairs, 0)) +
+           static_cast<std::uint64_t>(_mm_extract_epi16(pairs, 4));
+}
+
+__attribute__((target("avx2"))) bool ValidBlocks32(const unsigned char* p, std::size_t size, bool& nonAscii,
+                                                   std::uint64_t& leads) {
+    const TLookups lookups = Lookups();
+    const __m256i byte1High = _mm256_broadcastsi128_si256(lookups.Byte1High);
+    const __m256i byte1Low = _mm256_broadcastsi128_si256(lookups.Byte1Low);
+    const __m256i byte2High = _mm256_broadcastsi128_si256(lookups.Byte2High);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i thirdByte = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    const __m256i fourthByte = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i belowLeads = _mm256_set1_epi8(static_cast<char>(0xBF));
+    __m256i previous = _mm256_setzero_si256();
+    __m256i error = _mm256_setzero_si256();
+    __m256i leadCount = _mm256_setzero_si256();
+    unsigned counted = 0;
+    unsigned seen = 0;
+    for (std::size_t at = 0; at < size; at += 32) {
+        if (++counted == 256) {
+            leads += SumLanes32(leadCount);
+            leadCount = _mm256_setzero_si256();
+            counted = 1;
+        }
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+        const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(input));
+        if (highBits != 0 || _mm256_movemask_epi8(previous) != 0) {
+            seen |= highBits;
+            const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(input, belowLeads),
+                                                  _mm256_cmpgt_epi8(_mm256_setzero_si256(), input));
+            leadCount = _mm256_sub_epi8(leadCount, lead);
+            const __m256i prev1 = Prev32<1>(input, previous);
+            const __m256i special =
+                _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(byte1High, HighNibbles32(prev1)),
+                                                  _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, lowNibble))),
+                                 _mm256_shuffle_epi8(byte2High, HighNibbles32(input)));
+            const __m256i must23 = _mm256_or_si256(_mm256_subs_epu8(Prev32<2>(input, previous), thirdByte),
+                                                   _mm256_subs_epu8(Prev32<3>(input, previous), fourthByte));
+            error = _mm256_or_si256(error, _mm256_xor_si256(_mm256_and_si256(must23, high), special));
+        }
+        previous = input;
+    }
+    nonAscii = nonAscii || seen != 0;
+    leads += SumLanes32(leadCount);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+// The same 64 bytes a step (size a multiple of 64).
+template <int N>
+__attribute__((target(MIRELO_AVX512_TARGET))) inline __m512i Prev64(__m512i input, __m512i previous) {
+    // The block before's last quarter and this block's first three, so
+    // that alignr, which works within each quarter, joins them.
+    const __m512i shifted = _mm512_permutex2var_epi64(previous, _mm512_setr_epi64(6, 7, 8, 9, 10, 11, 12, 13), input);
+    return _mm512_alignr_epi8(input, shifted, 16 - N);
+}
+
+__attribute__((target(MIRELO_AVX512_TARGET))) inline __m512i HighNibbles64(__m512i x) {
+    return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F));
+}
+
+__attribute__((target(MIRELO_AVX512_TARGET))) bool ValidBlocks64(const unsigned char* p, std::size_t size,
+                                                                 bool& nonAscii, std::uint64_t& leads) {
+    const TLookups lookups = Lookups();
+    const __m512i byte1High = _mm512_broadcast_i32x4(lookups.Byte1High);
+    const __m512i byte1Low = _mm512_broadcast_i32x4(lookups.Byte1Low);
+    const __m512i byte2High = _mm512_broadcast_i32x4(lookups.Byte2High);
+    const __m512i lowNibble = _mm512_set1_epi8(0x0F);
+    const __m512i thirdByte = _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    const __m512i fourthByte = _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    const __m512i high = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i leadBytes = _mm512_set1_epi8(static_cast<char>(0xC0));
+    __m512i previous = _mm512_setzero_si512();
+    __m512i error = _mm512_setzero_si512();
+    __m512i leadCount = _mm512_setzero_si512();
+    unsigned counted = 0;
+    std::uint64_t seen = 0;
+    for (std::size_t at = 0; at < size; at += 64) {
+        if (++counted == 256) {
+            leads +=
+                static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(leadCount, _mm512_setzero_si512())));
+            leadCount = _mm512_setzero_si512();
+            counted = 1;
+        }
+        const __m512i input = _mm512_loadu_si512(p + at);
+        const std::uint64_t highBits = _mm512_movepi8_mask(input);
+        if (highBits != 0 || _mm512_movepi8_mask(previous) != 0) {
+            seen |= highBits;
+            leadCount = _mm512_mask_add_epi8(leadCount, _mm512_cmpge_epu8_mask(input, leadBytes), leadCount,
+                                             _mm512_set1_epi8(1));
+            const __m512i prev1 = Prev64<1>(input, previous);
+            const __m512i special =
+                _mm512_and_si512(_mm512_and_si512(_mm512_shuffle_epi8(byte1High, HighNibbles64(prev1)),
+                                                  _mm512_shuffle_epi8(byte1Low, _mm512_and_si512(prev1, lowNibble))),
+                                 _mm512_shuffle_epi8(byte2High, HighNibbles64(input)));
+            const __m512i must23 = _mm512_or_si512(_mm512_subs_epu8(Prev64<2>(input, previous), thirdByte),
+                                                   _mm512_subs_epu8(Prev64<3>(input, previous), fourthByte));
+            error = _mm512_or_si512(error, _mm512_xor_si512(_mm512_and_si512(must23, high), special));
+        }
+        previous = input;
+    }
+    nonAscii = nonAscii || seen != 0;
+    leads += static_cast<std::uint64_t>(_mm512_reduce_add_epi64(_mm512_sad_epu8(leadCount, _mm512_setzero_si512())));
+    return _mm512_test_epi8_mask(error, error) == 0;
 }
 
 }  // namespace
@@ -265,21 +409,26 @@ void TUtf8Validator::TakeBytes(const unsigned char* p, const unsigned char* cons
 void TUtf8Validator::Take(std::string_view piece) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     const auto* const end = p + piece.size();
-#ifdef MIRELO_UTF8_SIMD
+#if MIRELO_VECTOR_KERNELS
     // Runs of blocks of up to 64 KiB: one that holds a byte that is not UTF-8
     // is read again a byte at a time, to count, and the next goes on in
     // blocks. (A code page 932 log is settled by then: detection stops
     // after a few such bytes.)
     constexpr std::size_t kBlocks = std::size_t{64} << 10;
-    while (end - p >= 64 && HaveSsse3()) {
+    const TVectorKernels kernels = VectorKernels();
+    const std::size_t step = kernels == TVectorKernels::Avx512 ? 64 : kernels == TVectorKernels::Avx2 ? 32 : 16;
+    while (end - p >= 64 && kernels != TVectorKernels::Base) {
         if (need_ != 0) {
             // Finish the character a block ended inside first.
             TakeByte(*p++);
             continue;
         }
-        const std::size_t size = std::min(static_cast<std::size_t>(end - p) & ~std::size_t{15}, kBlocks);
+        const std::size_t size = std::min(static_cast<std::size_t>(end - p) & ~(step - 1), kBlocks);
         std::uint64_t leads = 0;
-        if (!ValidBlocks(p, size, nonAscii_, leads)) {
+        const bool valid = kernels == TVectorKernels::Avx512 ? ValidBlocks64(p, size, nonAscii_, leads)
+                           : kernels == TVectorKernels::Avx2 ? ValidBlocks32(p, size, nonAscii_, leads)
+                                                             : ValidBlocks(p, size, nonAscii_, leads);
+        if (!valid) {
             TakeBytes(p, p + size);
             p += size;
             continue;

@@ -43,7 +43,7 @@ void AppendUtf8(std::string& out, char32_t c);
 class TUtf8Validator {
 public:
     // The next bytes of the text. Cheap on ASCII, which is most of a log,
-    // and on valid UTF-8, checked sixteen bytes at a time.
+    // and on valid UTF-8, checked 16 to 64 bytes at a time.
     void Take(std::string_view piece) noexcept;
     // False as soon as a byte cannot be UTF-8.
     bool ValidSoFar() const noexcept { return invalid_ == 0; }
