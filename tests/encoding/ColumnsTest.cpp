@@ -15,7 +15,7 @@ using namespace std::string_literals;
 
 struct CharCase {
     std::string name;
-    friend void PrintTo(const CharCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const CharCase& value, std::ostream* os) { *os << value.name; }
     char32_t c;
     unsigned columns;
 };

@@ -16,7 +16,7 @@ using namespace std::string_literals;
 
 struct UnitCase {
     std::string name;
-    friend void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const UnitCase& value, std::ostream* os) { *os << value.name; }
     std::string bytes;
     char32_t c;  // the first unit's character (U+F0000 + byte when not valid)
     std::size_t size;
