@@ -11,6 +11,10 @@
 //     width, and say when a 2-column character crossed it;
 //   - transcoding gives the same bytes and counts whole and in pieces, and
 //     writes only valid text of the output encoding;
+//   - the text read as UTF-16 (both byte orders) gives the same UTF-8
+//     whole and in pieces and with every set of vector kernels the
+//     processor has, and that UTF-8 gives back the same UTF-16 bytes; the
+//     text read as UTF-8 gives the same UTF-16 with every set of kernels;
 //   - a valid code page 932 speaker line, converted by the code page 932
 //     engine, gives the UTF-8 form of what the column rules give for the
 //     line's UTF-8 form (a time field that the engine starts with the second
@@ -29,7 +33,9 @@
 #include "encoding/Columns.h"
 #include "encoding/Cp932Tables.h"
 #include "encoding/Transcode.h"
+#include "encoding/Utf16Bytes.h"
 #include "encoding/Utf8.h"
+#include "encoding/VectorKernels.h"
 
 namespace {
 
@@ -130,6 +136,47 @@ void CheckTranscoding(std::string_view text, std::size_t piece) {
     }
 }
 
+std::string Utf16ToUtf8(std::string_view bytes, bool big, std::size_t piece) {
+    TUtf16ToUtf8 transcoder(big);
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) transcoder.Take(bytes.substr(at, piece), out);
+    transcoder.Finish(out);
+    return out;
+}
+
+struct TUtf16Out {
+    std::string Bytes;
+    std::size_t Replaced;
+    bool operator==(const TUtf16Out&) const = default;
+};
+TUtf16Out Utf8ToUtf16(std::string_view bytes, bool big, std::size_t piece) {
+    TUtf8ToUtf16 transcoder(big);
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) transcoder.Take(bytes.substr(at, piece), out);
+    transcoder.Finish(out);
+    return {out, transcoder.Replaced()};
+}
+
+void CheckUtf16(std::string_view text, std::size_t piece) {
+    const TVectorKernels best = SupportedVectorKernels();
+    for (const bool big : {false, true}) {
+        const std::string utf8 = Utf16ToUtf8(text, big, text.size() + 1);
+        const TUtf16Out utf16 = Utf8ToUtf16(text, big, text.size() + 1);
+        for (int level = 0; level <= static_cast<int>(best); ++level) {
+            const TVectorKernels before = UseVectorKernels(static_cast<TVectorKernels>(level));
+            Require(Utf16ToUtf8(text, big, text.size() + 1) == utf8, "UTF-16 to UTF-8 alike with every kernel");
+            Require(Utf16ToUtf8(text, big, piece) == utf8, "UTF-16 to UTF-8 in pieces as whole");
+            Require(Utf8ToUtf16(text, big, text.size() + 1) == utf16, "UTF-8 to UTF-16 alike with every kernel");
+            Require(Utf8ToUtf16(text, big, piece) == utf16, "UTF-8 to UTF-16 in pieces as whole");
+            // An odd last byte is not a unit: it alone becomes U+FFFD.
+            const std::string_view units = text.substr(0, text.size() & ~std::size_t{1});
+            const TUtf16Out back = Utf8ToUtf16(Utf16ToUtf8(units, big, piece), big, piece);
+            Require(back.Bytes == units && back.Replaced == 0, "UTF-16 comes back from its UTF-8 form");
+            UseVectorKernels(before);
+        }
+    }
+}
+
 // The line, read as code page 932, is valid text and the engine finds the
 // marker at a character boundary: returns that boundary (0 without marker,
 // SIZE_MAX when the property does not apply).
@@ -181,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CheckUtf8(text, static_cast<std::size_t>(options.WidthIndex + 1), piece);
     CheckTranscoding(text, piece);
+    CheckUtf16(text, piece);
     CheckAgainstEngine(text, options);
     return 0;
 }
