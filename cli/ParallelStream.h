@@ -18,10 +18,24 @@
 // cut, in or out, and the pieces transcoded apart give the bytes of one
 // transcoding of the whole.
 //
+// Two ways the pieces reach the workers. Text given a part at a time (a
+// pipe, a file that cannot be mapped) is gathered into pieces on the
+// calling thread and handed over one by one. A mapped file's whole text is
+// cut ahead: the calling thread finds every piece's bounds (a short search
+// back from each piece's end) and publishes them, each worker takes the
+// next piece by one atomic increment, converts it into the output slot of
+// that piece's number, and the calling thread writes the slots in order.
+// Nobody is handed anything or woken per piece: a worker sleeps only when
+// it is a window of pieces ahead of the writer, and the writer only when
+// the next piece is not done; each sleeper is woken by the one who moves
+// what it waits for, and only when it sleeps. The slots and each worker's
+// own buffers are kept for the whole run, so their pages stay faulted in.
+//
 // Memory: the piece being gathered, and at most one piece per worker and
 // two more in flight with their outputs (more in flight only made more
 // fresh buffers for the pages to be faulted in and given back, and was
-// slower). A text with no speaker line start for four
+// slower); for a mapped file, the window's slots with their outputs and a
+// buffer per worker. A text with no speaker line start for four
 // pieces (one endless line, or message lines only) is converted from there
 // on by one TLogStream, as it would be without the cores, since nothing in
 // it can be cut off to convert apart; for a UTF-16 file whose names are
@@ -164,6 +178,49 @@ private:
         }
     };
 
+    // What converting a piece found besides its bytes.
+    struct TPieceResult {
+        TStreamResult Result;
+        std::size_t Replaced = 0;
+        std::uint64_t NotUtf8 = 0;  // as CheckUtf8 counts them
+        std::uint64_t Utf8Characters = 0;
+    };
+    // A piece of a mapped text cut ahead, and its output once converted.
+    struct TSlot {
+        TOutput Output;
+        std::string Transcoded;  // the output in the output's encoding
+        TPieceResult Found;
+        // The number of the piece last converted into it, plus one.
+        std::atomic<std::uint32_t> Done{0};
+        // The number of the piece it takes next: the one a window after
+        // the piece last written from it.
+        std::atomic<std::uint32_t> Free{0};
+        // Workers waiting for Free: more than one when one is slow to
+        // wake and the next round of the window comes on.
+        std::atomic<int> WorkersAsleep{0};
+    };
+    // What a worker keeps from piece to piece: the text made UTF-8 and the
+    // output before it is transcoded.
+    struct TWorkerBuffers {
+        std::string Utf8;
+        TOutput Output;
+    };
+
+    // Converts one piece of text (a UTF-16 file's made UTF-8 first, in
+    // utf8) into output, and when the output's encoding is not the
+    // engine's, from there into transcoded.
+    TPieceResult ConvertPiece(std::string_view text, std::string& utf8, TOutput& output, std::string& transcoded) const;
+    // The mapped text from its start, cut ahead into at most kRoundPieces
+    // pieces, converted on the workers and written in order. Returns the
+    // rest: empty, more for another round, or (noCut) a stretch with no
+    // place to cut for four pieces.
+    std::string_view RunCutAhead(std::string_view bytes, bool& noCut);
+    void WorkCutAhead(TWorkerBuffers& buffers);
+    // Writes one converted piece; false: nothing more is to be written.
+    bool WriteSlot(const TSlot& slot, std::string_view text);
+    // A round's bounds take at most a MiB.
+    static constexpr std::uint32_t kRoundPieces = std::uint32_t{1} << 16;
+
     std::shared_ptr<TJob> FreshJob();
     void Send(std::shared_ptr<TJob> job);
     void Drain();
@@ -216,5 +273,20 @@ private:
     std::atomic<int> toDoCount_{0};  // toDo_'s size, read without the lock
     int asleep_ = 0;                 // workers waiting on ready_
     bool writerWaits_ = false;       // the writing thread waits on done_
+    unsigned threads_;
     std::vector<std::thread> workers_;
+
+    // The pieces cut ahead (RunCutAhead): their bounds as the calling
+    // thread publishes them, the next one a worker takes, how many are
+    // written, and the window of slots, a piece's slot its number modulo
+    // their count.
+    std::vector<std::string_view> cuts_;
+    std::atomic<std::uint32_t> published_{0};
+    std::atomic<bool> allPublished_{false};
+    std::atomic<std::uint32_t> next_{0};
+    std::atomic<bool> writerAsleep_{false};  // the writer waits for a slot
+    std::atomic<bool> stopCutAhead_{false};
+    std::unique_ptr<TSlot[]> slots_;
+    std::uint32_t slotCount_ = 0;
+    std::vector<std::unique_ptr<TWorkerBuffers>> workerBuffers_;
 };
