@@ -102,7 +102,6 @@ std::shared_ptr<TParallelStream::TJob> TParallelStream::FreshJob() {
     }
     if (!job) job = std::make_shared<TJob>();
     job->Text.clear();
-    job->Lasting = {};
     job->Output.Clear();
     job->Result = {};
     job->Replaced = 0;
@@ -182,21 +181,39 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
     // most 2n / pieceBytes_ + 2 pieces.
     cuts_.resize(std::min<std::size_t>(kRoundPieces, 2 * (bytes.size() / pieceBytes_) + 3));
     if (!slots_) {
-        // Twice a piece per worker: a worker that finds its piece slow
-        // holds back the writer, and the others go on past it.
-        slotCount_ = threads_ + 2;
+        // A piece per worker and two more, as many as were in flight
+        // before (more only made more fresh pages to fault in and give
+        // back); on few cores a few more, so that a writer slow to wake
+        // holds no worker back.
+        slotCount_ = std::max(threads_ + 2, 8U);
         slots_ = std::make_unique<TSlot[]>(slotCount_);
+        // Room for a piece's output, taken here: taking it on the workers
+        // would have them wait for each other to change the memory map.
+        // The pages are faulted in where the output is written.
+        const std::size_t room = pieceBytes_ + pieceBytes_ / 2;
+        for (std::uint32_t s = 0; s < slotCount_; ++s) {
+            if (transcodesOut_)
+                slots_[s].Transcoded.reserve(2 * room);
+            else
+                slots_[s].Output.Reserve(room);
+        }
+    }
+    while (workerBuffers_.size() < threads_) {
+        auto buffers = std::make_unique<TWorkerBuffers>();
+        if (utf16In_) buffers->Utf8.reserve(pieceBytes_ + pieceBytes_ / 2);
+        if (transcodesOut_) buffers->Output.Reserve(pieceBytes_ + pieceBytes_ / 2);
+        workerBuffers_.push_back(std::move(buffers));
     }
     for (std::uint32_t s = 0; s < slotCount_; ++s) {
         slots_[s].Done.store(0, std::memory_order_relaxed);
         slots_[s].Free.store(s, std::memory_order_relaxed);
     }
-    while (workerBuffers_.size() < threads_) workerBuffers_.push_back(std::make_unique<TWorkerBuffers>());
     published_.store(0);
     allPublished_.store(false);
     next_.store(0);
     stopCutAhead_.store(false);
 
+    releasePieces_ = static_cast<std::uint32_t>(std::max<std::size_t>(kReleaseBytes / pieceBytes_, 1));
     const std::size_t window = pieceBytes_ + (utf16In_ ? 2 : 1);
     std::uint32_t count = 0;
     bool cutting = true;
@@ -221,17 +238,21 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
                 piece = bytes.substr(0, at);
             }
             cuts_[count] = piece;
+            sent_ += piece.size();
             bytes.remove_prefix(piece.size());
             published_.store(++count, std::memory_order_release);
             if (bytes.empty()) cutting = false;
         }
         if (!cutting) allPublished_.store(true, std::memory_order_release);
     };
-    publish(1);
+    // Each worker finds its piece's bounds out as it starts: starting a
+    // thread takes longer than finding a few pieces' bounds.
     std::vector<std::thread> workers;
     workers.reserve(threads_);
-    for (unsigned t = 0; t < threads_; ++t)
+    for (unsigned t = 0; t < threads_; ++t) {
+        publish(t + 2);
         workers.emplace_back([this, &buffers = *workerBuffers_[t]] { WorkCutAhead(buffers); });
+    }
 
     bool stopped = false;
     for (std::uint32_t i = 0;; ++i) {
@@ -246,9 +267,18 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
             for (std::uint32_t now = slot.Done.load(); now != i + 1; now = slot.Done.load()) slot.Done.wait(now);
             writerAsleep_.store(false);
         }
-        if (!WriteSlot(slot, cuts_[i])) {
+        if (!WriteSlot(slot)) {
             stopped = true;
             break;
+        }
+        // The text of the pieces written is let go of in runs of a few
+        // MiB: each release stops every core for a moment to forget the
+        // pages (a TLB shootdown). The writer does it, which has the time;
+        // on a worker it made two cores slower.
+        if ((i + 1) % releasePieces_ == 0) {
+            const std::string_view first = cuts_[i + 1 - releasePieces_];
+            mapping_->Release(
+                {first.data(), static_cast<std::size_t>(cuts_[i].data() + cuts_[i].size() - first.data())});
         }
         // The slot is free for the piece a window on: only the workers
         // that wait for this slot are woken, and only when they sleep.
@@ -296,7 +326,7 @@ void TParallelStream::WorkCutAhead(TWorkerBuffers& buffers) {
     }
 }
 
-bool TParallelStream::WriteSlot(const TSlot& slot, std::string_view text) {
+bool TParallelStream::WriteSlot(const TSlot& slot) {
     // Zeros read from a mapping that shrank are never written, nor what a
     // wrong guess made.
     if (mapping_ != nullptr && mapping_->Shrank()) shrank_ = true;
@@ -305,17 +335,6 @@ bool TParallelStream::WriteSlot(const TSlot& slot, std::string_view text) {
     if (checksUtf8_ && notUtf8_ > kDamagedUtf8MaxBytes) guessFailed_ = true;
     if (shrank_ || guessFailed_) return false;
     out_.AppendMany(transcodesOut_ ? std::string_view(slot.Transcoded) : slot.Output.Bytes());
-    if (mapping_ != nullptr) {
-        // Let go of in large runs: each release stops every core for a
-        // moment to forget the pages (a TLB shootdown).
-        if (released_.empty()) released_ = text;
-        released_ =
-            std::string_view(released_.data(), static_cast<std::size_t>(text.data() + text.size() - released_.data()));
-        if (released_.size() >= kReleaseBytes) {
-            mapping_->Release(released_);
-            released_ = {};
-        }
-    }
     replaced_ += slot.Found.Replaced;
     if (readBackError_ == 0) readBackError_ = slot.Found.Result.ReadBackError;
     return true;
@@ -390,7 +409,7 @@ void TParallelStream::WaitFront(std::unique_lock<std::mutex>& lock) {
 }
 
 void TParallelStream::Send(std::shared_ptr<TJob> job) {
-    sent_ += job->Lasting.empty() ? job->Text.size() : job->Lasting.size();
+    sent_ += job->Text.size();
     std::unique_lock lock(mutex_);
     while (inFlight_.size() >= mostInFlight_) {
         WaitFront(lock);
@@ -424,17 +443,6 @@ void TParallelStream::WriteFront() {
     if (checksUtf8_ && notUtf8_ > kDamagedUtf8MaxBytes) guessFailed_ = true;
     if (!shrank_ && !guessFailed_)
         out_.AppendMany(transcodesOut_ ? std::string_view(job->Transcoded) : job->Output.Bytes());
-    if (mapping_ != nullptr && !job->Lasting.empty()) {
-        // Let go of in large runs: each release stops every core for a
-        // moment to forget the pages (a TLB shootdown).
-        if (released_.empty()) released_ = job->Lasting;
-        released_ = std::string_view(
-            released_.data(), static_cast<std::size_t>(job->Lasting.data() + job->Lasting.size() - released_.data()));
-        if (released_.size() >= kReleaseBytes) {
-            mapping_->Release(released_);
-            released_ = {};
-        }
-    }
     replaced_ += job->Replaced;
     if (readBackError_ == 0) readBackError_ = job->Result.ReadBackError;
     const std::lock_guard lock(mutex_);
@@ -494,8 +502,7 @@ void TParallelStream::Work() {
             toDo_.pop_front();
             toDoCount_.fetch_sub(1, std::memory_order_relaxed);
         }
-        const std::string_view text = job->Lasting.empty() ? std::string_view(job->Text) : job->Lasting;
-        const TPieceResult found = ConvertPiece(text, job->Utf8, job->Output, job->Transcoded);
+        const TPieceResult found = ConvertPiece(job->Text, job->Utf8, job->Output, job->Transcoded);
         job->Result = found.Result;
         job->Replaced = found.Replaced;
         job->NotUtf8 = found.NotUtf8;

@@ -150,8 +150,7 @@ private:
 
     struct TJob {
         std::string Text;
-        std::string_view Lasting;  // the text where it lies, instead of Text
-        std::string Utf8;          // the text made UTF-8, for a UTF-16 file
+        std::string Utf8;  // the text made UTF-8, for a UTF-16 file
         TOutput Output;
         std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
@@ -217,7 +216,7 @@ private:
     std::string_view RunCutAhead(std::string_view bytes, bool& noCut);
     void WorkCutAhead(TWorkerBuffers& buffers);
     // Writes one converted piece; false: nothing more is to be written.
-    bool WriteSlot(const TSlot& slot, std::string_view text);
+    bool WriteSlot(const TSlot& slot);
     // A round's bounds take at most a MiB.
     static constexpr std::uint32_t kRoundPieces = std::uint32_t{1} << 16;
 
@@ -256,9 +255,8 @@ private:
     std::uint64_t notUtf8_ = 0;
     std::uint64_t utf8Characters_ = 0;
     const TMappedFile* mapping_ = nullptr;
-    // The mapped text written and not yet let go of; let go of at this size.
-    std::string_view released_;
-    static constexpr std::size_t kReleaseBytes = std::size_t{16} << 20;
+    // The mapped text is let go of in runs of about this size.
+    static constexpr std::size_t kReleaseBytes = std::size_t{4} << 20;
     bool shrank_ = false;
 
     std::mutex mutex_;
@@ -288,5 +286,6 @@ private:
     std::atomic<bool> stopCutAhead_{false};
     std::unique_ptr<TSlot[]> slots_;
     std::uint32_t slotCount_ = 0;
+    std::uint32_t releasePieces_ = 1;  // pieces let go of at once
     std::vector<std::unique_ptr<TWorkerBuffers>> workerBuffers_;
 };
