@@ -181,11 +181,12 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
     // most 2n / pieceBytes_ + 2 pieces.
     cuts_.resize(std::min<std::size_t>(kRoundPieces, 2 * (bytes.size() / pieceBytes_) + 3));
     if (!slots_) {
-        // A piece per worker and two more, as many as were in flight
-        // before (more only made more fresh pages to fault in and give
-        // back); on few cores a few more, so that a writer slow to wake
-        // holds no worker back.
-        slotCount_ = std::max(threads_ + 2, 8U);
+        // Two pieces per worker and two more: a worker slow on its piece
+        // (its core taken by another program a moment) holds the writer
+        // back, and the others go on past it for a window's worth. With a
+        // piece and two more per worker, the UTF-16 log (pieces of more
+        // work) took a fifth longer; on few cores, a few more.
+        slotCount_ = std::max(2 * threads_ + 2, 8U);
         slots_ = std::make_unique<TSlot[]>(slotCount_);
         // Room for a piece's output, taken here: taking it on the workers
         // would have them wait for each other to change the memory map.

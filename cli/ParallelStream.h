@@ -21,8 +21,9 @@
 // Two ways the pieces reach the workers. Text given a part at a time (a
 // pipe, a file that cannot be mapped) is gathered into pieces on the
 // calling thread and handed over one by one. A mapped file's whole text is
-// cut ahead: the calling thread finds every piece's bounds (a short search
-// back from each piece's end) and publishes them, each worker takes the
+// cut ahead: the calling thread finds the pieces' bounds (a short search
+// back from each piece's end) a window ahead of what it has written and
+// publishes them, each worker takes the
 // next piece by one atomic increment, converts it into the output slot of
 // that piece's number, and the calling thread writes the slots in order.
 // Nobody is handed anything or woken per piece: a worker sleeps only when
@@ -34,9 +35,11 @@
 // Memory: the piece being gathered, and at most one piece per worker and
 // two more in flight with their outputs (more in flight only made more
 // fresh buffers for the pages to be faulted in and given back, and was
-// slower); for a mapped file, the window's slots with their outputs and a
-// buffer per worker. A text with no speaker line start for four
-// pieces (one endless line, or message lines only) is converted from there
+// slower); for a mapped file, the window's slots (two a worker and two
+// more, each a piece's output), a buffer per worker for a UTF-16 file or
+// a transcoded output, and the mapped text not yet let go of (the pieces
+// in the window and a run of a few MiB). A text with no speaker line
+// start for four pieces (one endless line, or message lines only) is converted from there
 // on by one TLogStream, as it would be without the cores, since nothing in
 // it can be cut off to convert apart; for a UTF-16 file whose names are
 // measured, that stream reads its names back from a temporary copy of its
@@ -46,6 +49,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
