@@ -86,8 +86,9 @@ void TParallelStream::TOutput::Reserve(std::size_t size) {
     if (size + TBlockWriter::kQuickCopy <= capacity_) return;
     const std::size_t capacity = std::max(size + TBlockWriter::kQuickCopy, 2 * capacity_);
     std::unique_ptr<char[]> bytes(new char[capacity]);
-    if (used_ > 0) std::memcpy(bytes.get(), bytes_.get(), used_);
-    bytes_ = std::move(bytes);
+    if (used_ > 0) std::memcpy(bytes.get(), bytes_, used_);
+    own_ = std::move(bytes);
+    bytes_ = own_.get();
     capacity_ = capacity;
 }
 
@@ -191,12 +192,13 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
         // Room for a piece's output, taken here: taking it on the workers
         // would have them wait for each other to change the memory map.
         // The pages are faulted in where the output is written.
-        const std::size_t room = pieceBytes_ + pieceBytes_ / 2;
-        for (std::uint32_t s = 0; s < slotCount_; ++s) {
-            if (transcodesOut_)
-                slots_[s].Transcoded.reserve(2 * room);
-            else
-                slots_[s].Output.Reserve(room);
+        slotRoomBytes_ = pieceBytes_ + pieceBytes_ / 2 + TBlockWriter::kQuickCopy;
+        const std::size_t room = slotRoomBytes_;
+        if (transcodesOut_) {
+            for (std::uint32_t s = 0; s < slotCount_; ++s) slots_[s].Transcoded.reserve(2 * room);
+        } else {
+            slotRoom_ = std::make_unique_for_overwrite<char[]>(room * slotCount_);
+            for (std::uint32_t s = 0; s < slotCount_; ++s) slots_[s].Output.Lend(slotRoom_.get() + s * room, room);
         }
     }
     while (workerBuffers_.size() < threads_) {
@@ -212,6 +214,7 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
     published_.store(0);
     allPublished_.store(false);
     next_.store(0);
+    lastRound_.store(false);
     stopCutAhead_.store(false);
 
     releasePieces_ = static_cast<std::uint32_t>(std::max<std::size_t>(kReleaseBytes / pieceBytes_, 1));
@@ -244,7 +247,10 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
             published_.store(++count, std::memory_order_release);
             if (bytes.empty()) cutting = false;
         }
-        if (!cutting) allPublished_.store(true, std::memory_order_release);
+        if (!cutting) {
+            lastRound_.store(bytes.empty() || noCut, std::memory_order_relaxed);
+            allPublished_.store(true, std::memory_order_release);
+        }
     };
     // Each worker finds its piece's bounds out as it starts: starting a
     // thread takes longer than finding a few pieces' bounds.
@@ -307,24 +313,45 @@ void TParallelStream::WorkCutAhead(TWorkerBuffers& buffers) {
         // short wait, if any.
         for (;;) {
             if (i < published_.load(std::memory_order_acquire)) break;
-            if (allPublished_.load(std::memory_order_acquire) && i >= published_.load(std::memory_order_acquire))
+            if (allPublished_.load(std::memory_order_acquire) && i >= published_.load(std::memory_order_acquire)) {
+                ReleaseLastOfSlots(buffers);
                 return;
+            }
             std::this_thread::yield();
         }
         // Its slot: free once the piece a window before it is written.
         TSlot& slot = slots_[i % slotCount_];
-        const auto free = [&] { return slot.Free.load(std::memory_order_acquire) >= i; };
-        if (!SpinFor(free)) {
-            slot.WorkersAsleep.fetch_add(1);
-            for (std::uint32_t now = slot.Free.load(); now < i; now = slot.Free.load()) slot.Free.wait(now);
-            slot.WorkersAsleep.fetch_sub(1);
-        }
+        WaitForSlot(slot, i);
         if (stopCutAhead_.load()) return;
         slot.Found =
             ConvertPiece(cuts_[i], buffers.Utf8, transcodesOut_ ? buffers.Output : slot.Output, slot.Transcoded);
         slot.Done.store(i + 1);
         if (writerAsleep_.load()) slot.Done.notify_all();
+        if (slotRoom_ && allPublished_.load(std::memory_order_acquire) && lastRound_.load(std::memory_order_relaxed) &&
+            i + slotCount_ >= published_.load(std::memory_order_relaxed))
+            buffers.LastOfSlots.push_back(i);
     }
+}
+
+// The pieces this worker converted last into their slots in the run: once
+// each is written, the slot's pages go back to the system from here, while
+// the writer and the other workers go on, rather than every slot's one
+// after the other at the end, when nothing else is left to do.
+void TParallelStream::ReleaseLastOfSlots(TWorkerBuffers& buffers) {
+    for (const std::uint32_t piece : buffers.LastOfSlots) {
+        WaitForSlot(slots_[piece % slotCount_], piece + slotCount_);
+        if (stopCutAhead_.load()) break;
+        ReleasePages(slotRoom_.get() + (piece % slotCount_) * slotRoomBytes_, slotRoomBytes_);
+    }
+    buffers.LastOfSlots.clear();
+}
+
+void TParallelStream::WaitForSlot(TSlot& slot, std::uint32_t piece) {
+    const auto free = [&] { return slot.Free.load(std::memory_order_acquire) >= piece; };
+    if (SpinFor(free)) return;
+    slot.WorkersAsleep.fetch_add(1);
+    for (std::uint32_t now = slot.Free.load(); now < piece; now = slot.Free.load()) slot.Free.wait(now);
+    slot.WorkersAsleep.fetch_sub(1);
 }
 
 bool TParallelStream::WriteSlot(const TSlot& slot) {

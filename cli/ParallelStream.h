@@ -123,7 +123,7 @@ private:
     public:
         void Append(std::string_view bytes) {
             Room(bytes.size());
-            std::memcpy(bytes_.get() + used_, bytes.data(), bytes.size());
+            std::memcpy(bytes_ + used_, bytes.data(), bytes.size());
             used_ += bytes.size();
         }
         void Append(char byte) {
@@ -133,21 +133,28 @@ private:
         void AppendPiece(std::string_view bytes, std::size_t readable) {
             if (bytes.size() <= TBlockWriter::kQuickCopy && readable >= TBlockWriter::kQuickCopy) {
                 Room(TBlockWriter::kQuickCopy);
-                std::memcpy(bytes_.get() + used_, bytes.data(), TBlockWriter::kQuickCopy);
+                std::memcpy(bytes_ + used_, bytes.data(), TBlockWriter::kQuickCopy);
                 used_ += bytes.size();
             } else {
                 Append(bytes);
             }
         }
-        std::string_view Bytes() const noexcept { return {bytes_.get(), used_}; }
+        std::string_view Bytes() const noexcept { return {bytes_, used_}; }
         void Clear() noexcept { used_ = 0; }
         void Reserve(std::size_t size);
+        // Takes `capacity` bytes at `bytes`, which outlive it, as its room
+        // (before anything is appended).
+        void Lend(char* bytes, std::size_t capacity) noexcept {
+            bytes_ = bytes;
+            capacity_ = capacity;
+        }
 
     private:
         void Room(std::size_t size) {
             if (capacity_ - used_ < size) Reserve(used_ + size);
         }
-        std::unique_ptr<char[]> bytes_;
+        char* bytes_ = nullptr;
+        std::unique_ptr<char[]> own_;  // the room when it is not lent
         std::size_t capacity_ = 0;
         std::size_t used_ = 0;
     };
@@ -207,6 +214,7 @@ private:
     struct TWorkerBuffers {
         std::string Utf8;
         TOutput Output;
+        std::vector<std::uint32_t> LastOfSlots;  // see ReleaseLastOfSlots
     };
 
     // Converts one piece of text (a UTF-16 file's made UTF-8 first, in
@@ -219,6 +227,9 @@ private:
     // place to cut for four pieces.
     std::string_view RunCutAhead(std::string_view bytes, bool& noCut);
     void WorkCutAhead(TWorkerBuffers& buffers);
+    void ReleaseLastOfSlots(TWorkerBuffers& buffers);
+    // Waits until the slot is free for the piece of this number.
+    void WaitForSlot(TSlot& slot, std::uint32_t piece);
     // Writes one converted piece; false: nothing more is to be written.
     bool WriteSlot(const TSlot& slot);
     // A round's bounds take at most a MiB.
@@ -285,10 +296,16 @@ private:
     std::vector<std::string_view> cuts_;
     std::atomic<std::uint32_t> published_{0};
     std::atomic<bool> allPublished_{false};
+    std::atomic<bool> lastRound_{false};  // with all published: no round follows
     std::atomic<std::uint32_t> next_{0};
     std::atomic<bool> writerAsleep_{false};  // the writer waits for a slot
     std::atomic<bool> stopCutAhead_{false};
     std::unique_ptr<TSlot[]> slots_;
+    // The slots' room in one block: given back at the end in one call,
+    // where a block a slot cost a moment of every core's each (the pages
+    // forgotten on all of them).
+    std::unique_ptr<char[]> slotRoom_;
+    std::size_t slotRoomBytes_ = 0;  // each slot's
     std::uint32_t slotCount_ = 0;
     std::uint32_t releasePieces_ = 1;  // pieces let go of at once
     std::vector<std::unique_ptr<TWorkerBuffers>> workerBuffers_;
