@@ -192,7 +192,9 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
         // Room for a piece's output, taken here: taking it on the workers
         // would have them wait for each other to change the memory map.
         // The pages are faulted in where the output is written.
-        slotRoomBytes_ = pieceBytes_ + pieceBytes_ / 2 + TBlockWriter::kQuickCopy;
+        // As much as ConvertPiece reserves for a piece of up to a piece's
+        // size and the byte after it.
+        slotRoomBytes_ = (pieceBytes_ + 1) + (pieceBytes_ + 1) / 2 + TBlockWriter::kQuickCopy;
         const std::size_t room = slotRoomBytes_;
         if (transcodesOut_) {
             for (std::uint32_t s = 0; s < slotCount_; ++s) slots_[s].Transcoded.reserve(2 * room);
@@ -282,7 +284,7 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
         // MiB: each release stops every core for a moment to forget the
         // pages (a TLB shootdown). The writer does it, which has the time;
         // on a worker it made two cores slower.
-        if ((i + 1) % releasePieces_ == 0) {
+        if (mapping_ != nullptr && (i + 1) % releasePieces_ == 0) {
             const std::string_view first = cuts_[i + 1 - releasePieces_];
             mapping_->Release(
                 {first.data(), static_cast<std::size_t>(cuts_[i].data() + cuts_[i].size() - first.data())});
