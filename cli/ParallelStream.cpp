@@ -189,26 +189,31 @@ std::string_view TParallelStream::RunCutAhead(std::string_view bytes, bool& noCu
         // work) took a fifth longer; on few cores, a few more.
         slotCount_ = std::max(2 * threads_ + 2, 8U);
         slots_ = std::make_unique<TSlot[]>(slotCount_);
-        // Room for a piece's output, taken here: taking it on the workers
-        // would have them wait for each other to change the memory map.
-        // The pages are faulted in where the output is written.
-        // As much as ConvertPiece reserves for a piece of up to a piece's
-        // size and the byte after it.
-        slotRoomBytes_ = (pieceBytes_ + 1) + (pieceBytes_ + 1) / 2 + TBlockWriter::kQuickCopy;
-        const std::size_t room = slotRoomBytes_;
-        if (transcodesOut_) {
-            for (std::uint32_t s = 0; s < slotCount_; ++s) slots_[s].Transcoded.reserve(2 * room);
-        } else {
-            slotRoom_ = std::make_unique_for_overwrite<char[]>(room * slotCount_);
-            for (std::uint32_t s = 0; s < slotCount_; ++s) slots_[s].Output.Lend(slotRoom_.get() + s * room, room);
+    }
+    if (workerBuffers_.size() < threads_) {
+        // Room for the pieces' outputs, taken here: taking it on the
+        // workers would have them wait for each other to change the memory
+        // map. The pages are faulted in where the output is written. As
+        // much as ConvertPiece reserves for a piece of up to a piece's size
+        // and the byte after it.
+        outputRoomBytes_ = (pieceBytes_ + 1) + (pieceBytes_ + 1) / 2 + TBlockWriter::kQuickCopy;
+        const std::size_t room = outputRoomBytes_;
+        if (!transcodesOut_) outputRoom_ = std::make_unique_for_overwrite<char[]>(room * kOutputsAWorker * threads_);
+        for (unsigned t = 0; t < threads_; ++t) {
+            auto buffers = std::make_unique<TWorkerBuffers>();
+            if (utf16In_) buffers->Utf8.reserve(room);
+            if (transcodesOut_) buffers->Engine.Reserve(room);
+            for (unsigned b = 0; b < kOutputsAWorker; ++b) {
+                if (transcodesOut_)
+                    buffers->Transcoded[b].reserve(2 * room);
+                else
+                    buffers->Outputs[b].Lend(outputRoom_.get() + (t * kOutputsAWorker + b) * room, room);
+            }
+            workerBuffers_.push_back(std::move(buffers));
         }
     }
-    while (workerBuffers_.size() < threads_) {
-        auto buffers = std::make_unique<TWorkerBuffers>();
-        if (utf16In_) buffers->Utf8.reserve(pieceBytes_ + pieceBytes_ / 2);
-        if (transcodesOut_) buffers->Output.Reserve(pieceBytes_ + pieceBytes_ / 2);
-        workerBuffers_.push_back(std::move(buffers));
-    }
+    for (const std::unique_ptr<TWorkerBuffers>& buffers : workerBuffers_)
+        for (std::uint32_t& piece : buffers->PieceIn) piece = 0;  // the last round's are written
     for (std::uint32_t s = 0; s < slotCount_; ++s) {
         slots_[s].Done.store(0, std::memory_order_relaxed);
         slots_[s].Free.store(s, std::memory_order_relaxed);
@@ -316,36 +321,41 @@ void TParallelStream::WorkCutAhead(TWorkerBuffers& buffers) {
         for (;;) {
             if (i < published_.load(std::memory_order_acquire)) break;
             if (allPublished_.load(std::memory_order_acquire) && i >= published_.load(std::memory_order_acquire)) {
-                ReleaseLastOfSlots(buffers);
+                if (lastRound_.load(std::memory_order_relaxed)) ReleaseOutputs(buffers);
                 return;
             }
             std::this_thread::yield();
         }
-        // Its slot: free once the piece a window before it is written.
+        // Its slot: free once the piece a window before it is written; and
+        // the worker's next output: free once the piece in it is written.
         TSlot& slot = slots_[i % slotCount_];
         WaitForSlot(slot, i);
+        const unsigned b = buffers.Next++ % kOutputsAWorker;
+        if (const std::uint32_t before = buffers.PieceIn[b]; before != 0)
+            WaitForSlot(slots_[(before - 1) % slotCount_], before - 1 + slotCount_);
         if (stopCutAhead_.load()) return;
-        slot.Found =
-            ConvertPiece(cuts_[i], buffers.Utf8, transcodesOut_ ? buffers.Output : slot.Output, slot.Transcoded);
+        slot.Found = ConvertPiece(cuts_[i], buffers.Utf8, transcodesOut_ ? buffers.Engine : buffers.Outputs[b],
+                                  buffers.Transcoded[b]);
+        slot.Output = transcodesOut_ ? std::string_view(buffers.Transcoded[b]) : buffers.Outputs[b].Bytes();
+        buffers.PieceIn[b] = i + 1;
         slot.Done.store(i + 1);
         if (writerAsleep_.load()) slot.Done.notify_all();
-        if (slotRoom_ && allPublished_.load(std::memory_order_acquire) && lastRound_.load(std::memory_order_relaxed) &&
-            i + slotCount_ >= published_.load(std::memory_order_relaxed))
-            buffers.LastOfSlots.push_back(i);
     }
 }
 
-// The pieces this worker converted last into their slots in the run: once
-// each is written, the slot's pages go back to the system from here, while
-// the writer and the other workers go on, rather than every slot's one
-// after the other at the end, when nothing else is left to do.
-void TParallelStream::ReleaseLastOfSlots(TWorkerBuffers& buffers) {
-    for (const std::uint32_t piece : buffers.LastOfSlots) {
+// The run's last pieces this worker converted: once each is written, its
+// output's pages go back to the system from here, while the writer and the
+// other workers go on, rather than every output's one after the other at
+// the end, when nothing else is left to do.
+void TParallelStream::ReleaseOutputs(TWorkerBuffers& buffers) {
+    for (unsigned b = 0; b < kOutputsAWorker; ++b) {
+        if (buffers.PieceIn[b] == 0 || !outputRoom_) continue;
+        const std::uint32_t piece = buffers.PieceIn[b] - 1;
         WaitForSlot(slots_[piece % slotCount_], piece + slotCount_);
-        if (stopCutAhead_.load()) break;
-        ReleasePages(slotRoom_.get() + (piece % slotCount_) * slotRoomBytes_, slotRoomBytes_);
+        if (stopCutAhead_.load()) return;
+        const std::string_view output = buffers.Outputs[b].Bytes();
+        ReleasePages(const_cast<char*>(output.data()), output.size());
     }
-    buffers.LastOfSlots.clear();
 }
 
 void TParallelStream::WaitForSlot(TSlot& slot, std::uint32_t piece) {
@@ -364,7 +374,7 @@ bool TParallelStream::WriteSlot(const TSlot& slot) {
     utf8Characters_ += slot.Found.Utf8Characters;
     if (checksUtf8_ && notUtf8_ > kDamagedUtf8MaxBytes) guessFailed_ = true;
     if (shrank_ || guessFailed_) return false;
-    out_.AppendMany(transcodesOut_ ? std::string_view(slot.Transcoded) : slot.Output.Bytes());
+    out_.AppendMany(slot.Output);
     replaced_ += slot.Found.Replaced;
     if (readBackError_ == 0) readBackError_ = slot.Found.Result.ReadBackError;
     return true;

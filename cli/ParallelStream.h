@@ -195,10 +195,10 @@ private:
         std::uint64_t NotUtf8 = 0;  // as CheckUtf8 counts them
         std::uint64_t Utf8Characters = 0;
     };
-    // A piece of a mapped text cut ahead, and its output once converted.
+    // A piece of a mapped text cut ahead, once converted: where its output
+    // is (a buffer of the worker's that converted it) and what was found.
     struct TSlot {
-        TOutput Output;
-        std::string Transcoded;  // the output in the output's encoding
+        std::string_view Output;
         TPieceResult Found;
         // The number of the piece last converted into it, plus one.
         std::atomic<std::uint32_t> Done{0};
@@ -209,12 +209,19 @@ private:
         // wake and the next round of the window comes on.
         std::atomic<int> WorkersAsleep{0};
     };
-    // What a worker keeps from piece to piece: the text made UTF-8 and the
-    // output before it is transcoded.
+    // What a worker keeps from piece to piece: the text made UTF-8, the
+    // output before it is transcoded, and the outputs of its last pieces,
+    // taken in turn, each again once the piece in it is written: the same
+    // few buffers on the same core, their pages faulted in and in its
+    // cache.
+    static constexpr unsigned kOutputsAWorker = 2;
     struct TWorkerBuffers {
         std::string Utf8;
-        TOutput Output;
-        std::vector<std::uint32_t> LastOfSlots;  // see ReleaseLastOfSlots
+        TOutput Engine;
+        TOutput Outputs[kOutputsAWorker];
+        std::string Transcoded[kOutputsAWorker];
+        std::uint32_t PieceIn[kOutputsAWorker] = {};  // its number plus one; 0: none
+        unsigned Next = 0;
     };
 
     // Converts one piece of text (a UTF-16 file's made UTF-8 first, in
@@ -227,7 +234,7 @@ private:
     // place to cut for four pieces.
     std::string_view RunCutAhead(std::string_view bytes, bool& noCut);
     void WorkCutAhead(TWorkerBuffers& buffers);
-    void ReleaseLastOfSlots(TWorkerBuffers& buffers);
+    void ReleaseOutputs(TWorkerBuffers& buffers);
     // Waits until the slot is free for the piece of this number.
     void WaitForSlot(TSlot& slot, std::uint32_t piece);
     // Writes one converted piece; false: nothing more is to be written.
@@ -301,11 +308,11 @@ private:
     std::atomic<bool> writerAsleep_{false};  // the writer waits for a slot
     std::atomic<bool> stopCutAhead_{false};
     std::unique_ptr<TSlot[]> slots_;
-    // The slots' room in one block: given back at the end in one call,
-    // where a block a slot cost a moment of every core's each (the pages
-    // forgotten on all of them).
-    std::unique_ptr<char[]> slotRoom_;
-    std::size_t slotRoomBytes_ = 0;  // each slot's
+    // The workers' outputs' room in one block: given back at the end in
+    // one call, where a block each cost a moment of every core's each (the
+    // pages forgotten on all of them).
+    std::unique_ptr<char[]> outputRoom_;
+    std::size_t outputRoomBytes_ = 0;  // each output's
     std::uint32_t slotCount_ = 0;
     std::uint32_t releasePieces_ = 1;  // pieces let go of at once
     std::vector<std::unique_ptr<TWorkerBuffers>> workerBuffers_;
