@@ -18,11 +18,28 @@
 // cut, in or out, and the pieces transcoded apart give the bytes of one
 // transcoding of the whole.
 //
+// Two ways the pieces reach the workers. Text given a part at a time (a
+// pipe, a file that cannot be mapped) is gathered into pieces on the
+// calling thread and handed over one by one. A mapped file's whole text is
+// cut ahead: the calling thread finds the pieces' bounds (a short search
+// back from each piece's end) a window ahead of what it has written and
+// publishes them, each worker takes the
+// next piece by one atomic increment, converts it into the output slot of
+// that piece's number, and the calling thread writes the slots in order.
+// Nobody is handed anything or woken per piece: a worker sleeps only when
+// it is a window of pieces ahead of the writer, and the writer only when
+// the next piece is not done; each sleeper is woken by the one who moves
+// what it waits for, and only when it sleeps. The slots and each worker's
+// own buffers are kept for the whole run, so their pages stay faulted in.
+//
 // Memory: the piece being gathered, and at most one piece per worker and
 // two more in flight with their outputs (more in flight only made more
 // fresh buffers for the pages to be faulted in and given back, and was
-// slower). A text with no speaker line start for four
-// pieces (one endless line, or message lines only) is converted from there
+// slower); for a mapped file, the window's slots (two a worker and two
+// more, each a piece's output), a buffer per worker for a UTF-16 file or
+// a transcoded output, and the mapped text not yet let go of (the pieces
+// in the window and a run of a few MiB). A text with no speaker line
+// start for four pieces (one endless line, or message lines only) is converted from there
 // on by one TLogStream, as it would be without the cores, since nothing in
 // it can be cut off to convert apart; for a UTF-16 file whose names are
 // measured, that stream reads its names back from a temporary copy of its
@@ -32,6 +49,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -105,7 +123,7 @@ private:
     public:
         void Append(std::string_view bytes) {
             Room(bytes.size());
-            std::memcpy(bytes_.get() + used_, bytes.data(), bytes.size());
+            std::memcpy(bytes_ + used_, bytes.data(), bytes.size());
             used_ += bytes.size();
         }
         void Append(char byte) {
@@ -115,29 +133,35 @@ private:
         void AppendPiece(std::string_view bytes, std::size_t readable) {
             if (bytes.size() <= TBlockWriter::kQuickCopy && readable >= TBlockWriter::kQuickCopy) {
                 Room(TBlockWriter::kQuickCopy);
-                std::memcpy(bytes_.get() + used_, bytes.data(), TBlockWriter::kQuickCopy);
+                std::memcpy(bytes_ + used_, bytes.data(), TBlockWriter::kQuickCopy);
                 used_ += bytes.size();
             } else {
                 Append(bytes);
             }
         }
-        std::string_view Bytes() const noexcept { return {bytes_.get(), used_}; }
+        std::string_view Bytes() const noexcept { return {bytes_, used_}; }
         void Clear() noexcept { used_ = 0; }
         void Reserve(std::size_t size);
+        // Takes `capacity` bytes at `bytes`, which outlive it, as its room
+        // (before anything is appended).
+        void Lend(char* bytes, std::size_t capacity) noexcept {
+            bytes_ = bytes;
+            capacity_ = capacity;
+        }
 
     private:
         void Room(std::size_t size) {
             if (capacity_ - used_ < size) Reserve(used_ + size);
         }
-        std::unique_ptr<char[]> bytes_;
+        char* bytes_ = nullptr;
+        std::unique_ptr<char[]> own_;  // the room when it is not lent
         std::size_t capacity_ = 0;
         std::size_t used_ = 0;
     };
 
     struct TJob {
         std::string Text;
-        std::string_view Lasting;  // the text where it lies, instead of Text
-        std::string Utf8;          // the text made UTF-8, for a UTF-16 file
+        std::string Utf8;  // the text made UTF-8, for a UTF-16 file
         TOutput Output;
         std::string Transcoded;  // the output in the output's encoding
         TStreamResult Result;
@@ -163,6 +187,60 @@ private:
                 Through->Take(text);
         }
     };
+
+    // What converting a piece found besides its bytes.
+    struct TPieceResult {
+        TStreamResult Result;
+        std::size_t Replaced = 0;
+        std::uint64_t NotUtf8 = 0;  // as CheckUtf8 counts them
+        std::uint64_t Utf8Characters = 0;
+    };
+    // A piece of a mapped text cut ahead, once converted: where its output
+    // is (a buffer of the worker's that converted it) and what was found.
+    struct TSlot {
+        std::string_view Output;
+        TPieceResult Found;
+        // The number of the piece last converted into it, plus one.
+        std::atomic<std::uint32_t> Done{0};
+        // The number of the piece it takes next: the one a window after
+        // the piece last written from it.
+        std::atomic<std::uint32_t> Free{0};
+        // Workers waiting for Free: more than one when one is slow to
+        // wake and the next round of the window comes on.
+        std::atomic<int> WorkersAsleep{0};
+    };
+    // What a worker keeps from piece to piece: the text made UTF-8, the
+    // output before it is transcoded, and the outputs of its last pieces,
+    // taken in turn, each again once the piece in it is written: the same
+    // few buffers on the same core, their pages faulted in and in its
+    // cache.
+    static constexpr unsigned kOutputsAWorker = 2;
+    struct TWorkerBuffers {
+        std::string Utf8;
+        TOutput Engine;
+        TOutput Outputs[kOutputsAWorker];
+        std::string Transcoded[kOutputsAWorker];
+        std::uint32_t PieceIn[kOutputsAWorker] = {};  // its number plus one; 0: none
+        unsigned Next = 0;
+    };
+
+    // Converts one piece of text (a UTF-16 file's made UTF-8 first, in
+    // utf8) into output, and when the output's encoding is not the
+    // engine's, from there into transcoded.
+    TPieceResult ConvertPiece(std::string_view text, std::string& utf8, TOutput& output, std::string& transcoded) const;
+    // The mapped text from its start, cut ahead into at most kRoundPieces
+    // pieces, converted on the workers and written in order. Returns the
+    // rest: empty, more for another round, or (noCut) a stretch with no
+    // place to cut for four pieces.
+    std::string_view RunCutAhead(std::string_view bytes, bool& noCut);
+    void WorkCutAhead(TWorkerBuffers& buffers);
+    void ReleaseOutputs(TWorkerBuffers& buffers);
+    // Waits until the slot is free for the piece of this number.
+    void WaitForSlot(TSlot& slot, std::uint32_t piece);
+    // Writes one converted piece; false: nothing more is to be written.
+    bool WriteSlot(const TSlot& slot);
+    // A round's bounds take at most a MiB.
+    static constexpr std::uint32_t kRoundPieces = std::uint32_t{1} << 16;
 
     std::shared_ptr<TJob> FreshJob();
     void Send(std::shared_ptr<TJob> job);
@@ -199,9 +277,8 @@ private:
     std::uint64_t notUtf8_ = 0;
     std::uint64_t utf8Characters_ = 0;
     const TMappedFile* mapping_ = nullptr;
-    // The mapped text written and not yet let go of; let go of at this size.
-    std::string_view released_;
-    static constexpr std::size_t kReleaseBytes = std::size_t{16} << 20;
+    // The mapped text is let go of in runs of about this size.
+    static constexpr std::size_t kReleaseBytes = std::size_t{4} << 20;
     bool shrank_ = false;
 
     std::mutex mutex_;
@@ -216,5 +293,27 @@ private:
     std::atomic<int> toDoCount_{0};  // toDo_'s size, read without the lock
     int asleep_ = 0;                 // workers waiting on ready_
     bool writerWaits_ = false;       // the writing thread waits on done_
+    unsigned threads_;
     std::vector<std::thread> workers_;
+
+    // The pieces cut ahead (RunCutAhead): their bounds as the calling
+    // thread publishes them, the next one a worker takes, how many are
+    // written, and the window of slots, a piece's slot its number modulo
+    // their count.
+    std::vector<std::string_view> cuts_;
+    std::atomic<std::uint32_t> published_{0};
+    std::atomic<bool> allPublished_{false};
+    std::atomic<bool> lastRound_{false};  // with all published: no round follows
+    std::atomic<std::uint32_t> next_{0};
+    std::atomic<bool> writerAsleep_{false};  // the writer waits for a slot
+    std::atomic<bool> stopCutAhead_{false};
+    std::unique_ptr<TSlot[]> slots_;
+    // The workers' outputs' room in one block: given back at the end in
+    // one call, where a block each cost a moment of every core's each (the
+    // pages forgotten on all of them).
+    std::unique_ptr<char[]> outputRoom_;
+    std::size_t outputRoomBytes_ = 0;  // each output's
+    std::uint32_t slotCount_ = 0;
+    std::uint32_t releasePieces_ = 1;  // pieces let go of at once
+    std::vector<std::unique_ptr<TWorkerBuffers>> workerBuffers_;
 };

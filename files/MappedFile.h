@@ -46,3 +46,8 @@ private:
     std::size_t size_ = 0;
     int slot_ = -1;  // its place among the mappings the handler knows
 };
+
+// Gives the pages that lie wholly within [begin, begin + size) of memory this
+// process allocated back to the system while the allocation stays: they read
+// as zeros when touched again. Where the system cannot, nothing happens.
+void ReleasePages(char* begin, std::size_t size) noexcept;

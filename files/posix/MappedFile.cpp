@@ -105,9 +105,13 @@ TMappedFile::~TMappedFile() {
 
 void TMappedFile::Release(std::string_view done) const noexcept {
     if (slot_ < 0 || done.empty()) return;
+    ReleasePages(const_cast<char*>(done.data()), done.size());
+}
+
+void ReleasePages(char* begin, std::size_t size) noexcept {
     const std::uintptr_t page = PageSize();
-    const auto from = (reinterpret_cast<std::uintptr_t>(done.data()) + page - 1) & ~(page - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(done.data()) + done.size()) & ~(page - 1);
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(page - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 

@@ -5,3 +5,4 @@ TMappedFile::~TMappedFile() = default;
 bool TMappedFile::Map(int, std::uint64_t) { return false; }
 void TMappedFile::Release(std::string_view) const noexcept {}
 bool TMappedFile::Shrank() const noexcept { return false; }
+void ReleasePages(char*, std::size_t) noexcept {}

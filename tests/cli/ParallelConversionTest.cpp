@@ -85,13 +85,22 @@ TEST_F(ParallelConversion, EveryShapeAndEncodingGivesTheSequentialBytes) {
         names += zeroWidth + std::string(static_cast<std::size_t>(i), 'n') + zeroWidth +
                  "\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80:(12:34:56)\r\n talk\r\n";
     }
+    // Remarks of three pieces each: a piece's end finds its last speaker
+    // line near its start and looks further on.
+    std::string longRemarks;
+    for (int i = 0; i < 6; ++i)
+        longRemarks += speaker + "\r\n" + (i % 2 == 0 ? " a remark of about three pieces of bytes " : " short\r\n") +
+                       std::string(i % 2 == 0 ? 100 : 0, 'r') + "\r\n";
     const std::vector<Shape> shapes = {
         {"Breaks", breaks},
         {"EmptyLines", empty},
         {"OnlyMessages", speaker + "\r\n" + messages},
+        {"MessagesAfterPieces", breaks + speaker + "\r\n" + messages + breaks},
+        {"LongRemarks", longRemarks},
         {"ZeroWidthNames", names},
         {"ByteOrderMark", "\xEF\xBB\xBF" + breaks},
         {"NoFinalBreak", empty + speaker},
+        {"EndsInAMessageLine", breaks + " the last line has no break"},
     };
     const std::vector<std::vector<std::string>> optionSets = {
         {}, {"--no-shorten"}, {"--keep-time", "--space", "--width", "3"}, {"--width", "0"}};
@@ -113,6 +122,49 @@ TEST_F(ParallelConversion, EveryShapeAndEncodingGivesTheSequentialBytes) {
                 }
             }
         }
+    }
+}
+
+// A text with no place to cut after some pieces is converted by one stream
+// from there; with names not shortened and one name wider than a field is
+// held, that stream reads the name back from the file, at offsets that
+// count from where it starts, after the pieces before it.
+TEST_F(ParallelConversion, OneStreamAfterThePiecesReadsItsNamesBackFromWhereItStarts) {
+    // A name of 1.2 MB: wider than a field held as bytes, and no place to
+    // cut for far more than four pieces.
+    std::string name;
+    while (name.size() < 1'200'000) name += "name" + std::to_string(name.size()) + ' ';
+    struct TEncoded {
+        const char* encoding;
+        std::string marker;  // の発言
+        std::string taro;    // 太郎
+    };
+    const TEncoded encodings[] = {
+        {"cp932", "\x82\xCC\x94\xAD\x8C\xBE", "\x91\xBE\x98\x59"},
+        {"utf-8", "\xE3\x81\xAE\xE7\x99\xBA\xE8\xA8\x80", "\xE5\xA4\xAA\xE9\x83\x8E"},
+    };
+    for (const TEncoded& e : encodings) {
+        SCOPED_TRACE(e.encoding);
+        std::string text;
+        for (int i = 0; i < 6; ++i) text += e.taro + e.marker + ":(12:34:56)\r\n remark " + std::to_string(i) + "\r\n";
+        text += name + e.marker + ":(01:02:03)\r\n the long one speaks\r\n and again\r\n";
+        const std::string one = Converted(text, {"--no-shorten"}, "-j1");
+        EXPECT_GT(one.size(), 8 * name.size());  // eight lines, each with the widest field
+        EXPECT_TRUE(Converted(text, {"--no-shorten"}, "-j4") == one) << "not the bytes of one stream";
+    }
+}
+
+// The bounds of a big text's pieces are found in rounds of 65,536 pieces:
+// a log of more pieces than that, whose second round starts inside a
+// remark, gives the bytes of one stream.
+TEST_F(ParallelConversion, MorePiecesThanOneRoundOfBoundsGiveTheSequentialBytes) {
+    RandomLog random(7);
+    const RefOptions o = AllOptions().front();
+    std::string text;
+    while (text.size() < 4'000'000) text += random.Make(WidthFor(o, random));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"--no-shorten"}}) {
+        SCOPED_TRACE(args.empty() ? "shortened" : args.front());
+        EXPECT_TRUE(Converted(text, args, "-j4") == Converted(text, args, "-j1")) << "not the bytes of one stream";
     }
 }
 
