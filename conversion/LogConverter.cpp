@@ -172,7 +172,7 @@ void TLogConverter::HoldTail(std::string_view part) {
     }
 }
 
-const TColumnCut& TLogConverter::CutUtf8Name(std::string_view name) {
+TLogConverter::TCachedCut& TLogConverter::CachedUtf8Name(std::string_view name) {
     // The slot from the name's length and its first and last bytes.
     std::uint64_t first = 0, last = 0;
     const std::size_t n = std::min<std::size_t>(name.size(), 8);
@@ -183,8 +183,9 @@ const TColumnCut& TLogConverter::CutUtf8Name(std::string_view name) {
     if (entry.Name != name) {
         entry.Name.assign(name);
         entry.Cut = CutToColumns(name, width_);
+        entry.Field.clear();
     }
-    return entry.Cut;
+    return entry;
 }
 
 void TLogConverter::TakeUtf8SpeakerLine(std::string_view line, std::size_t readable) {
@@ -197,7 +198,24 @@ void TLogConverter::TakeUtf8SpeakerLine(std::string_view line, std::size_t reada
     }
     const std::string_view name = line.substr(0, p - 1);
     // Names held as bytes are short; a long one is cut once, not cached.
-    SetUtf8Name(p, line, name.size() <= 256 ? CutUtf8Name(name) : CutToColumns(name, width_), line, 0);
+    if (name.size() > 256) {
+        SetUtf8Name(p, line, CutToColumns(name, width_), line, 0);
+        return;
+    }
+    TCachedCut& entry = CachedUtf8Name(name);
+    if (!options_.DropTime || wide_) {
+        SetUtf8Name(p, line, entry.Cut, line, 0);
+        return;
+    }
+    // A log's speakers come back again and again: with the time dropped,
+    // the field is made once for each name seen last.
+    if (entry.Field.empty()) {
+        SetUtf8Name(p, line, entry.Cut, line, 0);
+        entry.Field.assign(pendingField_, 0, pendingSize_);
+        return;
+    }
+    wideField_.Set = false;
+    SetPendingField(entry.Field);
 }
 
 void TLogConverter::BeginSpeakerLine(std::string_view part, std::uint64_t offset) {

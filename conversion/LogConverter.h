@@ -195,6 +195,16 @@ private:
         TStored TimeStored;
     };
 
+    // The cuts of the names seen last: a log's speakers come back again and
+    // again, and a cut in UTF-8 must decode the name.
+    struct TCachedCut {
+        std::string Name;
+        TColumnCut Cut;  // the empty name's, until the entry is used
+        // With the time dropped, the narrow field N then S that the name
+        // makes, which depends on nothing else; empty until it is made.
+        std::string Field;
+    };
+
     template <class LeadAtW>
     void SetName(std::size_t p, std::string_view head, std::size_t headReadable, LeadAtW&& leadAtW,
                  std::string_view time, std::uint64_t offset);
@@ -207,7 +217,7 @@ private:
     int SetAside(std::unique_ptr<TSetAside>& setAside, std::string_view bytes);
     // readable: how many bytes can be read from line.data(), 0 when not known.
     void TakeUtf8SpeakerLine(std::string_view line, std::size_t readable = 0);
-    const TColumnCut& CutUtf8Name(std::string_view name);
+    TCachedCut& CachedUtf8Name(std::string_view name);
     void FindMarkerInPart(std::string_view part);
     void MoreUtf8SpeakerLine(std::string_view part);
     template <class Out>
@@ -258,12 +268,6 @@ private:
     std::uint64_t tailAt_ = 0;          // where lineTail_ starts in the line
     bool tailStored_ = false;           // the tail is in the input or timeSetAside_
     std::uint64_t tailSetAsideAt_ = 0;  // where timeSetAside_ starts in the line
-    // The cuts of the names seen last: a log's speakers come back again and
-    // again, and a cut in UTF-8 must decode the name.
-    struct TCachedCut {
-        std::string Name;
-        TColumnCut Cut;  // the empty name's, until the entry is used
-    };
     std::array<TCachedCut, 64> cutCache_;
 };
 

@@ -211,6 +211,44 @@ TEST(Utf8Differential, Utf8FormGivesTheUtf8FormOfTheResult) {
     EXPECT_GT(compared, 3000) << "the generator must mostly make logs the property speaks of";
 }
 
+// Speakers come back again and again, and the engine keeps what it made of
+// the names it saw last: names that come back, among them ones alike in their
+// length and first and last eight bytes, a name cut inside a double-width
+// character and the empty name, each give their own field every time, in
+// the whole text and in pieces, under every width with the time dropped or
+// kept.
+TEST(Utf8Differential, NamesThatComeBackGiveTheirOwnFieldsEveryTime) {
+    const std::vector<std::string> names{
+        "Aaaaaaaa1Bbbbbbbb", "Aaaaaaaa2Bbbbbbbb", "Aaaaaaaa3Bbbbbbbb", "ながいなまえのひと", "太郎", ""};
+    std::mt19937 rng(31);
+    std::string log;  // code page 932
+    for (int i = 0; i < 400; ++i) {
+        log += Sjis(names[rng() % names.size()]) + Sjis("の発言:(12:34:56)") + "\r\n";
+        log += " " + std::to_string(i) + "\r\n";
+    }
+    const std::string utf8Log = TranscodeCp932ToUtf8(log).Bytes;
+    for (const bool dropTime : {true, false}) {
+        for (int widthIndex = -1; widthIndex < 20; ++widthIndex) {
+            const TConvertOptions cp932{dropTime, true, widthIndex, true};
+            std::string cp932Result;
+            TStringOut cp932Out{cp932Result};
+            (void)ConvertText(log, cp932, kCrLf, cp932Out);
+            const std::string expected = TranscodeCp932ToUtf8(cp932Result).Bytes;
+            const TConvertOptions utf8 = Utf8Options(dropTime, true, widthIndex, true);
+            std::string whole;
+            TStringOut wholeOut{whole};
+            (void)ConvertText(utf8Log, utf8, kCrLf, wholeOut);
+            ASSERT_EQ(whole, expected) << "width index " << widthIndex << ", time dropped " << dropTime;
+            std::string inPieces;
+            TStringOut piecesOut{inPieces};
+            TLogStream stream(utf8, 0, kCrLf, piecesOut);
+            for (std::size_t at = 0; at < utf8Log.size(); at += 7) stream.Take(utf8Log.substr(at, 7));
+            (void)stream.Finish();
+            ASSERT_EQ(inPieces, expected) << "width index " << widthIndex << ", time dropped " << dropTime;
+        }
+    }
+}
+
 // The exceptions the rules make: code page 932 matches the marker byte by
 // byte, so it can start on a character's second byte, where the UTF-8 form
 // has no marker; and code page 932 cuts the time field at a byte, UTF-8 at a
