@@ -21,6 +21,17 @@ cd "$scratch"
 mkdir work
 cd work
 
+# One Wine program waits for the whole comparison, so that the Wine server
+# stays up between the runs: a run that starts just as the server shuts
+# down after the one before fails before the program starts ("wine client
+# error:0: recvmsg: Connection reset by peer"), which is Wine's doing, not
+# the converter's. It is no child of this shell (a bare `wait` below must
+# not wait for it), and it ends when this shell's end of its input closes,
+# at exit.
+mkfifo ../keep-server
+exec 8<>../keep-server
+(wine cmd /c pause <../keep-server >/dev/null 2>&1 8>&- &)
+
 failures=0
 fail() {
   echo "FAIL: $*" >&2
