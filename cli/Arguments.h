@@ -46,7 +46,7 @@ struct [[nodiscard]] TCommandLine {
     // stays empty). Empty folder: one log, Input to Output.
     std::string OutputDir;
     std::vector<std::string> Inputs;
-    unsigned Jobs = 0;  // --jobs; 0: one per core
+    unsigned Jobs = 0;  // --jobs; 0: one per core, at most 16
     // The input's encoding; empty ("auto"): detected from its bytes
     // (Options.Encoding is set once it is known).
     std::optional<TEncoding> Encoding;

@@ -147,9 +147,15 @@ std::size_t PieceBytes(bool utf16 = false) {
     return bytes > 0 ? bytes : kPieceBytes;
 }
 
+// Threads unless --jobs says: one per core, up to the count past which a
+// big log goes no faster (the conversion is then bound by memory, not the
+// cores), while each thread holds its pieces and their outputs: so that the
+// peak stays within 64 MiB on any machine.
+constexpr unsigned kMostDefaultThreads = 16;
+
 unsigned Threads(const TCommandLine& command) {
     if (command.Jobs != 0) return command.Jobs;
-    return std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp(std::thread::hardware_concurrency(), 1U, kMostDefaultThreads);
 }
 
 // Whether the input is converted on every core: a regular file of two

@@ -144,7 +144,7 @@ constexpr std::array kOptions{
                 "or two IN with the same name, is refused before anything is written.",
                 "", FileName, OutputDir},
     TOptionSpec{TOptionId::Jobs, "jobs", 'j', "N", N_("--jobs needs a number from 1 to 64"),
-                N_("convert with up to N threads (default: one per core)"),
+                N_("convert with up to N threads (default: one per core, at most 16)"),
                 "With --output-dir, up to N logs are converted at once (at most 8).", "", AnyNumber, Jobs},
     TOptionSpec{TOptionId::Help, "help", 'h', nullptr, nullptr, N_("print this help and exit"), "", "", nullptr, Help},
     TOptionSpec{TOptionId::Version, "version", 'V', nullptr, nullptr, N_("print the version and exit"), "", "", nullptr,
