@@ -147,10 +147,10 @@ std::size_t PieceBytes(bool utf16 = false) {
     return bytes > 0 ? bytes : kPieceBytes;
 }
 
-// Threads unless --jobs says: one per core, up to the count past which a
-// big log goes no faster (the conversion is then bound by memory, not the
-// cores), while each thread holds its pieces and their outputs: so that the
-// peak stays within 64 MiB on any machine.
+// Threads unless --jobs says: one per core, up to 16. Each thread holds its
+// pieces and their outputs, so the cap keeps the peak within 64 MiB on a
+// machine of any size; and a big log is bound by memory long before that
+// (on 15 cores a 100 MB log is no faster on 15 threads than on 8).
 constexpr unsigned kMostDefaultThreads = 16;
 
 unsigned Threads(const TCommandLine& command) {
