@@ -6,6 +6,7 @@
 #include "encoding/Utf16Bytes.h"
 
 #include "encoding/Utf8.h"
+#include "tests/encoding/TranscoderRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -143,38 +144,9 @@ private:
 
 }  // namespace reference
 
-struct TResult {
-    std::string Bytes;
-    std::size_t Replaced = 0;
-    bool operator==(const TResult&) const = default;
-};
-
-void PrintTo(const TResult& result, std::ostream* os) {
-    *os << result.Replaced << " replaced, " << result.Bytes.size() << " bytes:";
-    for (const char c : result.Bytes) *os << ' ' << std::hex << (static_cast<unsigned>(c) & 0xFF);
-}
-
-// The input in pieces whose sizes go round `cuts` (a piece of 0 is an empty
-// call); an empty `cuts` gives it whole.
-std::vector<std::string_view> Pieces(std::string_view input, const std::vector<std::size_t>& cuts) {
-    std::vector<std::string_view> pieces;
-    if (cuts.empty()) return {input};
-    for (std::size_t at = 0, i = 0; at < input.size(); ++i) {
-        const std::size_t size = std::min(cuts[i % cuts.size()], input.size() - at);
-        pieces.push_back(input.substr(at, size));
-        at += size;
-    }
-    return pieces;
-}
-
 template <class To>
-TResult Run(std::string_view input, bool big, const std::vector<std::size_t>& cuts) {
-    To to(big);
-    TResult result;
-    for (const std::string_view piece : Pieces(input, cuts)) to.Take(piece, result.Bytes);
-    to.Finish(result.Bytes);
-    if constexpr (requires { to.Replaced(); }) result.Replaced = to.Replaced();
-    return result;
+TTranscoderResult Run(std::string_view input, bool big, const std::vector<std::size_t>& cuts) {
+    return RunTranscoder<To>(input, big, cuts);
 }
 
 // Both directions of input against the reference, in both byte orders,

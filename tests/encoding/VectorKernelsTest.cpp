@@ -9,6 +9,7 @@
 #include "encoding/Utf16Bytes.h"
 #include "encoding/Utf8.h"
 #include "encoding/VectorKernels.h"
+#include "tests/encoding/TranscoderRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -57,47 +58,18 @@ std::vector<TVectorKernels> FasterKernels() {
     return kernels;
 }
 
-struct TResult {
-    std::string Bytes;
-    std::size_t Replaced = 0;
-    bool operator==(const TResult&) const = default;
-};
-
-void PrintTo(const TResult& result, std::ostream* os) {
-    *os << result.Replaced << " replaced, " << result.Bytes.size() << " bytes:";
-    for (const char c : result.Bytes) *os << ' ' << std::hex << (static_cast<unsigned>(c) & 0xFF);
-}
-
-// The input in pieces whose sizes go round `cuts`; an empty `cuts` gives it
-// whole.
-std::vector<std::string_view> Pieces(std::string_view input, const std::vector<std::size_t>& cuts) {
-    if (cuts.empty()) return {input};
-    std::vector<std::string_view> pieces;
-    for (std::size_t at = 0, i = 0; at < input.size(); ++i) {
-        const std::size_t size = std::min(cuts[i % cuts.size()], input.size() - at);
-        pieces.push_back(input.substr(at, size));
-        at += size;
-    }
-    return pieces;
-}
-
 template <class To>
-TResult Run(TVectorKernels kernels, std::string_view input, bool big, const std::vector<std::size_t>& cuts) {
+TTranscoderResult Run(TVectorKernels kernels, std::string_view input, bool big, const std::vector<std::size_t>& cuts) {
     const TKernelsUsed used(kernels);
-    To to(big);
-    TResult result;
-    for (const std::string_view piece : Pieces(input, cuts)) to.Take(piece, result.Bytes);
-    to.Finish(result.Bytes);
-    if constexpr (requires { to.Replaced(); }) result.Replaced = to.Replaced();
-    return result;
+    return RunTranscoder<To>(input, big, cuts);
 }
 
 // The input read both ways (as UTF-8 and as UTF-16) in both byte orders by
 // every faster kernel, against the build's own paths given it whole.
 void ExpectSameAsOwn(std::string_view input, const std::vector<std::size_t>& cuts, const std::string& what) {
     for (const bool big : {false, true}) {
-        const TResult fromUtf16 = Run<TUtf16ToUtf8>(TVectorKernels::Base, input, big, {});
-        const TResult fromUtf8 = Run<TUtf8ToUtf16>(TVectorKernels::Base, input, big, {});
+        const TTranscoderResult fromUtf16 = Run<TUtf16ToUtf8>(TVectorKernels::Base, input, big, {});
+        const TTranscoderResult fromUtf8 = Run<TUtf8ToUtf16>(TVectorKernels::Base, input, big, {});
         for (const TVectorKernels kernels : FasterKernels()) {
             const std::string where = what + ", " + NameOf(kernels) + (big ? ", big-endian" : ", little-endian");
             ASSERT_EQ(Run<TUtf16ToUtf8>(kernels, input, big, cuts), fromUtf16) << where << ", as UTF-16";
