@@ -116,14 +116,8 @@ TFileResult Feed(TInputFile& input, const TFirstReading& first, Stream& stream, 
     if (!first.Piece.empty()) convert(first.Piece);
     if (first.Again)
         if (const TFileResult read = input.ReadAgain(convert); !read.Ok()) return read;
-    if (!first.AtEnd) {
-        for (;;) {
-            std::string_view piece;
-            if (const TFileResult read = input.Next(piece); !read.Ok()) return read;
-            if (piece.empty()) break;
-            convert(piece);
-        }
-    }
+    if (!first.AtEnd)
+        if (const TFileResult read = input.ReadRest(convert); !read.Ok()) return read;
     mark.Finish(text);
     writeMark();  // a log that is only the mark keeps it too
     // Without reading back, what failed is the temporary file put aside.
@@ -305,12 +299,7 @@ TConvertInputResult ConvertFromUtf16Copy(TInputFile& input, const TCommandLine& 
     } else if (!first.empty()) {
         take(first);
     }
-    for (;;) {
-        std::string_view piece;
-        if (const TFileResult read = input.Next(piece); !read.Ok()) return {read};
-        if (piece.empty()) break;
-        take(piece);
-    }
+    if (const TFileResult read = input.ReadRest(take); !read.Ok()) return {read};
     mark.Finish(transcode);
     converted.clear();
     toUtf8.Finish(converted);
@@ -392,12 +381,7 @@ TConvertInputResult ConvertFromUtf16(TInputFile& input, const TCommandLine& comm
         } else {
             take(first);
         }
-        for (;;) {
-            std::string_view piece;
-            if (const TFileResult read = input.Next(piece); !read.Ok()) return {read};
-            if (piece.empty()) break;
-            take(piece);
-        }
+        if (const TFileResult read = input.ReadRest(take); !read.Ok()) return {read};
         mark.Finish(measureText);
         utf8.clear();
         toUtf8.Finish(utf8);

@@ -71,6 +71,15 @@ TFileResult TInputFile::Next(std::string_view& piece) {
     return {};
 }
 
+TFileResult TInputFile::ReadRest(const std::function<void(std::string_view)>& onPiece) {
+    for (;;) {
+        std::string_view piece;
+        if (const TFileResult read = Next(piece); !read.Ok()) return read;
+        if (piece.empty()) return {};
+        onPiece(piece);
+    }
+}
+
 TFileResult TInputFile::ReadAgain(const std::function<void(std::string_view)>& onPiece) {
     const std::uint64_t size = size_;
     for (std::uint64_t done = 0; done < size;) {

@@ -32,6 +32,8 @@ public:
     // The next piece of the input, empty at its end; valid until the next
     // call.
     TFileResult Next(std::string_view& piece);
+    // Every piece from here to the end, each given to onPiece.
+    TFileResult ReadRest(const std::function<void(std::string_view)>& onPiece);
 
     // Makes what is read, from the start, readable again by ReadAgain and
     // ReadAt: a regular file is read again where it is, anything else (a
