@@ -26,6 +26,7 @@
 #include "tests/support/SampleLog.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
+#include "tests/win32/WindowMessages.h"
 #include "win32/Unit1.h"
 
 namespace {
@@ -36,12 +37,6 @@ using namespace std::chrono_literals;
 // The open dialog's file name box (the classic dialogs' id, which the
 // Explorer dialog keeps).
 constexpr int kFileNameBox = 1152;
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[1024] = {};
-    ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    return text;
-}
 
 // The visible dialog box of `thread` other than `not`, or nullptr.
 HWND VisibleDialog(DWORD thread, HWND not_ = nullptr) {
@@ -117,13 +112,7 @@ protected:
         form.reset();
         Pump();
     }
-    static void Pump() {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { PumpMessages(); }
     // Runs `play` on the person's thread while Load's command runs, and
     // returns once that command has ended and `ended` says so. A dialog
     // still open once `play` is done (it found nothing it looked for) is
@@ -163,7 +152,7 @@ protected:
             state.stateMask = state.state = LVIS_SELECTED;
             ::SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&state));
         }
-        return TextOf(::GetDlgItem(dialog, kFileNameBox));
+        return WindowText(::GetDlgItem(dialog, kFileNameBox));
     }
     static void Press(HWND dialog, int button) {
         ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
@@ -199,7 +188,7 @@ TEST_F(Win32SystemDialogs, LogsPickedInTheOpenDialogsListGoIntoTheFolderTypedInT
             // The folder dialog, which follows at once: the folder typed.
             HWND folder = WaitFor([&] { return VisibleDialog(windowsThread, open); });
             if (folder == nullptr) return;
-            folderTitle = TextOf(folder);
+            folderTitle = WindowText(folder);
             TypeAndPress(folder, out_.wstring());
         },
         [this] { return !form->SaveNotice().empty(); });
@@ -223,12 +212,7 @@ TEST_F(Win32SystemDialogs, OneLogPickedLoadsIntoThePaneAndACancelledFolderDialog
     WriteFile(in_ / L"一月.txt", log);
     WriteFile(in_ / L"二月.txt", log);
     HWND input = form->Control(TControl::Memo1);
-    const auto paneText = [input] {
-        const auto length = static_cast<std::size_t>(::GetWindowTextLengthW(input));
-        std::wstring text(length + 1, L'\0');
-        text.resize(static_cast<std::size_t>(::GetWindowTextW(input, text.data(), static_cast<int>(length + 1))));
-        return text;
-    };
+    const auto paneText = [input] { return WindowText(input); };
     bool folderShown = false;
     const auto pick = [&](const std::function<bool(const std::wstring&)>& which, bool thenCancel) {
         return [&, which, thenCancel](DWORD windowsThread) {

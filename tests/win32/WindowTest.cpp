@@ -40,6 +40,7 @@
 #include "tests/support/SampleLog.h"
 #include "tests/support/Sjis.h"
 #include "tests/support/TestFiles.h"
+#include "tests/win32/WindowMessages.h"
 #include "win32/BigPane.h"
 #include "win32/BusyWork.h"
 #include "win32/Clipboard.h"
@@ -51,15 +52,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::wstring WindowText(HWND window) {
-    const auto length = static_cast<int>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto got =
-        ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(got));
-    return text;
-}
 
 std::wstring Wide(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -156,14 +148,7 @@ protected:
         return next;
     }
 
-    // Handles what was posted (a file to load later, repaints).
-    static void Pump() {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { PumpMessages(); }
 
     HWND Control(TControl control) const { return form->Control(control); }
     void Click(TControl button) {
