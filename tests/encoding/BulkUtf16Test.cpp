@@ -144,18 +144,15 @@ private:
 
 }  // namespace reference
 
-template <class To>
-TTranscoderResult Run(std::string_view input, bool big, const std::vector<std::size_t>& cuts) {
-    return RunTranscoder<To>(input, big, cuts);
-}
-
 // Both directions of input against the reference, in both byte orders,
 // with these cuts.
 void ExpectSame(std::string_view input, const std::vector<std::size_t>& cuts, const std::string& what) {
     for (const bool big : {false, true}) {
-        ASSERT_EQ((Run<TUtf16ToUtf8>(input, big, cuts)), (Run<reference::TUtf16ToUtf8>(input, big, cuts)))
+        ASSERT_EQ((RunTranscoder<TUtf16ToUtf8>(input, big, cuts)),
+                  (RunTranscoder<reference::TUtf16ToUtf8>(input, big, cuts)))
             << what << (big ? ", big-endian" : ", little-endian") << ", as UTF-16";
-        ASSERT_EQ((Run<TUtf8ToUtf16>(input, big, cuts)), (Run<reference::TUtf8ToUtf16>(input, big, cuts)))
+        ASSERT_EQ((RunTranscoder<TUtf8ToUtf16>(input, big, cuts)),
+                  (RunTranscoder<reference::TUtf8ToUtf16>(input, big, cuts)))
             << what << (big ? ", big-endian" : ", little-endian") << ", as UTF-8";
     }
 }
